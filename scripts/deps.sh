@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the editor and its tests need, when missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools libqt5sql5-odbc
+          unixodbc unixodbc-dev tdsodbc freetds-bin python3 ccache)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(clang libclang-rt-14-dev libbenchmark-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo_cmd=()
+    [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
