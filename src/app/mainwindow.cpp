@@ -1,0 +1,193 @@
+#include "app/mainwindow.h"
+
+#include "app/abouttext.h"
+#include "app/myscene.h"
+#include "model/itemdata.h"
+#include "ui_mainwindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+
+    scene = new myscene();
+    ui->graphicsView->setScene(scene);
+
+    dbName = QStringLiteral("tempdb");
+
+    connect(scene, &myscene::sendPosSuzh, this, &MainWindow::recivePosSuzh);
+    connect(scene, &myscene::sendPosAtr, this, &MainWindow::recivePosAtr);
+    connect(scene, &myscene::setFlagSuzhFalse, this, &MainWindow::reciveFlagSuzhFalse);
+    connect(scene, &myscene::sendAddAtr, this, &MainWindow::addAtr);
+    connect(scene, &myscene::sendDelSuzhBis, this, &MainWindow::delS);
+    connect(scene, &myscene::sendSvSuzhBis, this, &MainWindow::addSvyaz);
+
+    ui->graphicsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->graphicsView, &QWidget::customContextMenuRequested, this,
+            &MainWindow::customMenuRequested);
+
+    buildToolBar();
+
+    pendingSqlEdit = new QTextEdit();
+    msgBox = new QMessageBox();
+
+    setWindowTitle(QStringLiteral("ВЕЛТРИН"));
+}
+
+MainWindow::~MainWindow()
+{
+    delete statusLabel;
+    delete connIndicator;
+    delete suzhButton;
+    delete atrButton;
+    delete pendingSqlEdit;
+    delete scene;
+    delete ui;
+    delete msgBox;
+}
+
+void MainWindow::buildToolBar()
+{
+    statusLabel = new QLabel(QStringLiteral("Подключение к базе данных не установлено"));
+    connIndicator = new QLabel(QStringLiteral("        "));
+    connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
+
+    dbCombo = new QComboBox();
+    connect(dbCombo, &QComboBox::currentTextChanged, this,
+            &MainWindow::changeDB_currentTextChanged);
+    dbButton = new QPushButton(QStringLiteral("Выбрать базу данных"));
+    connect(dbButton, &QPushButton::clicked, this, &MainWindow::ButViborDataBase_on_clicked);
+    dbButton->setEnabled(false);
+
+    suzhButton = new QPushButton(ui->mainToolBar);
+    suzhButton->setIcon(loadIcon(QStringLiteral("suzh.ico")));
+    suzhButton->setToolTip(QStringLiteral("Добавить сущность"));
+    suzhButton->setEnabled(true);
+    connect(suzhButton, &QPushButton::clicked, this, &MainWindow::SetSuzhBut_clicked);
+
+    atrButton = new QPushButton(ui->mainToolBar);
+    atrButton->setIcon(loadIcon(QStringLiteral("atr.ico")));
+    atrButton->setToolTip(QStringLiteral("Добавить атрибут"));
+    atrButton->setEnabled(false);
+    connect(atrButton, &QPushButton::clicked, this, &MainWindow::SetAtrBut_clicked);
+
+    QToolBar *bar = ui->mainToolBar;
+    bar->addWidget(statusLabel);
+    bar->addSeparator();
+    bar->addWidget(connIndicator);
+    bar->addSeparator();
+    bar->addWidget(dbCombo);
+    bar->addSeparator();
+    bar->addWidget(dbButton);
+    bar->addSeparator();
+    bar->addWidget(suzhButton);
+    bar->addWidget(atrButton);
+}
+
+// The icons are read from the working directory; when the editor is started
+// from elsewhere, the copies beside the executable serve. A missing file leaves
+// the button blank.
+QIcon MainWindow::loadIcon(const QString &fileName) const
+{
+    if (QFileInfo::exists(fileName))
+        return QIcon(fileName);
+    const QString besideExecutable =
+        QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QFileInfo::exists(besideExecutable))
+        return QIcon(besideExecutable);
+    return QIcon();
+}
+
+void MainWindow::on_action_4_triggered()
+{
+    close();
+}
+
+void MainWindow::on_action_6_triggered()
+{
+    scene->clear();
+    pendingSqlEdit->clear();
+    suzhCount = 0;
+    lineCounter = 0;
+    svyazCounter = 0;
+    dbImported = false;
+    dbImportPending = false;
+}
+
+void MainWindow::on_action_3_triggered()
+{
+    auto *about = new QDialog();
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowTitle(QStringLiteral("О программе..."));
+    about->setModal(true);
+    auto *layout = new QVBoxLayout(about);
+    auto *history = new QTextEdit(about);
+    history->setEnabled(true);
+    history->setHtml(versionHistoryHtml());
+    layout->addWidget(history);
+    about->show();
+}
+
+void MainWindow::recivePosSuzh(QGraphicsItem *suzhpos)
+{
+    currentItem = suzhpos;
+    atrButton->setEnabled(true);
+    suzhSelected = true;
+    atrSelected = false;
+}
+
+void MainWindow::recivePosAtr(QGraphicsItem *atrpos)
+{
+    currentItem = atrpos;
+    atrButton->setEnabled(false);
+    atrSelected = true;
+}
+
+void MainWindow::reciveFlagSuzhFalse()
+{
+    suzhSelected = false;
+    atrButton->setEnabled(false);
+}
+
+void MainWindow::reciveTekuzhSuzh(QGraphicsItem *item)
+{
+    currentItem = item;
+}
+
+void MainWindow::customMenuRequested(QPoint pos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QGraphicsItem *current = currentItem;
+    auto addEntry = [menu](const QString &text, auto slot, MainWindow *window) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, window, slot);
+    };
+    if (suzhSelected && isEntity(current)) {
+        addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr, this);
+        if (suzhCount > 1)
+            addEntry(QStringLiteral("Установить связь"), &MainWindow::addSvyaz, this);
+        addEntry(QStringLiteral("Удалить"), &MainWindow::delS, this);
+    } else if (atrSelected && isAttribute(current)) {
+        addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS, this);
+    } else if (svyazSelected && isRelationship(current)) {
+        addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS, this);
+    } else {
+        atrSelected = false;
+        svyazSelected = false;
+        addEntry(QStringLiteral("Добавить сущность"), &MainWindow::addSuzh, this);
+    }
+    menu->popup(ui->graphicsView->viewport()->mapToGlobal(pos));
+}

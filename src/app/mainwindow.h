@@ -1,0 +1,138 @@
+#pragma once
+
+#include "model/itemref.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QComboBox;
+class QGraphicsItem;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+class atribut;
+class login;
+class myscene;
+class setSvyaz;
+class suzhnost;
+class svyaz;
+class textinell;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The editor's one window. It owns the sheet and holds the working state that
+// every command shares; each user action arrives at one of its slots.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    myscene *scene;
+    // The entity, attribute or relationship the next command applies to; reads
+    // as null once its item is deleted.
+    ItemRef currentItem;
+    QPointer<atribut> newAtr;
+    textinell *newAtrText = nullptr;
+    QPointer<setSvyaz> svyazDialog;
+    QPointer<svyaz> newSvyaz;
+    ItemRef suzhA;
+    ItemRef suzhB;
+    QString scriptText;
+    QPointer<QTextEdit> scriptEdit;
+    QTextEdit *pendingSqlEdit;
+    QPointer<QWidget> scriptWindow;
+    QPushButton *suzhButton;
+    QPushButton *atrButton;
+    QComboBox *dbCombo;
+    QMessageBox *msgBox;
+    QString dbName;
+    int suzhCount = 0;
+    int lineCounter = 0;
+    int svyazCounter = 0;
+    int freeSuzhNumber = -1;
+    bool suzhSelected = false;
+    bool atrSelected = false;
+    bool svyazSelected = false;
+    bool dbImportPending = false;
+    bool dbImported = false;
+    bool keyMissing = false;
+    QLabel *statusLabel;
+    QLabel *connIndicator;
+    QPushButton *dbButton;
+    QPointer<login> loginForm;
+    Ui::MainWindow *ui;
+
+    // Where "Сохранить схему" and "Загрузить схему" get their file names; unset,
+    // they ask with the standard file dialogs.
+    std::function<QString()> saveSchemeFileName;
+    std::function<QString()> loadSchemeFileName;
+
+signals:
+    void sendVec(QVector<QString> names);
+    void sendPosXSuzhSvyaz(int XX, int YY);
+
+public slots:
+    // Sheet, window and help.
+    void on_action_4_triggered();
+    void on_action_6_triggered();
+    void on_action_3_triggered();
+
+    // Scene presses and the context menu.
+    void recivePosSuzh(QGraphicsItem *suzhpos);
+    void recivePosAtr(QGraphicsItem *atrpos);
+    void reciveFlagSuzhFalse();
+    void customMenuRequested(QPoint pos);
+    void reciveTekuzhSuzh(QGraphicsItem *item);
+
+    // Entities.
+    void on_action_triggered();
+    void SetSuzhBut_clicked();
+    void addSuzh();
+    void setSuzh(suzhnost *entity, QString name);
+
+    // Attributes.
+    void addAtr();
+    void SetAtrBut_clicked();
+    void setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
+                QString type, QString length);
+
+    // Relationships and deletion.
+    void addSvyaz();
+    void rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
+    void addNewSvyaz(QString degree, QString description);
+    void recPosSuzhSvyaz(int nom);
+    void delS();
+    void delSvyaz(QGraphicsItem *relationship);
+
+    // Schema files.
+    void on_action_SaveScheme_triggered();
+    void on_action_LoadScheme_triggered();
+
+    // Database connection.
+    void on_action_MS_SQL_Server_2_triggered();
+    void on_action_MS_SQL_Server_triggered();
+    void recConnect();
+    void changeDB_currentTextChanged(QString name);
+    void ButViborDataBase_on_clicked();
+
+    // Script generation, execution and import.
+    void on_action_2_triggered();
+    void ReciveTextForDB();
+    void on_action_5_triggered();
+
+private:
+    void addNewEntity();
+    void buildToolBar();
+    QIcon loadIcon(const QString &fileName) const;
+};

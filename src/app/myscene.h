@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QGraphicsScene>
+
+class QGraphicsItem;
+
+// The diagram scene: turns every mouse press into a command for the main
+// window, decided by the kind of the item under the pointer, before the usual
+// selection and dragging.
+class myscene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    using QGraphicsScene::QGraphicsScene;
+
+signals:
+    void sendPosSuzh(QGraphicsItem *item);
+    void sendPosAtr(QGraphicsItem *item);
+    void setFlagSuzhFalse();
+    void sendAddAtr();
+    void sendDelSuzhBis();
+    void sendSvSuzhBis();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void dispatchPress(QGraphicsItem *item);
+};

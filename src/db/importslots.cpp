@@ -1,0 +1,4 @@
+// "Выгрузить структуру из БД": drawing a database as a diagram.
+#include "app/mainwindow.h"
+
+void MainWindow::on_action_5_triggered() {}

@@ -1,0 +1,62 @@
+// Creating entities: the three "Добавить сущность" commands and setSuzh, which
+// the schema reader and the import use as well.
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "model/itemdata.h"
+#include "model/itemstyle.h"
+#include "model/paramsuzh.h"
+#include "model/suzhnost.h"
+#include "model/textinbox.h"
+
+void MainWindow::on_action_triggered()
+{
+    addNewEntity();
+}
+
+void MainWindow::SetSuzhBut_clicked()
+{
+    addNewEntity();
+}
+
+void MainWindow::addSuzh()
+{
+    addNewEntity();
+}
+
+// The number always comes from the counter; the name and place reuse the
+// number of the entity deleted last, once.
+void MainWindow::addNewEntity()
+{
+    auto *entity = new suzhnost();
+    ++suzhCount;
+    setSlot(entity, EntitySlot::Number, suzhCount);
+    int shownNumber = suzhCount;
+    if (freeSuzhNumber != -1) {
+        shownNumber = freeSuzhNumber;
+        freeSuzhNumber = -1;
+    }
+    entity->setPos((shownNumber - 1) * 300, 100);
+    setSuzh(entity, QStringLiteral("Сущность") + QString::number(shownNumber));
+}
+
+void MainWindow::setSuzh(suzhnost *entity, QString name)
+{
+    connect(entity, &suzhnost::sendTekuzhSuzh, this, &MainWindow::reciveTekuzhSuzh);
+
+    auto *nameText = new textinbox(entity);
+    setSlot(nameText, Slot::Kind, Kind::EntityText);
+    nameText->setPos(-30, 0);
+    nameText->setTextWidth(120);
+    nameText->setFont(nameFont());
+    nameText->setHtml(QStringLiteral("<center>") + name + QStringLiteral("</center>"));
+
+    styleHandle(new paramsuzh(entity), Kind::AddAttributeHandle, QStringLiteral("A"),
+                QPointF(-25, -30));
+    styleHandle(new paramsuzh(entity), Kind::DeleteEntityHandle, QStringLiteral("D"),
+                QPointF(75, -30));
+    styleHandle(new paramsuzh(entity), Kind::RelationshipHandle, QStringLiteral("S"),
+                QPointF(25, -30));
+
+    currentItem = entity;
+    scene->addItem(entity);
+}

@@ -1,0 +1,86 @@
+#include "model/itemdata.h"
+
+#include <QGraphicsTextItem>
+
+QStringList listEntries(const QGraphicsItem *item, int slot)
+{
+    QStringList parts = slotText(item, slot).split(QLatin1Char(';'));
+    parts.removeLast(); // the empty text after the final ";"
+    return parts;
+}
+
+void appendListEntry(QGraphicsItem *item, int slot, const QString &entry)
+{
+    setSlot(item, slot, slotText(item, slot) + entry + QLatin1Char(';'));
+}
+
+void removeListEntries(QGraphicsItem *item, int slot, const QStringList &entries)
+{
+    QString kept;
+    for (const QString &entry : listEntries(item, slot)) {
+        if (!entries.contains(entry))
+            kept += entry + QLatin1Char(';');
+    }
+    setSlot(item, slot, kept);
+}
+
+void addToSlot(QGraphicsItem *item, int slot, int delta)
+{
+    setSlot(item, slot, slotInt(item, slot) + delta);
+}
+
+QGraphicsItem *entityNameText(const QGraphicsItem *entity)
+{
+    if (!entity)
+        return nullptr;
+    const QList<QGraphicsItem *> children = entity->childItems();
+    const int index = slotInt(entity, EntitySlot::AttributeCount);
+    if (index >= 0 && index < children.size() && isKind(children.at(index), Kind::EntityText))
+        return children.at(index);
+    // The count is kept exact; the tag search only guards against a broken diagram.
+    const QList<QGraphicsItem *> texts = childrenOfKind(entity, Kind::EntityText);
+    return texts.isEmpty() ? nullptr : texts.first();
+}
+
+QString entityName(const QGraphicsItem *entity)
+{
+    auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(entityNameText(entity));
+    return text ? text->toPlainText() : QString();
+}
+
+QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString &kind)
+{
+    QList<QGraphicsItem *> found;
+    if (!parent)
+        return found;
+    for (QGraphicsItem *child : parent->childItems()) {
+        if (isKind(child, kind))
+            found.append(child);
+    }
+    return found;
+}
+
+QList<QGraphicsItem *> attributesOf(const QGraphicsItem *entity)
+{
+    return childrenOfKind(entity, Kind::Attribute);
+}
+
+QGraphicsItem *attributeLine(const QGraphicsItem *attribute)
+{
+    const QList<QGraphicsItem *> lines = childrenOfKind(attribute, Kind::AttributeLine);
+    return lines.isEmpty() ? nullptr : lines.first();
+}
+
+QGraphicsItem *attributeNameText(const QGraphicsItem *attribute)
+{
+    const QList<QGraphicsItem *> texts = childrenOfKind(attribute, Kind::AttributeText);
+    return texts.isEmpty() ? nullptr : texts.first();
+}
+
+void setHandlesVisible(const QGraphicsItem *parent, const QStringList &handleKinds, bool visible)
+{
+    for (QGraphicsItem *child : parent->childItems()) {
+        if (handleKinds.contains(kindOf(child)))
+            child->setVisible(visible);
+    }
+}

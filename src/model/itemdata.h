@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/keys.h"
+
+#include <QGraphicsItem>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Typed access to item data slots. A slot never written reads as 0 or "".
+
+inline QString slotText(const QGraphicsItem *item, int slot)
+{
+    return item ? item->data(slot).toString() : QString();
+}
+inline int slotInt(const QGraphicsItem *item, int slot)
+{
+    return item ? item->data(slot).toInt() : 0;
+}
+inline void setSlot(QGraphicsItem *item, int slot, const QVariant &value)
+{
+    item->setData(slot, value);
+}
+
+inline QString kindOf(const QGraphicsItem *item)
+{
+    return slotText(item, Slot::Kind);
+}
+inline bool isKind(const QGraphicsItem *item, const QString &kind)
+{
+    return kindOf(item) == kind;
+}
+inline bool isEntity(const QGraphicsItem *item)
+{
+    return isKind(item, Kind::Entity);
+}
+inline bool isAttribute(const QGraphicsItem *item)
+{
+    return isKind(item, Kind::Attribute);
+}
+inline bool isRelationship(const QGraphicsItem *item)
+{
+    return isKind(item, Kind::Relationship);
+}
+
+inline bool isKeyMarker(const QString &marker)
+{
+    return marker == KeyMarker::Key || marker == KeyMarker::KeyInt;
+}
+inline bool isCharacterType(const QString &type)
+{
+    return type == QLatin1String("char") || type == QLatin1String("varchar");
+}
+
+// List slots hold entries each followed by ";": "1f;2;" -> {"1f", "2"}.
+QStringList listEntries(const QGraphicsItem *item, int slot);
+void appendListEntry(QGraphicsItem *item, int slot, const QString &entry);
+// Removes every entry equal to one of `entries`, keeping the order of the rest.
+void removeListEntries(QGraphicsItem *item, int slot, const QStringList &entries);
+
+// Adds `delta` to an integer slot (entity counts).
+void addToSlot(QGraphicsItem *item, int slot, int delta);
+
+// Entity children: attributes first, then the name text at index AttributeCount.
+QGraphicsItem *entityNameText(const QGraphicsItem *entity);
+QString entityName(const QGraphicsItem *entity);
+QList<QGraphicsItem *> attributesOf(const QGraphicsItem *entity);
+QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString &kind);
+
+// Attribute children: line, name text, delete handle.
+QGraphicsItem *attributeLine(const QGraphicsItem *attribute);
+QGraphicsItem *attributeNameText(const QGraphicsItem *attribute);
+
+// Shows or hides the hover handles of an item.
+void setHandlesVisible(const QGraphicsItem *parent, const QStringList &handleKinds, bool visible);
+
+// Integer part of a coordinate, truncated toward zero as the line geometry needs.
+inline int whole(qreal value)
+{
+    return static_cast<int>(value);
+}

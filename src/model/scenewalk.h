@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QGraphicsItem;
+class QGraphicsScene;
+
+// Scene walks visit the scene's item list (topmost first) from its last element
+// to its first: from the bottom of the stacking order upwards, which for
+// top-level items on the default level is the order in which they were added.
+// Results that depend on order (generated statements, file records, which of
+// several equal names wins) rely on this walk.
+QList<QGraphicsItem *> sceneWalk(const QGraphicsScene *scene);
+QList<QGraphicsItem *> itemsOfKind(const QGraphicsScene *scene, const QString &kind);
+
+// Lookups over one walk. Where several items match, the topmost (visited
+// last) wins.
+QGraphicsItem *entityByNumber(const QGraphicsScene *scene, int number);
+QGraphicsItem *entityByName(const QGraphicsScene *scene, const QString &name);
+// Entity names in walk order (the plain texts of the "TextSuzh" items).
+QList<QString> entityNames(const QGraphicsScene *scene);
+// Relationship lines whose id is listed in the entity's line list, in walk order.
+QList<QGraphicsItem *> linesOfEntity(const QGraphicsScene *scene, const QGraphicsItem *entity);
+// Relationships whose number matches an entry of the entity's relationship list;
+// entries carrying "f" (main entity) match only when `includeMain` is set.
+QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
+                                             const QGraphicsItem *entity, bool includeMain);

@@ -1,0 +1,89 @@
+#include "model/suzhnost.h"
+
+#include "dialogs/suzhparam.h"
+#include "model/itemdata.h"
+#include "model/itemstyle.h"
+#include "model/scenewalk.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+
+namespace {
+const QStringList &entityHandleKinds()
+{
+    static const QStringList kinds{Kind::AddAttributeHandle, Kind::DeleteEntityHandle,
+                                   Kind::RelationshipHandle};
+    return kinds;
+}
+} // namespace
+
+suzhnost::suzhnost()
+{
+    setRect(-30, -30, 120, 80);
+    setPen(outlinePen());
+    setBrush(fillBrush());
+    setSlot(this, Slot::Kind, Kind::Entity);
+    setAcceptHoverEvents(true);
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+}
+
+QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange && scene())
+        followWithLines();
+    return QGraphicsRectItem::itemChange(change, value);
+}
+
+// Relationship lines ending here keep pointing at the entity, measured from the
+// position it has before the move takes effect.
+void suzhnost::followWithLines()
+{
+    if (slotText(this, EntitySlot::LineIds).split(QLatin1Char(';')).size() < 2)
+        return;
+    const QRectF entityRect = sceneBoundingRect();
+    for (QGraphicsItem *item : linesOfEntity(scene(), this)) {
+        auto *line = dynamic_cast<QGraphicsLineItem *>(item);
+        if (!line || !line->parentItem())
+            continue;
+        const QRectF diamondRect = line->parentItem()->sceneBoundingRect();
+        line->setLine(60, 0, whole(entityRect.x() + 55 - diamondRect.x()),
+                      whole(entityRect.y() - diamondRect.y()));
+    }
+}
+
+void suzhnost::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    if (isEntity(this))
+        emit sendTekuzhSuzh(this);
+    setHandlesVisible(this, entityHandleKinds(), true);
+    QGraphicsRectItem::hoverEnterEvent(event);
+}
+
+void suzhnost::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setHandlesVisible(this, entityHandleKinds(), false);
+    QGraphicsRectItem::hoverLeaveEvent(event);
+}
+
+void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    auto *dialog = new suzhparam();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    editor = dialog;
+    dialog->setWindowTitle(QStringLiteral("Редактор сущности"));
+    connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
+    // Only this dialog receives the current name.
+    const QMetaObject::Connection toDialog =
+        connect(this, &suzhnost::sendSuzhText, dialog, &suzhparam::recSuzhText);
+    emit sendSuzhText(entityName(this));
+    disconnect(toDialog);
+    dialog->setModal(true);
+    dialog->show();
+    QGraphicsRectItem::mouseDoubleClickEvent(event);
+}
+
+void suzhnost::recNameSuzh(QString name)
+{
+    if (auto *text = dynamic_cast<QGraphicsTextItem *>(entityNameText(this)))
+        text->setHtml(QStringLiteral("<p align = center>") + name + QStringLiteral("</p>"));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QGraphicsTextItem>
+
+// Name text inside an attribute's ellipse.
+class textinell : public QGraphicsTextItem
+{
+public:
+    using QGraphicsTextItem::QGraphicsTextItem;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointF>
+#include <QWidget>
+
+class QGraphicsItem;
+class QGraphicsView;
+
+// Drives the editor as a user does: real mouse events on the view's viewport
+// and real dialogs.
+namespace UiDriver {
+
+// Scrolls the view so that the scene point is visible and returns its viewport position.
+QPoint viewportPoint(QGraphicsView *view, const QPointF &scenePos);
+
+void press(QGraphicsView *view, const QPointF &scenePos, Qt::MouseButton button = Qt::LeftButton);
+void click(QGraphicsView *view, const QPointF &scenePos, Qt::MouseButton button = Qt::LeftButton);
+void doubleClick(QGraphicsView *view, const QPointF &scenePos);
+// Moves the pointer without a button held, as hovering does.
+void hover(QGraphicsView *view, const QPointF &scenePos);
+// Press, move in `steps` moves with the left button held, release.
+void drag(QGraphicsView *view, const QPointF &from, const QPointF &to, int steps = 5);
+// A right click: the press is dispatched, then the view asks for its context menu.
+void rightClick(QGraphicsView *view, const QPointF &scenePos);
+
+// A scene point inside the item that no child of it covers (its own shape).
+QPointF freePointOf(const QGraphicsItem *item);
+QPointF centreOf(const QGraphicsItem *item);
+
+// The newest visible top-level widget of type T, or null.
+template <class T> T *newestTopLevel()
+{
+    T *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<T *>(widget); candidate && candidate->isVisible())
+            found = candidate;
+    }
+    return found;
+}
+template <class T> QList<T *> visibleTopLevels()
+{
+    QList<T *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<T *>(widget); candidate && candidate->isVisible())
+            found.append(candidate);
+    }
+    return found;
+}
+
+// Answers the next blocking question box with `button` as soon as it opens;
+// records its text in `*text` when given.
+void answerNextQuestion(QMessageBox::StandardButton button, QString *text = nullptr);
+
+// Closes and releases every visible top-level window but `keep`.
+void closeOtherTopLevels(QWidget *keep);
+
+} // namespace UiDriver
