@@ -106,6 +106,7 @@ STATEMENT_WORDS = {"CREATE", "DROP", "ALTER", "USE", "SET", "EXEC", "EXECUTE", "
                    "IF", "WHILE", "TRUNCATE", "GRANT"}
 
 
+@lru_cache(maxsize=4096)
 def split_statements(text):
     """Splits a batch into statements: at ';', at GO lines and where a new
     statement keyword starts outside parentheses."""
@@ -143,7 +144,7 @@ def split_statements(text):
         cur.append(t)
     if cur:
         stmts.append(cur)
-    return [(s, text[s[0].start:s[-1].end]) for s in stmts]
+    return tuple((tuple(s), text[s[0].start:s[-1].end]) for s in stmts)
 
 
 class Parser:
