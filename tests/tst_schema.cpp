@@ -28,6 +28,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +227,19 @@ void answerNextFileDialog(const QString &path, FileDialogSeen *seen, int triesLe
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, through its base
     });
+}
+
+// Triggers the action and answers its file dialog with `fileName`; checks that
+// the dialog is the standard one of the schema commands.
+void checkStandardDialog(QAction *action, const QString &fileName)
+{
+    FileDialogSeen seen;
+    answerNextFileDialog(fileName, &seen);
+    action->trigger();
+    QVERIFY(seen.opened);
+    QVERIFY(seen.parentless);
+    QCOMPARE(seen.directory, QStringLiteral("/"));
+    QCOMPARE(seen.filters, QStringList{QStringLiteral("*.ermdb")});
 }
 
 // Files may grow to `bytes` only, while the object lives; a write beyond fails.
@@ -620,40 +634,55 @@ void TestSchema::readWindows1251File()
              QStringList{QStringLiteral("Клиент|Заказ|1:N|заказы клиента")});
 }
 
+// The file to replace is `target` in the test's folder (or an absolute path);
+// `obstacle` is what makes the save fail.
 void TestSchema::saveFailureKeepsOldFile_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("limitFileSize");
-    QTest::newRow("disk full half-way") << "kept.ermdb" << true;
-    QTest::newRow("directory that does not exist") << "missing/kept.ermdb" << false;
-    QTest::newRow("directory on a read-only file system") << "/proc/kept.ermdb" << false;
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("disk full half-way") << "kept.ermdb"
+                                        << "file size limit";
+    QTest::newRow("directory that cannot be written") << "locked/kept.ermdb"
+                                                      << "read-only directory";
+    QTest::newRow("directory that does not exist") << "missing/kept.ermdb" << QString();
+    QTest::newRow("directory on a read-only file system") << "/proc/kept.ermdb" << QString();
 }
 
 void TestSchema::saveFailureKeepsOldFile()
 {
     QFETCH(QString, target);
-    QFETCH(bool, limitFileSize);
+    QFETCH(QString, obstacle);
     const QString fileName = QDir::isAbsolutePath(target) ? target : path(target);
+    const QString folder = QFileInfo(fileName).absolutePath();
     const QByteArray oldBytes("<suzhnost>old</suzhnost>\n<svyaz></svyaz>");
-    const bool hadOldFile = writeBytes(fileName, oldBytes);
+    if (obstacle == QLatin1String("read-only directory")) {
+        if (geteuid() == 0)
+            QSKIP("the superuser writes into read-only directories");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(fileName, oldBytes));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const bool hadOldFile = obstacle == QLatin1String("read-only directory") ||
+                            (!obstacle.isEmpty() && writeBytes(fileName, oldBytes));
 
     MainWindow window;
     window.show();
     buildCustomerDiagram(window);
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (limitFileSize)
+        if (obstacle == QLatin1String("file size limit"))
             limit = std::make_unique<FileSizeLimit>(oldBytes.size() + 20);
         saveScheme(window, fileName);
     }
     QVERIFY(messageShown(window, QStringLiteral("Ошибка записи файла")));
-    if (hadOldFile)
+    QCOMPARE(QFile::exists(fileName), hadOldFile);
+    if (hadOldFile) {
         QCOMPARE(fileBytes(fileName), oldBytes);
-    else
-        QVERIFY(!QFile::exists(fileName));
-    // No half-written temporary file is left beside it.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             hadOldFile ? QStringList{QFileInfo(fileName).fileName()} : QStringList{});
+        // No half-written temporary file is left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(fileName).fileName()});
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 void TestSchema::saveCancelled()
@@ -701,26 +730,15 @@ void TestSchema::standardFileDialogs()
     addEntity(window);
     const QString fileName = path(QStringLiteral("without-extension"));
 
-    FileDialogSeen saveDialog;
-    answerNextFileDialog(fileName, &saveDialog);
-    window.ui->action_SaveScheme->trigger();
-    QVERIFY(saveDialog.opened);
-    QVERIFY(saveDialog.parentless);
-    QCOMPARE(saveDialog.directory, QStringLiteral("/"));
-    QCOMPARE(saveDialog.filters, QStringList{QStringLiteral("*.ermdb")});
-    QCOMPARE(fileBytes(fileName), QByteArray("<suzhnost>\xD0\xA1\xD1\x83\xD1\x89\xD0\xBD\xD0\xBE"
-                                             "\xD1\x81\xD1\x82\xD1\x8C"
-                                             "1</suzhnost>\n<svyaz></svyaz>"));
+    checkStandardDialog(window.ui->action_SaveScheme, fileName);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileBytes(fileName),
+             QStringLiteral("<suzhnost>Сущность1</suzhnost>\n<svyaz></svyaz>").toUtf8());
     QVERIFY(!QFile::exists(fileName + QStringLiteral(".ermdb")));
 
     newSheet(window);
-    FileDialogSeen openDialog;
-    answerNextFileDialog(fileName, &openDialog);
-    window.ui->action_LoadScheme->trigger();
-    QVERIFY(openDialog.opened);
-    QVERIFY(openDialog.parentless);
-    QCOMPARE(openDialog.directory, QStringLiteral("/"));
-    QCOMPARE(openDialog.filters, QStringList{QStringLiteral("*.ermdb")});
+    checkStandardDialog(window.ui->action_LoadScheme, fileName);
     QCOMPARE(entityNamesOf(window), QStringList{QStringLiteral("Сущность1")});
 }
 
