@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
@@ -11,6 +12,8 @@
 #include "uidriver.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -82,6 +86,12 @@ QGraphicsItem *addEntity(MainWindow &window)
     return entities(window).last();
 }
 
+// Dialogs delete themselves once closed, when deferred deletions run.
+void releaseClosedDialogs()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Renames through the name dialog that a double-click opens.
 void renameEntity(MainWindow &window, QGraphicsItem *entity, const QString &name)
 {
@@ -89,7 +99,37 @@ void renameEntity(MainWindow &window, QGraphicsItem *entity, const QString &name
     suzhparam *dialog = static_cast<suzhnost *>(entity)->editor;
     QVERIFY(dialog);
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
-    dialog->findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    releaseClosedDialogs();
+}
+
+// What a user enters in the attribute dialog; `confirmed` false cancels it,
+// which leaves the placeholder.
+struct TypedAttribute
+{
+    QString name;
+    QString type;
+    int length = 0;
+    bool key = false;
+    bool confirmed = true;
+};
+
+// A press on the entity, the add-attribute button, the dialog filled.
+void typeAttribute(MainWindow &window, QGraphicsItem *entity, const TypedAttribute &input)
+{
+    UiDriver::click(window.ui->graphicsView, UiDriver::freePointOf(entity));
+    QTest::mouseClick(window.atrButton, Qt::LeftButton);
+    QPointer<atrparam> dialog = window.newAtr ? window.newAtr->editor : nullptr;
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(input.name);
+    dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentText(input.type);
+    dialog->findChild<QSpinBox *>(QStringLiteral("spinBox"))->setValue(input.length);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(input.key);
+    const QString button =
+        input.confirmed ? QStringLiteral("pushButton") : QStringLiteral("pushButton_2");
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+    releaseClosedDialogs();
 }
 
 // Attaches an attribute from four texts, as a file or a database hands them
@@ -194,6 +234,33 @@ const QString CustomerDiagramText =
                    "<atribut>Примечание//nokey//varchar//200</atribut>\n"
                    "<svyaz>Сущность1-Сущность2-1:N-заказы клиента;</svyaz>");
 
+// One entity whose attributes were typed in the attribute dialog, one of them
+// cancelled and left as the placeholder.
+void buildTypedDiagram(MainWindow &window)
+{
+    QGraphicsItem *entity = addEntity(window);
+    const QList<TypedAttribute> typed = {
+        {QStringLiteral("Код"), QStringLiteral("int"), 0, true},
+        {QStringLiteral("Шифр"), QStringLiteral("varchar"), 50, true},
+        {QStringLiteral("Описание"), QStringLiteral("varchar(max)"), 0, false},
+        {QStringLiteral("Цена"), QStringLiteral("money"), 0, false},
+        {QString(), QStringLiteral("char"), 0, false, false},
+    };
+    for (const TypedAttribute &input : typed)
+        typeAttribute(window, entity, input);
+}
+
+const QString TypedDiagramText =
+    QStringLiteral("<suzhnost>Сущность1</suzhnost>\n"
+                   "<atribut>Код//keyInt//int//0</atribut>\n"
+                   "<atribut>Шифр//key//varchar//50</atribut>\n"
+                   "<atribut>Описание//nokey//varchar(max)//0</atribut>\n"
+                   "<atribut>Цена//nokey//money//0</atribut>\n"
+                   "<atribut>//////0</atribut>\n"
+                   "<svyaz></svyaz>");
+
+using DiagramBuilder = void (*)(MainWindow &);
+
 bool validUtf8(const QByteArray &bytes)
 {
     QTextCodec::ConverterState state;
@@ -278,8 +345,10 @@ private slots:
     void writeEmptyDiagram();
     void writeOneEntity();
     void writeEntitiesAttributesAndRelationship();
+    void writeTypedAttributes();
 
     // Reading back.
+    void roundTripThroughNewSheet_data();
     void roundTripThroughNewSheet();
     void rewriteReadFile_data();
     void rewriteReadFile();
@@ -342,8 +411,7 @@ void TestSchema::writeOneEntity()
     window.show();
     QGraphicsItem *entity = addEntity(window);
     renameEntity(window, entity, QStringLiteral("A"));
-    addAttribute(window, entity, QStringLiteral("id"), QStringLiteral("keyInt"),
-                 QStringLiteral("int"), QStringLiteral("0"));
+    typeAttribute(window, entity, {QStringLiteral("id"), QStringLiteral("int"), 0, true});
     saveScheme(window, path(QStringLiteral("a.ermdb")));
     QCOMPARE(fileBytes(path(QStringLiteral("a.ermdb"))),
              QByteArray("<suzhnost>A</suzhnost>\n"
@@ -362,18 +430,37 @@ void TestSchema::writeEntitiesAttributesAndRelationship()
              CustomerDiagramText);
 }
 
-void TestSchema::roundTripThroughNewSheet()
+void TestSchema::writeTypedAttributes()
 {
     MainWindow window;
     window.show();
-    buildCustomerDiagram(window);
+    buildTypedDiagram(window);
+    saveScheme(window, path(QStringLiteral("typed.ermdb")));
+    QCOMPARE(QString::fromUtf8(fileBytes(path(QStringLiteral("typed.ermdb")))), TypedDiagramText);
+}
+
+void TestSchema::roundTripThroughNewSheet_data()
+{
+    QTest::addColumn<int>("diagram");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("attributes typed in the dialog") << 0 << TypedDiagramText;
+    QTest::newRow("every key marker and a relationship") << 1 << CustomerDiagramText;
+}
+
+void TestSchema::roundTripThroughNewSheet()
+{
+    QFETCH(int, diagram);
+    QFETCH(QString, text);
+    const DiagramBuilder builders[] = {buildTypedDiagram, buildCustomerDiagram};
+    MainWindow window;
+    window.show();
+    builders[diagram](window);
     saveScheme(window, path(QStringLiteral("first.ermdb")));
+    QCOMPARE(QString::fromUtf8(fileBytes(path(QStringLiteral("first.ermdb")))), text);
     newSheet(window);
     QVERIFY(window.scene->items().isEmpty());
 
     loadScheme(window, path(QStringLiteral("first.ermdb")));
-    QCOMPARE(entityNamesOf(window),
-             (QStringList{QStringLiteral("Сущность1"), QStringLiteral("Сущность2")}));
     saveScheme(window, path(QStringLiteral("second.ermdb")));
     QCOMPARE(fileBytes(path(QStringLiteral("second.ermdb"))),
              fileBytes(path(QStringLiteral("first.ermdb"))));
