@@ -1,10 +1,16 @@
 #include "db/connectionstring.h"
 
+namespace {
+bool needsBraces(const QString &value)
+{
+    return value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
+           value.contains(QLatin1Char('}'));
+}
+} // namespace
+
 QString odbcAttributeValue(const QString &value)
 {
-    const bool special = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
-                         value.contains(QLatin1Char('}'));
-    if (!special)
+    if (!needsBraces(value))
         return value;
     QString braced = value;
     braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
@@ -15,4 +21,16 @@ QString sqlServerConnectionString(const QString &server, const QString &database
 {
     return QStringLiteral("DRIVER={SQL Server};SERVER=") + odbcAttributeValue(server) +
            QStringLiteral(";DATABASE=") + odbcAttributeValue(database) + QLatin1Char(';');
+}
+
+QString odbcCredentialValue(const QString &value)
+{
+    if (!needsBraces(value))
+        return value;
+    return QLatin1Char('{') + value + QStringLiteral("};");
+}
+
+bool isPassableCredential(const QString &value)
+{
+    return !value.contains(QStringLiteral("};"));
 }

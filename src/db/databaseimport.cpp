@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/collationcodepage.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
@@ -10,6 +11,10 @@
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
 #include "model/textinbox.h"
+
+#include <QTextCodec>
+
+#include <algorithm>
 
 
 namespace {
@@ -36,6 +41,9 @@ const QString PrimaryKeyColumnsById = QStringLiteral(
     "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
 const QString UserTableNameById = QStringLiteral(
     "select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+
+const QString DatabaseCollation = QStringLiteral(
+    "select collation_name from sys.databases where name = db_name()");
 
 const QString DiagramTable = QStringLiteral("sysdiagrams");
 const QString OneToOne = QStringLiteral("1:1");
@@ -109,7 +117,7 @@ void DatabaseImport::markPrimaryKeys()
         if (name == DiagramTable)
             continue;
         const Rows keys = runPrepared(q2, PrimaryKeyColumnsByName, QStringLiteral(":id2"),
-                                      textParameter(name))
+                                      nameParameter(name))
                               .value_or(Rows());
         const QList<QGraphicsItem *> named = entities.value(name);
         for (const QStringList &key : keys) {
@@ -278,4 +286,24 @@ const Rows &DatabaseImport::primaryKeyColumns(const QString &tableId)
                          .value_or(Rows()));
     }
     return *found;
+}
+
+// The driver converts bound text into the code page of the database's
+// collation and fails on a character the code page lacks, which also leaves the
+// connection unable to run anything more. Such a name goes as its UTF-16 bytes,
+// which the server compares with a name as the same Unicode text.
+QVariant DatabaseImport::nameParameter(const QString &name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(),
+                                   [](QChar character) { return character.unicode() < 0x80; });
+    if (ascii)
+        return name;
+    if (!codePage) {
+        QSqlQuery query;
+        const Rows rows = runStatement(query, DatabaseCollation).value_or(Rows());
+        codePage = rows.isEmpty() ? nullptr : codecOfCollation(rows.first().value(0));
+    }
+    if (*codePage && (*codePage)->canEncode(name))
+        return name;
+    return QTextCodec::codecForName("UTF-16LE")->fromUnicode(name);
 }

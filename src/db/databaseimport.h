@@ -12,6 +12,7 @@
 
 class MainWindow;
 class QGraphicsItem;
+class QTextCodec;
 class suzhnost;
 class svyaz;
 
@@ -44,6 +45,8 @@ private:
                                       const QString &placeholder, const QString &id,
                                       QHash<QString, std::optional<QString>> &known);
     const Rows &primaryKeyColumns(const QString &tableId);
+    QVariant nameParameter(const QString &name);
+
 
     MainWindow &w;
     QSqlQuery q1;
@@ -58,4 +61,6 @@ private:
     QHash<QString, std::optional<QString>> referencedNames;
     QHash<QString, std::optional<QString>> referencingNames;
     QHash<QString, Rows> keyColumnsByTable;
+    // The code page of the open database, asked once when a name needs it.
+    std::optional<QTextCodec *> codePage;
 };

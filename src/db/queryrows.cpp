@@ -36,8 +36,3 @@ std::optional<Rows> runPrepared(QSqlQuery &query, const QString &statement,
         return std::nullopt;
     return readRows(query);
 }
-
-QVariant textParameter(const QString &text)
-{
-    return text;
-}

@@ -20,8 +20,5 @@ std::optional<Rows> runStatement(QSqlQuery &query, const QString &statement);
 std::optional<Rows> runPrepared(QSqlQuery &query, const QString &statement,
                                 const QString &placeholder, const QVariant &value);
 
-// A text value to bind, such as a table name.
-QVariant textParameter(const QString &text);
-
 // Every row of the active result, each value as text.
 Rows readRows(QSqlQuery &query);

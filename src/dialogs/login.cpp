@@ -29,6 +29,12 @@ void login::registerConnection()
 
 void login::connectDB(QString dbName)
 {
+    const QString user = ui->lineEdit_2->text();
+    const QString password = ui->lineEdit_3->text();
+    if (!isPassableCredential(user) || !isPassableCredential(password)) {
+        reportFailure(QStringLiteral("имя пользователя и пароль не могут содержать \"};\""));
+        return;
+    }
     if (isConnected(db)) {
         db.close();
         db = QSqlDatabase();
@@ -36,9 +42,8 @@ void login::connectDB(QString dbName)
         registerConnection();
     }
     db.setDatabaseName(sqlServerConnectionString(ui->lineEdit->text(), dbName));
-    // The driver appends ";UID=" and ";PWD=" with these values as they are.
-    db.setUserName(odbcAttributeValue(ui->lineEdit_2->text()));
-    db.setPassword(odbcAttributeValue(ui->lineEdit_3->text()));
+    db.setUserName(odbcCredentialValue(user));
+    db.setPassword(odbcCredentialValue(password));
     if (db.open()) {
         openedDatabase = dbName;
         statusBox->setText(QStringLiteral("Подключение успешно "));
@@ -47,8 +52,12 @@ void login::connectDB(QString dbName)
         statusBox->show();
         return;
     }
-    statusBox->setText(QStringLiteral("Подключение не удалось: ") +
-                       withoutPassword(db.lastError().text()));
+    reportFailure(withoutPassword(db.lastError().text()));
+}
+
+void login::reportFailure(const QString &reason)
+{
+    statusBox->setText(QStringLiteral("Подключение не удалось: ") + reason);
     statusBox->show();
     emit sendConnectFailed();
 }
@@ -67,7 +76,7 @@ QString login::withoutPassword(QString message) const
     const QString password = ui->lineEdit_3->text();
     if (password.size() < MinimumMaskedPassword)
         return message;
-    message.replace(odbcAttributeValue(password), QStringLiteral("********"));
+    message.replace(odbcCredentialValue(password), QStringLiteral("********"));
     return message.replace(password, QStringLiteral("********"));
 }
 

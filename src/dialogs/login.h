@@ -42,6 +42,7 @@ private slots:
 private:
     void registerConnection();
     QString withoutPassword(QString message) const;
+    void reportFailure(const QString &reason);
 
     // A shorter password turns up by chance in ordinary words of a message;
     // masking it there would garble the message and point at the password.
