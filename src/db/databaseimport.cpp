@@ -7,6 +7,7 @@
 #include "model/attributes.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
+#include "model/relationshipitems.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
@@ -161,54 +162,34 @@ void DatabaseImport::importForeignKeys()
 void DatabaseImport::addRelationship(const QString &referencing, const QString &referenced,
                                      QGraphicsItem *second, QGraphicsItem *first)
 {
-    auto *relationship = new svyaz();
-    w.newSvyaz = relationship;
-    setSlot(relationship, Slot::Kind, Kind::Relationship);
+    auto *diamond = new svyaz();
+    w.newSvyaz = diamond;
+    setSlot(diamond, Slot::Kind, Kind::Relationship);
     if (second) {
-        setSlot(relationship, RelationshipSlot::SecondEntity, slotInt(second, EntitySlot::Number));
-        setSlot(relationship, RelationshipSlot::SecondWorking, referencing);
-        setSlot(relationship, RelationshipSlot::SecondName, referencing);
+        setSlot(diamond, RelationshipSlot::SecondEntity, slotInt(second, EntitySlot::Number));
+        setSlot(diamond, RelationshipSlot::SecondWorking, referencing);
+        setSlot(diamond, RelationshipSlot::SecondName, referencing);
     }
     if (first) {
-        setSlot(relationship, RelationshipSlot::FirstEntity, slotInt(first, EntitySlot::Number));
-        setSlot(relationship, RelationshipSlot::FirstWorking, referenced);
-        setSlot(relationship, RelationshipSlot::FirstName, referenced);
+        setSlot(diamond, RelationshipSlot::FirstEntity, slotInt(first, EntitySlot::Number));
+        setSlot(diamond, RelationshipSlot::FirstWorking, referenced);
+        setSlot(diamond, RelationshipSlot::FirstName, referenced);
     }
-    ++w.svyazCounter;
-    setSlot(relationship, RelationshipSlot::Number, w.svyazCounter);
-    setSlot(relationship, RelationshipSlot::Degree, OneToOne);
-    w.scene->addItem(relationship);
+    const int number = ++w.svyazCounter;
+    setSlot(diamond, RelationshipSlot::Number, number);
+    setSlot(diamond, RelationshipSlot::Degree, OneToOne);
+    w.scene->addItem(diamond);
 
-    auto *description = new textinbox();
-    setSlot(description, Slot::Kind, Kind::DescriptionText);
-    description->setTextWidth(120);
-    description->setHtml(QStringLiteral("<center></center>"));
-    description->setPos(0, 50);
-
-    QObject::connect(relationship, &svyaz::sendPosSuzhSvyaz, &w, &MainWindow::recPosSuzhSvyaz);
-    QObject::connect(&w, &MainWindow::sendPosXSuzhSvyaz, relationship,
-                     &svyaz::recPosXSuzhSvyaz);
-
-    const QString number = QString::number(w.svyazCounter);
-    attachLine(relationship, first ? first : placeholder(), number + QLatin1Char('f'));
-    attachLine(relationship, second ? second : placeholder(), number);
-    description->setParentItem(relationship);
-}
-
-// The line runs from the diamond's centre to a point near the entity's top
-// left corner; the entity lists the line and the relationship.
-void DatabaseImport::attachLine(svyaz *relationship, QGraphicsItem *entity,
-                                const QString &listEntry)
-{
-    auto *line = new lineS();
-    setSlot(line, Slot::Kind, Kind::RelationshipLine);
-    ++w.lineCounter;
-    setSlot(line, LineSlot::Id, w.lineCounter);
-    const QRectF entityRect = entity->sceneBoundingRect();
-    line->setLine(60, 0, entityRect.left() + 55, entityRect.top() + 45);
-    appendListEntry(entity, EntitySlot::LineIds, QString::number(w.lineCounter));
-    appendListEntry(entity, EntitySlot::RelationshipList, listEntry);
-    line->setParentItem(relationship);
+    textinbox *description = relationshipText(Kind::DescriptionText, QPointF(0, 50),
+                                              QStringLiteral("<center></center>"));
+    connectPositionProtocol(&w, diamond);
+    const QString entry = QString::number(number);
+    lineS *firstLine =
+        connectorLine(first ? first : placeholder(), ++w.lineCounter, entry + QLatin1Char('f'));
+    lineS *secondLine = connectorLine(second ? second : placeholder(), ++w.lineCounter, entry);
+    firstLine->setParentItem(diamond);
+    secondLine->setParentItem(diamond);
+    description->setParentItem(diamond);
 }
 
 QGraphicsItem *DatabaseImport::placeholder()
@@ -248,12 +229,8 @@ void DatabaseImport::importDegrees()
 void DatabaseImport::addDegree(QGraphicsItem *relationship, const QString &degree,
                                const QString &foreignKeyColumn)
 {
-    auto *text = new textinbox(relationship);
-    setSlot(text, Slot::Kind, Kind::DegreeText);
-    text->setPos(0, -10);
-    text->setTextWidth(120);
-    text->setHtml(QStringLiteral("<center><font size=4><b>") + degree +
-                  QStringLiteral("</b></font></center>"));
+    relationshipText(Kind::DegreeText, QPointF(0, -10), degreeHtml(degree))
+        ->setParentItem(relationship);
     setSlot(relationship, RelationshipSlot::Degree, degree);
     if (degree == OneToMany) {
         setSlot(relationship, RelationshipSlot::ImportedFkColumn, foreignKeyColumn);

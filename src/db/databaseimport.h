@@ -36,7 +36,6 @@ private:
     void importForeignKeys();
     void addRelationship(const QString &referencing, const QString &referenced,
                          QGraphicsItem *second, QGraphicsItem *first);
-    void attachLine(svyaz *relationship, QGraphicsItem *entity, const QString &listEntry);
     QGraphicsItem *placeholder();
     void importDegrees();
     void addDegree(QGraphicsItem *relationship, const QString &degree,
