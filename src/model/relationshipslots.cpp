@@ -5,6 +5,7 @@
 #include "dialogs/setsvyaz.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
+#include "model/relationshipitems.h"
 #include "model/scenewalk.h"
 #include "model/svyaz.h"
 #include "model/textinbox.h"
@@ -24,30 +25,6 @@ void showMessage(QMessageBox *box, const QString &text)
 bool lacksKey(const QGraphicsItem *entity)
 {
     return slotInt(entity, EntitySlot::KeyCount) <= 0;
-}
-
-textinbox *relationshipText(const QString &kind, const QPointF &pos, const QString &html)
-{
-    auto *text = new textinbox();
-    setSlot(text, Slot::Kind, kind);
-    text->setPos(pos);
-    text->setTextWidth(120);
-    text->setHtml(html);
-    return text;
-}
-
-// A line from the diamond, still standing at the scene origin, to the entity;
-// the entity lists the line and the relationship entry so that it can find them.
-lineS *connectorLine(QGraphicsItem *entity, int lineId, const QString &relationshipEntry)
-{
-    auto *line = new lineS();
-    setSlot(line, Slot::Kind, Kind::RelationshipLine);
-    setSlot(line, LineSlot::Id, lineId);
-    const QRectF entityRect = entity->sceneBoundingRect();
-    line->setLine(60, 0, entityRect.x() + 55, entityRect.y() + 45);
-    appendListEntry(entity, EntitySlot::LineIds, QString::number(lineId));
-    appendListEntry(entity, EntitySlot::RelationshipList, relationshipEntry);
-    return line;
 }
 } // namespace
 
@@ -126,16 +103,13 @@ void MainWindow::addNewSvyaz(QString degree, QString description)
     setSlot(diamond, RelationshipSlot::Degree, degree);
     scene->addItem(diamond);
 
-    textinbox *degreeText = relationshipText(Kind::DegreeText, QPointF(0, -10),
-                                             QStringLiteral("<center><font size=4><b>") + degree +
-                                                 QStringLiteral("</b></font></center>"));
+    textinbox *degreeText = relationshipText(Kind::DegreeText, QPointF(0, -10), degreeHtml(degree));
     textinbox *descriptionText =
         relationshipText(Kind::DescriptionText, QPointF(0, 50),
                          QStringLiteral("<center>") + description + QStringLiteral("</center>"));
     setSlot(diamond, RelationshipSlot::Description, description);
 
-    connect(diamond, &svyaz::sendPosSuzhSvyaz, this, &MainWindow::recPosSuzhSvyaz);
-    connect(this, &MainWindow::sendPosXSuzhSvyaz, diamond, &svyaz::recPosXSuzhSvyaz);
+    connectPositionProtocol(this, diamond);
 
     const QString entry = QString::number(number);
     lineS *mainLine = connectorLine(main, ++lineCounter, entry + QLatin1Char('f'));
