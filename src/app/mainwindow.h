@@ -43,7 +43,9 @@ public:
     // as null once its item is deleted.
     ItemRef currentItem;
     QPointer<atribut> newAtr;
-    textinell *newAtrText = nullptr;
+    // Name text of the attribute built last; reads as null once it is deleted,
+    // with its attribute or with the whole sheet.
+    QPointer<textinell> newAtrText;
     QPointer<setSvyaz> svyazDialog;
     QPointer<svyaz> newSvyaz;
     ItemRef suzhA;
