@@ -178,12 +178,21 @@ private:
         return entity && entityName(entity) == name && m_nameCount.value(name) == 1;
     }
 
-    // Read entities have no key type, so only the key counts can refuse.
+    // A read entity counts the key records of its file and has no key type,
+    // so only those counts can refuse.
+    static int keyRecords(const QGraphicsItem *entity)
+    {
+        int keys = 0;
+        for (const QGraphicsItem *attribute : attributesOf(entity))
+            keys += isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)) ? 1 : 0;
+        return keys;
+    }
+
     static bool passesKeyChecks(const QGraphicsItem *main, const QGraphicsItem *secondary,
                                 const QString &degree)
     {
-        const int mainKeys = slotInt(main, EntitySlot::KeyCount);
-        const int secondaryKeys = slotInt(secondary, EntitySlot::KeyCount);
+        const int mainKeys = keyRecords(main);
+        const int secondaryKeys = keyRecords(secondary);
         if (mainKeys <= 0 || secondaryKeys <= 0)
             return false;
         return degree != QLatin1String("1:1") || mainKeys == secondaryKeys;

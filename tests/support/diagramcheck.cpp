@@ -140,7 +140,8 @@ private:
         for (auto it = m_relationships.cbegin(); it != m_relationships.cend(); ++it) {
             const int mains = m_listings.value(it.key() + QLatin1Char('f')).size();
             const int secondaries = m_listings.value(it.key()).size();
-            if (mains != 1 || secondaries != 1)
+            if (mains != endsNamed(it.value(), RelationshipSlot::FirstEntity) ||
+                secondaries != endsNamed(it.value(), RelationshipSlot::SecondEntity))
                 problem(QStringLiteral("%1 is listed by %2 main and %3 secondary entities")
                             .arg(describe(it.value()))
                             .arg(mains)
@@ -150,6 +151,13 @@ private:
         }
         if (m_relationships.size() != itemsOfKind(m_window.scene, Kind::Relationship).size())
             problem(QStringLiteral("two relationships share a number"));
+    }
+
+    // An import leaves an end it cannot find (a table referencing itself, a
+    // name it cannot read) without an entity and without a number.
+    static int endsNamed(const QGraphicsItem *relationship, int end)
+    {
+        return slotInt(relationship, end) != 0 ? 1 : 0;
     }
 
     void checkReference(const char *name, const QGraphicsItem *item)
