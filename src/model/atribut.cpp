@@ -1,5 +1,7 @@
 #include "model/atribut.h"
 
+#include "dialogs/atrparam.h"
+#include "model/attributes.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 
@@ -16,31 +18,113 @@ atribut::atribut()
     setSlot(this, AttributeSlot::Length, 0);
 }
 
+atrparam *atribut::newEditor()
+{
+    auto *dialog = new atrparam();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    editor = dialog;
+    dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
+    connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
+    dialog->setModal(true);
+    return dialog;
+}
+
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
 {
-    Q_UNUSED(aa)
-    Q_UNUSED(bb)
-    Q_UNUSED(KolSimv)
-    Q_UNUSED(nameAtr)
-    Q_UNUSED(st)
+    if (nameAtr.isEmpty()) {
+        removeFromEntity();
+        return;
+    }
+    setAttributeNameHtml(this, nameAtr);
+    setSlot(this, AttributeSlot::Name, nameAtr);
+    if (isKeyMarker(bb))
+        confirmKey(bb, aa, KolSimv, st);
+    else
+        confirmNonKey(aa, KolSimv, st);
+    setSlot(this, AttributeSlot::Type, aa);
+}
+
+// Keeps the entity's attribute and key counts exact, then goes with its children.
+void atribut::removeFromEntity()
+{
+    if (QGraphicsItem *entity = parentItem()) {
+        addToSlot(entity, EntitySlot::AttributeCount, -1);
+        if (isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
+            addToSlot(entity, EntitySlot::KeyCount, -1);
+    }
+    delete this;
+}
+
+// A key of type "int" ("keyInt") never carries a length.
+void atribut::confirmKey(const QString &marker, const QString &type, int length, bool wasKey)
+{
+    const bool sized = marker == KeyMarker::Key && isCharacterType(type);
+    const QString columnType = sized ? sizedType(type, QString::number(length)) : type;
+    const QString name = slotText(this, AttributeSlot::Name);
+    setSlot(this, AttributeSlot::KeyMarker, marker);
+    setSlot(this, AttributeSlot::ColumnDef, columnDefinition(name, columnType));
+    setSlot(this, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
+    if (sized)
+        setSlot(this, AttributeSlot::Length, length);
+    if (QGraphicsItem *entity = parentItem()) {
+        setSlot(entity, EntitySlot::KeyType, columnType);
+        if (!wasKey)
+            addToSlot(entity, EntitySlot::KeyCount, 1);
+    }
+    underlineAttributeName(this);
+}
+
+void atribut::confirmNonKey(const QString &type, int length, bool wasKey)
+{
+    const QString name = slotText(this, AttributeSlot::Name);
+    setSlot(this, AttributeSlot::KeyMarker, KeyMarker::NoKey);
+    setSlot(this, AttributeSlot::ColumnDef,
+            columnDefinition(name, sizedType(type, QString::number(length))));
+    if (isCharacterType(type))
+        setSlot(this, AttributeSlot::Length, length);
+    if (wasKey && parentItem())
+        addToSlot(parentItem(), EntitySlot::KeyCount, -1);
 }
 
 void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
+    atrparam *dialog = newEditor();
+    // Only this dialog is filled with the attribute's current values.
+    const QMetaObject::Connection toDialog =
+        connect(this, &atribut::sendAtrText, dialog, &atrparam::recAtrText);
+    emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
+                     slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
+    disconnect(toDialog);
+    dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }
 
 QVariant atribut::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionChange && scene() && isEntity(parentItem()))
+        pointLineAtEntity(value.toPointF());
     return QGraphicsEllipseItem::itemChange(change, value);
+}
+
+// The line ends at the point (30, 0) of the entity, measured from the position
+// the attribute is about to take, so it stays attached after every move.
+void atribut::pointLineAtEntity(const QPointF &attributePos)
+{
+    lineEndX = whole(30 - attributePos.x());
+    lineEndY = whole(-attributePos.y());
+    if (auto *line = dynamic_cast<QGraphicsLineItem *>(attributeLine(this)))
+        line->setLine(30, 15, lineEndX, lineEndY);
 }
 
 void atribut::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 {
+    emit sendTekuzhAtr(this);
+    setHandlesVisible(this, {Kind::DeleteAttributeHandle}, true);
     QGraphicsEllipseItem::hoverEnterEvent(event);
 }
 
 void atribut::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 {
+    setHandlesVisible(this, {Kind::DeleteAttributeHandle}, false);
     QGraphicsEllipseItem::hoverLeaveEvent(event);
 }

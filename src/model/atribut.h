@@ -14,6 +14,10 @@ class atribut : public QObject, public QGraphicsEllipseItem
 public:
     atribut();
 
+    // A fresh dialog for this attribute, modal and not yet shown; it answers
+    // through recTip and deletes itself when closed.
+    atrparam *newEditor();
+
     // The attribute dialog opened last for this attribute (not owned; it
     // deletes itself when closed, so the pointer clears itself).
     QPointer<atrparam> editor;
@@ -26,6 +30,8 @@ signals:
     void sendTekuzhAtr(QGraphicsItem *item);
 
 public slots:
+    // The dialog's answer: type, key marker, length, name, whether it was a key.
+    // An empty name removes the attribute.
     void recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st);
 
 protected:
@@ -33,4 +39,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
+private:
+    void removeFromEntity();
+    void confirmKey(const QString &marker, const QString &type, int length, bool wasKey);
+    void confirmNonKey(const QString &type, int length, bool wasKey);
+    void pointLineAtEntity(const QPointF &attributePos);
 };

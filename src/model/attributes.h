@@ -10,6 +10,14 @@ class textinell;
 // delete handle, attaches it to the entity and counts it there.
 void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText);
 
-// A key attribute shows its name underlined; a plain one without underline.
-void underlineAttributeName(QGraphicsItem *attribute);
+// Column types as a table sees them: "char" and "varchar" carry their length,
+// "-1" standing for "(max)"; every other type stands alone.
+QString sizedType(const QString &type, const QString &length);
+QString columnDefinition(const QString &name, const QString &sizedType);   // "name type(len)"
+QString fkColumnDefinition(const QString &name, const QString &sizedType); // "name_FK type(len)"
+
+// The attribute's name centred in its ellipse, shown exactly as typed.
+QString attributeNameHtml(const QString &name);
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name);
+// A key attribute shows its name underlined.
+void underlineAttributeName(QGraphicsItem *attribute);

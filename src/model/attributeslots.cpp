@@ -1,6 +1,7 @@
 // Attaching attributes to entities: from the dialog (addAtr) and from four
 // texts (setAtr, used by the schema reader and the import).
 #include "app/mainwindow.h"
+#include "dialogs/atrparam.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
@@ -20,8 +21,6 @@ QPointF placementOffset(int attributeIndex)
 }
 } // namespace
 
-// Gives a fresh attribute its place, line, name text and delete handle, and
-// attaches it to the entity.
 void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText)
 {
     const int index = slotInt(entity, EntitySlot::AttributeCount);
@@ -55,39 +54,72 @@ void MainWindow::SetAtrBut_clicked()
     addAtr();
 }
 
-void MainWindow::addAtr() {}
+// A placeholder "Atribut" joins the current entity at once; the dialog's
+// answer defines it (or removes it, for an empty name).
+void MainWindow::addAtr()
+{
+    QGraphicsItem *entity = currentItem;
+    if (!isEntity(entity))
+        return;
+    auto *attribute = new atribut();
+    newAtr = attribute;
+    connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
+    newAtrText = new textinell();
+    newAtrText->setHtml(attributeNameHtml(QStringLiteral("Atribut")));
+    attachAttribute(entity, attribute, newAtrText);
+    attribute->newEditor()->show();
+}
 
+// Key accounting and the hover connection are left to the caller.
 void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
                         QString type, QString length)
 {
     setSlot(attribute, AttributeSlot::Type, type);
     setSlot(attribute, AttributeSlot::KeyMarker, marker);
     setSlot(attribute, AttributeSlot::Name, name);
-    if (isCharacterType(type)) {
-        const QString size = length == QLatin1String("-1")
-                                 ? QStringLiteral("(max)")
-                                 : QLatin1Char('(') + length + QLatin1Char(')');
-        setSlot(attribute, AttributeSlot::ColumnDef, name + QLatin1Char(' ') + type + size);
-        setSlot(attribute, AttributeSlot::FkColumnDef, name + QStringLiteral("_FK ") + type + size);
+    const QString columnType = sizedType(type, length);
+    setSlot(attribute, AttributeSlot::ColumnDef, columnDefinition(name, columnType));
+    setSlot(attribute, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
+    if (isCharacterType(type))
         setSlot(attribute, AttributeSlot::Length, length);
-    } else {
-        setSlot(attribute, AttributeSlot::ColumnDef, name + QLatin1Char(' ') + type);
-        setSlot(attribute, AttributeSlot::FkColumnDef, name + QStringLiteral("_FK ") + type);
-    }
     newAtrText = new textinell();
-    newAtrText->setHtml(QStringLiteral("<center>") + name + QStringLiteral("</center>"));
+    newAtrText->setHtml(attributeNameHtml(name));
     attachAttribute(entity, attribute, newAtrText);
+}
+
+QString sizedType(const QString &type, const QString &length)
+{
+    if (!isCharacterType(type))
+        return type;
+    if (length == QLatin1String("-1"))
+        return type + QStringLiteral("(max)");
+    return type + QLatin1Char('(') + length + QLatin1Char(')');
+}
+
+QString columnDefinition(const QString &name, const QString &sizedType)
+{
+    return name + QLatin1Char(' ') + sizedType;
+}
+
+QString fkColumnDefinition(const QString &name, const QString &sizedType)
+{
+    return name + QStringLiteral("_FK ") + sizedType;
+}
+
+QString attributeNameHtml(const QString &name)
+{
+    return QStringLiteral("<center>") + name.toHtmlEscaped() + QStringLiteral("</center>");
 }
 
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name)
 {
     if (auto *text = dynamic_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
-        text->setHtml(QStringLiteral("<center>") + name + QStringLiteral("</center>"));
+        text->setHtml(attributeNameHtml(name));
 }
 
 void underlineAttributeName(QGraphicsItem *attribute)
 {
     if (auto *text = dynamic_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
-        text->setHtml(QStringLiteral("<center><u>") + text->toPlainText() +
+        text->setHtml(QStringLiteral("<center><u>") + text->toPlainText().toHtmlEscaped() +
                       QStringLiteral("</u></center>"));
 }
