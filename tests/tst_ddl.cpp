@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "diagramfixture.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
@@ -145,12 +146,9 @@ struct Sheet
     }
 
     // The answer of the relationship dialog: main entity, secondary entity, degree.
-    QGraphicsItem *relate(const QGraphicsItem *first, const QGraphicsItem *second,
-                          const QString &degree)
+    QGraphicsItem *relate(QGraphicsItem *first, QGraphicsItem *second, const QString &degree)
     {
-        const int before = window.svyazCounter;
-        window.rec2Suzh(entityName(first), entityName(second), degree, QString());
-        return window.svyazCounter == before ? nullptr : window.newSvyaz.data();
+        return Fixture::relate(window, first, second, degree);
     }
 
     void generate() { window.ui->action_2->trigger(); }
