@@ -121,8 +121,8 @@ atrparam *openEditor(Sheet &sheet, atribut *attribute)
 }
 
 // An attribute built from four texts, as the schema reader and the import do.
-atribut *setAttribute(Sheet &sheet, const QString &name, const QString &marker, const QString &type,
-                      const QString &length)
+atribut *attributeFromTexts(Sheet &sheet, const QString &name, const QString &marker,
+                            const QString &type, const QString &length)
 {
     auto *attribute = new atribut();
     QObject::connect(attribute, &atribut::sendTekuzhAtr, &sheet.window,
@@ -166,7 +166,7 @@ QStringList childKinds(const QGraphicsItem *item)
     return kinds;
 }
 
-bool near(const QPointF &a, const QPointF &b, qreal tolerance)
+bool closeTo(const QPointF &a, const QPointF &b, qreal tolerance)
 {
     return qAbs(a.x() - b.x()) <= tolerance && qAbs(a.y() - b.y()) <= tolerance;
 }
@@ -230,15 +230,17 @@ void TestAttributes::dialogForm_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("timesNewRoman");
 
-    QTest::newRow("name label") << "label_2" << 0 << 0 << 2 << "Название атрибута" << true;
-    QTest::newRow("name") << "lineEdit" << 1 << 0 << 2 << "" << true;
-    QTest::newRow("type label") << "label_3" << 2 << 0 << 2 << "Тип данных атрибута" << true;
-    QTest::newRow("type") << "comboBox" << 3 << 0 << 2 << "" << true;
-    QTest::newRow("length label") << "label" << 4 << 0 << 1 << "Количество символов" << true;
-    QTest::newRow("length") << "spinBox" << 4 << 1 << 1 << "" << true;
-    QTest::newRow("key") << "checkBox" << 5 << 0 << 2 << "Первичный ключ" << false;
-    QTest::newRow("confirm") << "pushButton" << 6 << 0 << 1 << "Подтвердить" << false;
-    QTest::newRow("cancel") << "pushButton_2" << 6 << 1 << 1 << "Отмена" << true;
+    // clang-format off
+    QTest::newRow("name label")   << "label_2"  << 0 << 0 << 2 << "Название атрибута" << true;
+    QTest::newRow("name")         << "lineEdit" << 1 << 0 << 2 << ""                  << true;
+    QTest::newRow("type label")   << "label_3"  << 2 << 0 << 2 << "Тип данных атрибута" << true;
+    QTest::newRow("type")         << "comboBox" << 3 << 0 << 2 << ""                  << true;
+    QTest::newRow("length label") << "label"    << 4 << 0 << 1 << "Количество символов" << true;
+    QTest::newRow("length")       << "spinBox"  << 4 << 1 << 1 << ""                  << true;
+    QTest::newRow("key")          << "checkBox" << 5 << 0 << 2 << "Первичный ключ"    << false;
+    QTest::newRow("confirm")      << "pushButton" << 6 << 0 << 1 << "Подтвердить"     << false;
+    QTest::newRow("cancel")       << "pushButton_2" << 6 << 1 << 1 << "Отмена"        << true;
+    // clang-format on
 }
 
 void TestAttributes::dialogForm()
@@ -367,7 +369,7 @@ void TestAttributes::addNeedsEntity()
 {
     QFETCH(QString, current);
     Sheet sheet;
-    QPointer<atribut> first = setAttribute(sheet, "id", KeyMarker::KeyInt, "int", "");
+    QPointer<atribut> first = attributeFromTexts(sheet, "id", KeyMarker::KeyInt, "int", "");
     UiDriver::click(sheet.view(), UiDriver::freePointOf(sheet.entity));
     QVERIFY(sheet.window.atrButton->isEnabled());
     if (current == "attribute") {
@@ -384,7 +386,7 @@ void TestAttributes::addNeedsEntity()
     QVERIFY(!sheet.window.newAtr);
     if (first) {
         QCOMPARE(attributeCount(sheet.entity), 1);
-        QVERIFY(first->childItems().size() == 3);
+        QCOMPARE(first->childItems().size(), 3);
     }
 }
 
@@ -402,7 +404,7 @@ void TestAttributes::placementAroundEntity()
     }
     for (int i = 0; i < expected.size(); ++i) {
         atribut *attribute = attributes.at(i);
-        QVERIFY2(near(attribute->pos(), expected.at(i), 0.05), qPrintable(QString::number(i)));
+        QVERIFY2(closeTo(attribute->pos(), expected.at(i), 0.05), qPrintable(QString::number(i)));
         QCOMPARE(childKinds(attribute), QStringList({Kind::AttributeLine, Kind::AttributeText,
                                                      Kind::DeleteAttributeHandle}));
         // The line runs from inside the ellipse to the point (30, 0) of the entity.
@@ -410,7 +412,7 @@ void TestAttributes::placementAroundEntity()
         QCOMPARE(line->line().p1(), QPointF(30, 15));
         QCOMPARE(slotText(line, LineSlot::EndX).toDouble(), 30 - attribute->x());
         QCOMPARE(slotText(line, LineSlot::EndY).toDouble(), -attribute->y());
-        QVERIFY(near(line->mapToItem(sheet.entity, line->line().p2()), QPointF(30, 0), 0.5));
+        QVERIFY(closeTo(line->mapToItem(sheet.entity, line->line().p2()), QPointF(30, 0), 0.5));
     }
     // The name text follows the attributes among the entity's children.
     QCOMPARE(kindOf(sheet.entity->childItems().at(3)), Kind::EntityText);
@@ -472,21 +474,17 @@ void TestAttributes::dialogAnswer_data()
     QTest::addColumn<QString>("sentMarker");
     QTest::addColumn<int>("sentLength");
 
-    QTest::newRow("key int") << "id"
-                             << "int" << 0 << true << "keyInt" << 0;
-    QTest::newRow("key char") << "code"
-                              << "char" << 3 << true << "key" << 3;
-    QTest::newRow("key date") << "day"
-                              << "date" << 0 << true << "key" << 0;
-    QTest::newRow("plain varchar") << "title"
-                                   << "varchar" << 50 << false << "nokey" << 50;
+    // clang-format off
+    QTest::newRow("key int")       << "id"    << "int"     << 0  << true  << "keyInt" << 0;
+    QTest::newRow("key char")      << "code"  << "char"    << 3  << true  << "key"    << 3;
+    QTest::newRow("key date")      << "day"   << "date"    << 0  << true  << "key"    << 0;
+    QTest::newRow("plain varchar") << "title" << "varchar" << 50 << false << "nokey"  << 50;
     QTest::newRow("plain varchar(max) after a length")
-        << "notes"
-        << "varchar(max)" << 40 << false << "nokey" << 0;
-    QTest::newRow("plain money after a length") << "price"
-                                                << "money" << 7 << false << "nokey" << 0;
-    QTest::newRow("empty name") << ""
-                                << "char" << 5 << false << "nokey" << 5;
+                                   << "notes" << "varchar(max)" << 40 << false << "nokey" << 0;
+    QTest::newRow("plain money after a length")
+                                   << "price" << "money"   << 7  << false << "nokey"  << 0;
+    QTest::newRow("empty name")    << ""      << "char"    << 5  << false << "nokey"  << 5;
+    // clang-format on
 }
 
 void TestAttributes::dialogAnswer()
@@ -530,46 +528,32 @@ void TestAttributes::confirmedAttribute_data()
     QTest::addColumn<int>("keys");
     QTest::addColumn<QString>("keyType");
 
-    QTest::newRow("key varchar") << "title"
-                                 << "varchar" << 50 << true << "key"
-                                 << "title varchar(50)"
-                                 << "title_FK varchar(50)"
-                                 << "50" << 1 << "varchar(50)";
-    QTest::newRow("key char") << "code"
-                              << "char" << 3 << true << "key"
-                              << "code char(3)"
-                              << "code_FK char(3)"
-                              << "3" << 1 << "char(3)";
-    QTest::newRow("key money") << "price"
-                               << "money" << 0 << true << "key"
-                               << "price money"
-                               << "price_FK money"
-                               << "0" << 1 << "money";
-    QTest::newRow("keyInt") << "id"
-                            << "int" << 0 << true << "keyInt"
-                            << "id int"
-                            << "id_FK int"
-                            << "0" << 1 << "int";
-    QTest::newRow("plain char") << "letter"
-                                << "char" << 1 << false << "nokey"
-                                << "letter char(1)"
-                                << ""
-                                << "1" << 0 << "";
-    QTest::newRow("plain float") << "weight"
-                                 << "float" << 0 << false << "nokey"
-                                 << "weight float"
-                                 << ""
-                                 << "0" << 0 << "";
-    QTest::newRow("plain varchar(max)") << "notes"
-                                        << "varchar(max)" << 30 << false << "nokey"
-                                        << "notes varchar(max)"
-                                        << ""
-                                        << "0" << 0 << "";
-    QTest::newRow("name with markup characters") << "a<b>&c"
-                                                 << "varchar" << 10 << true << "key"
-                                                 << "a<b>&c varchar(10)"
-                                                 << "a<b>&c_FK varchar(10)"
-                                                 << "10" << 1 << "varchar(10)";
+    // clang-format off
+    QTest::newRow("key varchar")
+        << "title" << "varchar" << 50 << true << "key"
+        << "title varchar(50)" << "title_FK varchar(50)" << "50" << 1 << "varchar(50)";
+    QTest::newRow("key char")
+        << "code" << "char" << 3 << true << "key"
+        << "code char(3)" << "code_FK char(3)" << "3" << 1 << "char(3)";
+    QTest::newRow("key money")
+        << "price" << "money" << 0 << true << "key"
+        << "price money" << "price_FK money" << "0" << 1 << "money";
+    QTest::newRow("keyInt")
+        << "id" << "int" << 0 << true << "keyInt"
+        << "id int" << "id_FK int" << "0" << 1 << "int";
+    QTest::newRow("plain char")
+        << "letter" << "char" << 1 << false << "nokey"
+        << "letter char(1)" << "" << "1" << 0 << "";
+    QTest::newRow("plain float")
+        << "weight" << "float" << 0 << false << "nokey"
+        << "weight float" << "" << "0" << 0 << "";
+    QTest::newRow("plain varchar(max)")
+        << "notes" << "varchar(max)" << 30 << false << "nokey"
+        << "notes varchar(max)" << "" << "0" << 0 << "";
+    QTest::newRow("name with markup characters")
+        << "a<b>&c" << "varchar" << 10 << true << "key"
+        << "a<b>&c varchar(10)" << "a<b>&c_FK varchar(10)" << "10" << 1 << "varchar(10)";
+    // clang-format on
 }
 
 void TestAttributes::confirmedAttribute()
@@ -691,34 +675,18 @@ void TestAttributes::setAtrBuildsAttribute_data()
     QTest::addColumn<QString>("fkColumnDefinition");
     QTest::addColumn<QString>("lengthSlot");
 
-    QTest::newRow("varchar of maximum length") << "notes"
-                                               << "nokey"
-                                               << "varchar"
-                                               << "-1"
-                                               << "notes varchar(max)"
-                                               << "notes_FK varchar(max)"
-                                               << "-1";
-    QTest::newRow("char key") << "code"
-                              << "key"
-                              << "char"
-                              << "12"
-                              << "code char(12)"
-                              << "code_FK char(12)"
-                              << "12";
-    QTest::newRow("int key") << "id"
-                             << "keyInt"
-                             << "int"
-                             << ""
-                             << "id int"
-                             << "id_FK int"
-                             << "0";
-    QTest::newRow("type from a database") << "born"
-                                          << "nokey"
-                                          << "datetime2"
-                                          << "8"
-                                          << "born datetime2"
-                                          << "born_FK datetime2"
-                                          << "0";
+    // clang-format off
+    QTest::newRow("varchar of maximum length")
+        << "notes" << "nokey" << "varchar" << "-1"
+        << "notes varchar(max)" << "notes_FK varchar(max)" << "-1";
+    QTest::newRow("char key")
+        << "code" << "key" << "char" << "12" << "code char(12)" << "code_FK char(12)" << "12";
+    QTest::newRow("int key")
+        << "id" << "keyInt" << "int" << "" << "id int" << "id_FK int" << "0";
+    QTest::newRow("type from a database")
+        << "born" << "nokey" << "datetime2" << "8" << "born datetime2" << "born_FK datetime2"
+        << "0";
+    // clang-format on
 }
 
 // Key count and underline are the caller's work, so they stay untouched here.
@@ -733,7 +701,7 @@ void TestAttributes::setAtrBuildsAttribute()
     QFETCH(QString, lengthSlot);
 
     Sheet sheet;
-    atribut *attribute = setAttribute(sheet, name, marker, type, length);
+    atribut *attribute = attributeFromTexts(sheet, name, marker, type, length);
     QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
     QCOMPARE(slotText(attribute, AttributeSlot::KeyMarker), marker);
     QCOMPARE(slotText(attribute, AttributeSlot::Name), name);
@@ -741,7 +709,7 @@ void TestAttributes::setAtrBuildsAttribute()
     QCOMPARE(slotText(attribute, AttributeSlot::FkColumnDef), fkColumnDefinition);
     QCOMPARE(slotText(attribute, AttributeSlot::Length), lengthSlot);
     QCOMPARE(attribute->parentItem(), sheet.entity);
-    QVERIFY(near(attribute->pos(), QPointF(0, -200), 1e-9));
+    QVERIFY(closeTo(attribute->pos(), QPointF(0, -200), 1e-9));
     QCOMPARE(attributeCount(sheet.entity), 1);
     QCOMPARE(keyCount(sheet.entity), 0);
     QCOMPARE(nameTextOf(attribute)->toPlainText(), name);
@@ -760,31 +728,26 @@ void TestAttributes::editDialogShowsAttribute_data()
     QTest::addColumn<int>("lengthShown");
     QTest::addColumn<QString>("columnAfterConfirm");
 
-    QTest::newRow("key varchar") << "key"
-                                 << "title"
-                                 << "varchar"
-                                 << "50" << true << "varchar" << 50 << "title varchar(50)";
-    QTest::newRow("keyInt") << "keyInt"
-                            << "id"
-                            << "int"
-                            << "" << true << "int" << 0 << "id int";
-    QTest::newRow("plain money") << "nokey"
-                                 << "price"
-                                 << "money"
-                                 << "" << false << "money" << 0 << "price money";
-    QTest::newRow("length 255") << "nokey"
-                                << "memo"
-                                << "char"
-                                << "255" << false << "char" << 99 << "memo char(99)";
-    QTest::newRow("type not in the list") << "nokey"
-                                          << "born"
-                                          << "datetime2"
-                                          << "8" << false << "char" << 0 << "born char(0)";
+    // clang-format off
+    QTest::newRow("key varchar")
+        << "key" << "title" << "varchar" << "50"
+        << true << "varchar" << 50 << "title varchar(50)";
+    QTest::newRow("keyInt")
+        << "keyInt" << "id" << "int" << ""
+        << true << "int" << 0 << "id int";
+    QTest::newRow("plain money")
+        << "nokey" << "price" << "money" << ""
+        << false << "money" << 0 << "price money";
+    QTest::newRow("length 255")
+        << "nokey" << "memo" << "char" << "255"
+        << false << "char" << 99 << "memo char(99)";
+    QTest::newRow("type not in the list")
+        << "nokey" << "born" << "datetime2" << "8"
+        << false << "char" << 0 << "born char(0)";
     QTest::newRow("varchar of maximum length")
-        << "nokey"
-        << "notes"
-        << "varchar"
-        << "-1" << false << "varchar(max)" << 0 << "notes varchar(max)";
+        << "nokey" << "notes" << "varchar" << "-1"
+        << false << "varchar(max)" << 0 << "notes varchar(max)";
+    // clang-format on
 }
 
 void TestAttributes::editDialogShowsAttribute()
@@ -799,7 +762,7 @@ void TestAttributes::editDialogShowsAttribute()
     QFETCH(QString, columnAfterConfirm);
 
     Sheet sheet;
-    atribut *attribute = setAttribute(sheet, name, marker, type, length);
+    atribut *attribute = attributeFromTexts(sheet, name, marker, type, length);
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     QCOMPARE(UiDriver::newestTopLevel<atrparam>(), dialog);
@@ -869,12 +832,12 @@ void TestAttributes::draggingAttributeReshapesLine()
 
     UiDriver::drag(sheet.view(), grab, grab + QPointF(75, 43), 3);
 
-    QVERIFY(near(attribute->pos(), start + QPointF(75, 43), 1));
+    QVERIFY(closeTo(attribute->pos(), start + QPointF(75, 43), 1));
     QGraphicsLineItem *line = lineOf(attribute);
     QCOMPARE(line->line().p1(), QPointF(30, 15));
     QCOMPARE(line->line().p2(), QPointF(whole(30 - attribute->x()), whole(-attribute->y())));
     QCOMPARE(QPoint(attribute->lineEndX, attribute->lineEndY), line->line().p2().toPoint());
-    QVERIFY(near(line->mapToItem(sheet.entity, line->line().p2()), QPointF(30, 0), 1));
+    QVERIFY(closeTo(line->mapToItem(sheet.entity, line->line().p2()), QPointF(30, 0), 1));
 }
 
 void TestAttributes::draggingEntityCarriesAttributes()
@@ -890,7 +853,7 @@ void TestAttributes::draggingEntityCarriesAttributes()
     UiDriver::drag(sheet.view(), grab, grab + QPointF(80, 50), 4);
 
     const QPointF moved = sheet.entity->pos() - QPointF(0, 100);
-    QVERIFY(near(moved, QPointF(80, 50), 1));
+    QVERIFY(closeTo(moved, QPointF(80, 50), 1));
     QCOMPARE(attribute->pos(), localPos);
     QCOMPARE(attribute->scenePos(), scenePos + moved);
     QCOMPARE(lineOf(attribute)->line(), line);
