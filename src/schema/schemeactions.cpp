@@ -34,6 +34,8 @@ void MainWindow::on_action_LoadScheme_triggered()
         loadSchemeFileName
             ? loadSchemeFileName()
             : QFileDialog::getOpenFileName(nullptr, QString(), StartDirectory, SchemaFilter);
+    if (fileName.isEmpty())
+        return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
