@@ -300,6 +300,7 @@ private slots:
     // Presses on the sheet and the context menu.
     void pressDispatch_data();
     void pressDispatch();
+    void pressWhereHiddenHandleLies();
     void pressUpdatesSelection_data();
     void pressUpdatesSelection();
     void contextMenu_data();
@@ -803,6 +804,21 @@ void TestMainWindow::pressDispatch()
         QVERIFY2(it.value()->count() == (it.key() == signal ? 1 : 0), qPrintable(it.key()));
     if (signal.startsWith("sendPos"))
         QCOMPARE(spies.value(signal)->first().first().value<QGraphicsItem *>(), target);
+}
+
+// Hidden handles take no press: the entity under them does.
+void TestMainWindow::pressWhereHiddenHandleLies()
+{
+    window->ui->action->trigger();
+    QGraphicsItem *entity = entitiesOf(*window).first();
+    QGraphicsItem *handle = childOfKind(entity, Kind::AddAttributeHandle);
+    QVERIFY(!handle->isVisible());
+    QSignalSpy posSuzh(window->scene, &myscene::sendPosSuzh);
+    QSignalSpy addAtr(window->scene, &myscene::sendAddAtr);
+    UiDriver::press(viewOf(*window), UiDriver::centreOf(handle));
+    QCOMPARE(posSuzh.count(), 1);
+    QCOMPARE(posSuzh.first().first().value<QGraphicsItem *>(), entity);
+    QCOMPARE(addAtr.count(), 0);
 }
 
 void TestMainWindow::pressUpdatesSelection_data()
