@@ -976,8 +976,12 @@ void TestMainWindow::screenshotForReadme()
         window->ui->action->trigger();
         renameByDialog(*window, entitiesOf(*window).last(), name);
     }
+    window->scene->clearSelection();
+    QCoreApplication::processEvents(); // the view learns the scene's new extent
+    viewOf(*window)->centerOn(window->scene->itemsBoundingRect().center());
     UiDriver::hover(viewOf(*window), UiDriver::freePointOf(entitiesOf(*window).at(1)));
     releaseClosedWidgets();
+    QCoreApplication::processEvents();
     QVERIFY(window->grab().save(path));
 }
 
