@@ -124,6 +124,7 @@ private slots:
     void dragKeepsLinesAttached_data();
     void dragKeepsLinesAttached();
     void missingEntityLeavesLine();
+    void positionAnswers();
 
     void addSvyazRefusals_data();
     void addSvyazRefusals();
@@ -328,6 +329,35 @@ void TestRelationships::missingEntityLeavesLine()
     QVERIFY(diamond->pos() != QPointF(0, 0));
     QCOMPARE(lineOf(lines.at(1)), toMissing);
     QCOMPARE(lineOf(lines.at(0)).p2(), endAfterDiamondMove(a, diamond));
+    QVERIFY(window.svyazSelected);
+}
+
+// A moving diamond's question is answered to it alone; a question from
+// elsewhere reaches every relationship.
+void TestRelationships::positionAnswers()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    svyaz *first = relate(window, a, b);
+    svyaz *second = relate(window, a, b);
+    QVERIFY(first && second);
+    // The newer diamond lies on top at the origin.
+    UiDriver::drag(window.ui->graphicsView, grabPointOf(second),
+                   grabPointOf(second) + QPointF(200, -150));
+    QVERIFY(second->pos() != QPointF(0, 0));
+    QCOMPARE(first->pos(), QPointF(0, 0));
+    QVERIFY(!first->data(RelationshipSlot::EntityLeft).isValid());
+    QVERIFY(!first->data(RelationshipSlot::EntityTop).isValid());
+
+    window.svyazSelected = false;
+    window.recPosSuzhSvyaz(2);
+    const QRectF bRect = b->sceneBoundingRect();
+    for (const svyaz *diamond : {first, second}) {
+        QCOMPARE(slotInt(diamond, RelationshipSlot::EntityLeft), int(bRect.x()));
+        QCOMPARE(slotInt(diamond, RelationshipSlot::EntityTop), int(bRect.y()));
+    }
     QVERIFY(window.svyazSelected);
 }
 
