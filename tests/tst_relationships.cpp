@@ -428,8 +428,8 @@ void TestRelationships::keyChecks()
     MainWindow window;
     window.show();
     suzhnost *main = addEntity(window);
-    for (const QString &key : mainKeys)
-        addKey(window, main, QStringLiteral("k") + QString::number(main->childItems().size()), key);
+    for (int i = 0; i < mainKeys.size(); ++i)
+        addKey(window, main, QStringLiteral("k") + QString::number(i), mainKeys.at(i));
     suzhnost *secondary = addEntity(window);
     for (const QString &key : secondaryKeys)
         addKey(window, secondary, QStringLiteral("k"), key);
