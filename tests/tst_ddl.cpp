@@ -163,7 +163,7 @@ struct Sheet
     MainWindow window;
 };
 
-// Statements one a line, each line ended, as the editor and the script hold them.
+// Statements one to a line, each line ended, as the editor and the script hold them.
 QString linesOf(const QStringList &lines)
 {
     QString text;
