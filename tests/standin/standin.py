@@ -2085,10 +2085,11 @@ class Handler(socketserver.BaseRequestHandler):
         password = bytes(((b ^ 0xA5) >> 4) | (((b ^ 0xA5) & 0x0F) << 4)
                          for b in raw_pw).decode("utf-16le")
         app = field(48).decode("utf-16le")
+        server_name = field(52).decode("utf-16le")
         database = field(68).decode("utf-16le")
         del r
-        st.log(self.conn_id, "login", "LOGIN user=%s app=%s database=%s" % (user, app,
-                                                                           database))
+        st.log(self.conn_id, "login", "LOGIN user=%s app=%s server=%s database=%s"
+               % (user, app, server_name, database))
         out = TokenStream()
         expected = st.logins.get(user.casefold())
         if expected is None or expected != password:
