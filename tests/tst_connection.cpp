@@ -324,9 +324,7 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
     // The stand-in records each login with the names the driver sent.
     const QStringList logins = server.statements().filter(QStringLiteral("LOGIN "));
     QCOMPARE(logins.size(), 1);
-    QVERIFY2(logins.first().startsWith(QStringLiteral("LOGIN user=u;ser{x} app= server=")),
-             qPrintable(logins.first()));
-    QVERIFY(logins.first().endsWith(QStringLiteral(" database=tempdb")));
+    QCOMPARE(logins.first(), QStringLiteral("LOGIN user=u;ser{x} app= database=tempdb"));
     QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
 }
 

@@ -106,6 +106,7 @@ STATEMENT_WORDS = {"CREATE", "DROP", "ALTER", "USE", "SET", "EXEC", "EXECUTE", "
                    "IF", "WHILE", "TRUNCATE", "GRANT"}
 
 
+@lru_cache(maxsize=4096)
 def split_statements(text):
     """Splits a batch into statements: at ';', at GO lines and where a new
     statement keyword starts outside parentheses."""
@@ -143,7 +144,7 @@ def split_statements(text):
         cur.append(t)
     if cur:
         stmts.append(cur)
-    return [(s, text[s[0].start:s[-1].end]) for s in stmts]
+    return tuple((tuple(s), text[s[0].start:s[-1].end]) for s in stmts)
 
 
 class Parser:
@@ -2085,11 +2086,10 @@ class Handler(socketserver.BaseRequestHandler):
         password = bytes(((b ^ 0xA5) >> 4) | (((b ^ 0xA5) & 0x0F) << 4)
                          for b in raw_pw).decode("utf-16le")
         app = field(48).decode("utf-16le")
-        server_name = field(52).decode("utf-16le")
         database = field(68).decode("utf-16le")
         del r
-        st.log(self.conn_id, "login", "LOGIN user=%s app=%s server=%s database=%s"
-               % (user, app, server_name, database))
+        st.log(self.conn_id, "login", "LOGIN user=%s app=%s database=%s" % (user, app,
+                                                                           database))
         out = TokenStream()
         expected = st.logins.get(user.casefold())
         if expected is None or expected != password:
