@@ -1,23 +1,24 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/collationcodepage.h"
 #include "dbdriver.h"
-#include "drawdriver.h"
 #include "dialogs/login.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
-#include "model/suzhnost.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
 #include <QComboBox>
-#include <QHash>
-#include <QMap>
-#include <QRegularExpression>
-#include <QPushButton>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTextCodec>
 #include <QtTest>
@@ -165,6 +166,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void collationCodePage_data();
+    void collationCodePage();
     void seededDatabase();
     void secondImportAddsAndCountsKeysAgain();
     void cyrillicNames_data();
@@ -199,8 +202,35 @@ void TestImport::connectTo(const StandIn &server, const QString &database)
     DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
                                  StandIn::defaultPassword());
     DbDriver::chooseDatabase(*window, database);
-    QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") +
-                                              database + QStringLiteral(" установлено"));
+    QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") + database +
+                                              QStringLiteral(" установлено"));
+}
+
+void TestImport::collationCodePage_data()
+{
+    QTest::addColumn<QString>("collation");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("holdsCyrillic");
+    QTest::newRow("Cyrillic") << "Cyrillic_General_CI_AS" << QByteArray("windows-1251") << true;
+    QTest::newRow("SQL Latin1") << "SQL_Latin1_General_CP1_CI_AS" << QByteArray("windows-1252")
+                                << false;
+    QTest::newRow("SQL Cp1251") << "SQL_Ukrainian_Cp1251_CI_AS" << QByteArray("windows-1251")
+                                << true;
+    QTest::newRow("Windows Latin1")
+        << "Latin1_General_100_CI_AS" << QByteArray("windows-1252") << false;
+    QTest::newRow("UTF-8") << "Latin1_General_100_CI_AS_SC_UTF8" << QByteArray("UTF-8") << true;
+    QTest::newRow("unknown") << "Klingon_CI_AS" << QByteArray() << false;
+}
+
+// Which names the driver can send as text depends on the database's code page.
+void TestImport::collationCodePage()
+{
+    QFETCH(QString, collation);
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, holdsCyrillic);
+    QTextCodec *found = codecOfCollation(collation);
+    QCOMPARE(found ? found->name() : QByteArray(), codec);
+    QCOMPARE(found && found->canEncode(QStringLiteral("Отдел")), holdsCyrillic);
 }
 
 void TestImport::seededDatabase()
@@ -216,9 +246,9 @@ void TestImport::seededDatabase()
 
     // One entity per table but the diagram table, in name order, in one row.
     const QList<QGraphicsItem *> entities = itemsOfKind(window->scene, Kind::Entity);
-    const QStringList expectedTables{
-        "Categories", "Customers", "Employee",   "OrderLines", "Orders",   "Products",
-        "Reviews",    "Suppliers", "Warehouses", "Должности",  "Отделы"};
+    const QStringList expectedTables{"Categories", "Customers", "Employee", "OrderLines",
+                                     "Orders",     "Products",  "Reviews",  "Suppliers",
+                                     "Warehouses", "Должности", "Отделы"};
     QStringList names;
     for (int i = 0; i < entities.size(); ++i) {
         names.append(entityName(entities[i]));
@@ -253,8 +283,9 @@ void TestImport::seededDatabase()
             QCOMPARE(slotInt(attribute, AttributeSlot::Length), 0);
     }
     QGraphicsItem *employee = entityByName(window->scene, QStringLiteral("Employee"));
-    QCOMPARE(slotText(attributeNamed(employee, QStringLiteral("FullName")), AttributeSlot::ColumnDef),
-             QStringLiteral("FullName nvarchar"));
+    QCOMPARE(
+        slotText(attributeNamed(employee, QStringLiteral("FullName")), AttributeSlot::ColumnDef),
+        QStringLiteral("FullName nvarchar"));
 
     // Keys: marked "key" (an int key too), underlined, counted; two for a two-column key.
     QGraphicsItem *customerId = attributeNamed(customers, QStringLiteral("CustomerID"));
@@ -320,8 +351,8 @@ void TestImport::seededDatabase()
     QCOMPARE(listEntries(employee, EntitySlot::LineIds).size(), 1);
 
     // Cyrillic names throughout.
-    QGraphicsItem *positions = relationshipBetween(window->scene, QStringLiteral("Должности"),
-                                                   QStringLiteral("Отделы"));
+    QGraphicsItem *positions =
+        relationshipBetween(window->scene, QStringLiteral("Должности"), QStringLiteral("Отделы"));
     QVERIFY(positions);
     QCOMPARE(degreeTexts(positions), QStringList({"1:N"}));
     QCOMPARE(slotText(positions, RelationshipSlot::ImportedFkColumn), QStringLiteral("Отдел"));
@@ -532,7 +563,8 @@ void TestImport::roundTrip()
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QString database = QStringLiteral("Круг");
-    QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Круг")).isEmpty());
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Круг")).isEmpty());
     connectTo(server, database);
     drawStaffDiagram(*window);
     const ColumnsByTable drawn = columnsOnSheet(window->scene);
@@ -559,9 +591,9 @@ void TestImport::roundTrip()
         verifyReadBack(entity, drawn.value(table), catalogColumns);
     }
     QGraphicsItem *department = entityByName(window->scene, QStringLiteral("Отдел"));
-    QCOMPARE(slotText(attributeNamed(department, QStringLiteral("Описание")),
-                      AttributeSlot::ColumnDef),
-             QStringLiteral("Описание varchar(max)"));
+    QCOMPARE(
+        slotText(attributeNamed(department, QStringLiteral("Описание")), AttributeSlot::ColumnDef),
+        QStringLiteral("Описание varchar(max)"));
     QCOMPARE(slotInt(entityByName(window->scene, QStringLiteral("Склад")), EntitySlot::KeyCount),
              2);
 

@@ -18,6 +18,8 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -30,12 +32,20 @@ void releaseClosedWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Hovers the item so that its handles show, then clicks the handle of that kind.
+// A point of the item's own shape: an entity's free corner, or the part of an
+// attribute's ellipse above its name text.
+QPointF pointOn(const QGraphicsItem *item)
+{
+    return isAttribute(item) ? item->mapToScene(0, -10) : UiDriver::freePointOf(item);
+}
+
+// Clicks the item and hovers it so that its handles show, then clicks the
+// handle of that kind.
 bool pressHandle(MainWindow &window, QGraphicsItem *item, const QString &handleKind)
 {
     QGraphicsView *view = window.ui->graphicsView;
-    UiDriver::click(view, UiDriver::freePointOf(item));
-    UiDriver::hover(view, UiDriver::freePointOf(item));
+    UiDriver::click(view, pointOn(item));
+    UiDriver::hover(view, pointOn(item));
     const QList<QGraphicsItem *> handles = childrenOfKind(item, handleKind);
     if (handles.isEmpty() || !handles.first()->isVisible())
         return false;
@@ -113,12 +123,27 @@ svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *
     return window.newSvyaz != before ? window.newSvyaz.data() : nullptr;
 }
 
-void deleteWithHandle(MainWindow &window, QGraphicsItem *item)
+bool deleteItem(MainWindow &window, QGraphicsItem *item)
 {
-    const QString handle = isEntity(item) ? Kind::DeleteEntityHandle : Kind::DeleteAttributeHandle;
-    UiDriver::answerNextQuestion(QMessageBox::Yes);
-    pressHandle(window, item, handle);
+    const QString entry =
+        isEntity(item) ? QStringLiteral("Удалить") : QStringLiteral("Удалить атрибут");
+    UiDriver::rightClick(window.ui->graphicsView, pointOn(item));
+    QPointer<QMenu> menu = UiDriver::newestTopLevel<QMenu>();
+    if (!menu)
+        return false;
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    if (chosen) {
+        UiDriver::answerNextQuestion(QMessageBox::Yes);
+        chosen->trigger();
+    }
+    if (menu)
+        menu->close();
     releaseClosedWindows();
+    return chosen != nullptr;
 }
 
 } // namespace DrawDriver

@@ -18,8 +18,8 @@ suzhnost *drawEntity(MainWindow &window, const QString &name);
 struct Attribute
 {
     QString name;
-    QString type;    // as the dialog lists it: "int", "varchar(max)", ...
-    int length = 0;  // for "char" and "varchar"
+    QString type;   // as the dialog lists it: "int", "varchar(max)", ...
+    int length = 0; // for "char" and "varchar"
     bool key = false;
 };
 atribut *drawAttribute(MainWindow &window, QGraphicsItem *entity, const Attribute &attribute);
@@ -27,7 +27,9 @@ atribut *drawAttribute(MainWindow &window, QGraphicsItem *entity, const Attribut
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description = QString());
 
-// Asks to delete the item as the user does, with its "D" handle, and answers yes.
-void deleteWithHandle(MainWindow &window, QGraphicsItem *item);
+// Deletes an entity or an attribute through its context menu and answers yes
+// to the question; false when the menu offered no deletion. (On an imported
+// sheet the attributes of a neighbour may cover an entity's "D" handle.)
+bool deleteItem(MainWindow &window, QGraphicsItem *item);
 
 } // namespace DrawDriver
