@@ -1,6 +1,54 @@
 // "Сохранить схему" and "Загрузить схему".
 #include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "schema/schemareader.h"
+#include "schema/schemawriter.h"
 
-void MainWindow::on_action_SaveScheme_triggered() {}
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 
-void MainWindow::on_action_LoadScheme_triggered() {}
+namespace {
+using FileDialog = QString (*)(QWidget *, const QString &, const QString &, const QString &,
+                               QString *, QFileDialog::Options);
+
+// A name set up in place of the dialog answers first; otherwise the standard
+// dialog asks. The name is used as returned: no extension is added.
+QString askFileName(const std::function<QString()> &givenName, FileDialog dialog)
+{
+    if (givenName)
+        return givenName();
+    return dialog(nullptr, QString(), QStringLiteral("/"), QStringLiteral("*.ermdb"), nullptr,
+                  QFileDialog::Options());
+}
+} // namespace
+
+void MainWindow::on_action_SaveScheme_triggered()
+{
+    const QString fileName = askFileName(saveSchemeFileName, &QFileDialog::getSaveFileName);
+    if (fileName.isEmpty())
+        return;
+    if (!writeSchemaFile(*scene, fileName)) {
+        msgBox->setText(QStringLiteral("Ошибка записи файла"));
+        msgBox->show();
+    }
+}
+
+// Whatever was read before a read error stays on the sheet.
+void MainWindow::on_action_LoadScheme_triggered()
+{
+    const QString fileName = askFileName(loadSchemeFileName, &QFileDialog::getOpenFileName);
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+    readSchema(*this, bytes);
+    if (readFailed) {
+        msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
+        msgBox->show();
+    }
+}

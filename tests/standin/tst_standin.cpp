@@ -114,7 +114,7 @@ private:
 void TestStandIn::initTestCase()
 {
     QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error, 5), qPrintable(error));
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
     StandIn::Options options;
     options.users << QStringLiteral("veltrin");
     options.passwords << QStringLiteral("Пароль;}1");

@@ -11,6 +11,10 @@
 #include <QTcpSocket>
 #include <QTextStream>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
 namespace {
 
 const char kDriverName[] = "SQL Server";
@@ -88,7 +92,7 @@ QString StandIn::driverLibrary()
     return QString();
 }
 
-bool StandIn::prepareClientStack(QString *error, int timeoutSeconds)
+bool StandIn::prepareClientStack(QString *error)
 {
     static bool prepared = false;
     if (prepared)
@@ -109,18 +113,18 @@ bool StandIn::prepareClientStack(QString *error, int timeoutSeconds)
     const QString odbcinst = QStringLiteral("[%1]\nDescription = FreeTDS\nDriver = %2\n"
                                             "UsageCount = 1\n")
                                  .arg(QLatin1String(kDriverName), driver);
-    // Client charset UTF-8 keeps Cyrillic intact whatever the process locale is.
     const QString freetds = QStringLiteral("[global]\n"
                                            "\ttds version = 7.4\n"
                                            "\tclient charset = UTF-8\n"
-                                           "\tport = 1433\n"
-                                           "\tconnect timeout = %1\n"
-                                           "\ttimeout = %1\n")
-                                .arg(timeoutSeconds);
+                                           "\tport = 1433\n");
     if (!writeFile(dir + QStringLiteral("/odbcinst.ini"), odbcinst, error)
         || !writeFile(dir + QStringLiteral("/odbc.ini"), QString(), error)
         || !writeFile(dir + QStringLiteral("/freetds.conf"), freetds, error))
         return false;
+    // FreeTDS converts text through the character set of the process locale; a
+    // non-UTF-8 locale (LANG=C) would turn Cyrillic into '?'.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     qputenv("ODBCSYSINI", QFile::encodeName(dir));
     qputenv("ODBCINSTINI", "odbcinst.ini");
     qputenv("ODBCINI", QFile::encodeName(dir + QStringLiteral("/odbc.ini")));

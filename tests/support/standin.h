@@ -56,11 +56,12 @@ public:
     static QString defaultUser() { return QStringLiteral("sa"); }
     static QString defaultPassword() { return QStringLiteral("Veltrin-Test-1"); }
 
-    // Registers FreeTDS as the ODBC driver "SQL Server" for this process only: writes
-    // odbcinst.ini and freetds.conf into the build tree and points unixODBC and FreeTDS
-    // at them. Call before the first QSqlDatabase is opened; later calls do nothing.
-    // The query and login time-out keep a stalled server from hanging a test.
-    static bool prepareClientStack(QString *error = nullptr, int timeoutSeconds = 10);
+    // Registers FreeTDS as the ODBC driver "SQL Server" for this process and its
+    // children only: writes odbcinst.ini and freetds.conf into the build tree and points
+    // unixODBC and FreeTDS at them. Call before the first QSqlDatabase is opened; later
+    // calls do nothing. freetds.conf serves FreeTDS's tools (tsql); the DSN-less
+    // "SERVER=host,port" connections of QODBC do not read it.
+    static bool prepareClientStack(QString *error = nullptr);
     static QString driverLibrary();   // FreeTDS's libtdsodbc.so, or empty
 
     bool isRunning() const;

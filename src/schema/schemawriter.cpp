@@ -1,0 +1,83 @@
+#include "schema/schemawriter.h"
+
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "schema/schemaencoding.h"
+#include "schema/schemaformat.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// The slots' texts joined by the separator; an unset slot gives "".
+QString joinedSlots(const QGraphicsItem *item, std::initializer_list<int> slotKeys,
+                    const QString &separator)
+{
+    QStringList fields;
+    for (int slot : slotKeys)
+        fields << slotText(item, slot);
+    return fields.join(separator);
+}
+
+QString attributeRecord(const QGraphicsItem *attribute)
+{
+    return SchemaTag::AttributeOpen +
+           joinedSlots(attribute,
+                       {AttributeSlot::Name, AttributeSlot::KeyMarker, AttributeSlot::Type,
+                        AttributeSlot::Length},
+                       SchemaSeparator::AttributeField) +
+           SchemaTag::AttributeClose + SchemaSeparator::LineEnd;
+}
+
+QString entityRecords(const QGraphicsItem *entity)
+{
+    QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
+                      SchemaSeparator::LineEnd;
+    for (const QGraphicsItem *attribute : attributesOf(entity))
+        records += attributeRecord(attribute);
+    return records;
+}
+
+QString relationshipRecord(const QGraphicsItem *relationship)
+{
+    return joinedSlots(relationship,
+                       {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
+                        RelationshipSlot::Degree, RelationshipSlot::Description},
+                       SchemaSeparator::RelationshipField) +
+           SchemaSeparator::RelationshipEnd;
+}
+
+} // namespace
+
+QString schemaText(const QGraphicsScene &scene)
+{
+    QString entities;
+    QString relationships;
+    for (const QGraphicsItem *item : sceneWalk(&scene)) {
+        if (isEntity(item))
+            entities += entityRecords(item);
+        else if (isRelationship(item))
+            relationships += relationshipRecord(item);
+    }
+    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose;
+}
+
+QByteArray schemaBytes(const QGraphicsScene &scene)
+{
+    return encodeSchemaText(schemaText(scene));
+}
+
+bool writeSchemaFile(const QGraphicsScene &scene, const QString &fileName)
+{
+    const QByteArray bytes = schemaBytes(scene);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile::commit() does not notice a flush that wrote only part of the
+    // buffer (a full disk), so the flush is checked here.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
