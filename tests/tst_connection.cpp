@@ -88,8 +88,7 @@ private:
 void TestConnection::initTestCase()
 {
     QString error;
-    // A short driver time-out keeps the stalled-server case quick.
-    QVERIFY2(StandIn::prepareClientStack(&error, 5), qPrintable(error));
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
 }
 
 void TestConnection::cleanup()
