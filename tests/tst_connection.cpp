@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,8 +88,7 @@ private:
 void TestConnection::initTestCase()
 {
     QString error;
-    // A short driver time-out keeps the stalled-server case quick.
-    QVERIFY2(StandIn::prepareClientStack(&error, 5), qPrintable(error));
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
 }
 
 void TestConnection::cleanup()
@@ -159,8 +157,15 @@ void TestConnection::formTabOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QList<QWidget *> order{form.ui->lineEdit, form.ui->lineEdit_2, form.ui->lineEdit_3,
                                  form.ui->pushButton, form.ui->pushButton_2};
+    // Labels are in the chain too but never take the focus.
+    auto nextTabStop = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
     for (int i = 0; i + 1 < order.size(); ++i)
-        QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
+        QCOMPARE(nextTabStop(order[i]), order[i + 1]);
 }
 
 void TestConnection::connectionString_data()
@@ -168,14 +173,18 @@ void TestConnection::connectionString_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "host,1433" << "tempdb"
+    QTest::newRow("plain") << "host,1433"
+                           << "tempdb"
                            << "DRIVER={SQL Server};SERVER=host,1433;DATABASE=tempdb;";
     QTest::newRow("semicolon in server")
-        << "srv;DATABASE=master" << "tempdb"
+        << "srv;DATABASE=master"
+        << "tempdb"
         << "DRIVER={SQL Server};SERVER={srv;DATABASE=master};DATABASE=tempdb;";
-    QTest::newRow("braces in database") << "host" << "a{b}c"
+    QTest::newRow("braces in database") << "host"
+                                        << "a{b}c"
                                         << "DRIVER={SQL Server};SERVER=host;DATABASE={a{b}}c};";
-    QTest::newRow("cyrillic database") << "host" << "Склад"
+    QTest::newRow("cyrillic database") << "host"
+                                       << "Склад"
                                        << "DRIVER={SQL Server};SERVER=host;DATABASE=Склад;";
 }
 
@@ -192,10 +201,14 @@ void TestConnection::credentialValue_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("passable");
-    QTest::newRow("plain") << "sa" << "sa" << true;
-    QTest::newRow("semicolon") << "pw;UID=admin" << "{pw;UID=admin};" << true;
-    QTest::newRow("braces") << "p}w{" << "{p}w{};" << true;
-    QTest::newRow("brace before semicolon") << "a};b" << "{a};b};" << false;
+    QTest::newRow("plain") << "sa"
+                           << "sa" << true;
+    QTest::newRow("semicolon") << "pw;UID=admin"
+                               << "{pw;UID=admin};" << true;
+    QTest::newRow("braces") << "p}w{"
+                            << "{p}w{};" << true;
+    QTest::newRow("brace before semicolon") << "a};b"
+                                            << "{a};b};" << false;
 }
 
 void TestConnection::credentialValue()
@@ -211,15 +224,16 @@ void TestConnection::connectChooseAndDisconnect()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Склад")).isEmpty());
-    QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales")).isEmpty());
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Склад")).isEmpty());
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales")).isEmpty());
 
     window = new MainWindow();
     window->show();
     verifyStartState(*window);
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(),
-                                               StandIn::defaultPassword());
+                                               StandIn::defaultUser(), StandIn::defaultPassword());
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->statusBox->text(), QStringLiteral("Подключение успешно "));
@@ -230,7 +244,8 @@ void TestConnection::connectChooseAndDisconnect()
     QVERIFY(window->ui->action_5->isEnabled());
     QVERIFY(window->ui->action_MS_SQL_Server->isEnabled());
     QCOMPARE(chooserItems(*window), server.databases());
-    QCOMPARE(server.databases().mid(4), QStringList({QStringLiteral("Склад"), QStringLiteral("Sales")}));
+    QCOMPARE(server.databases().mid(4),
+             QStringList({QStringLiteral("Склад"), QStringLiteral("Sales")}));
     QCOMPARE(window->dbName, server.databases().first());
     QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
 
@@ -298,8 +313,8 @@ void TestConnection::wrongPasswordKeepsFormOpen()
     QVERIFY(!form->statusBox->text().contains(StandIn::defaultPassword()));
 }
 
-// The address carries an extra ";…" that a driver reading it unbraced would
-// drop; the stand-in records the server name of each login as the driver sent it.
+// Unbraced, the address would add an application name to the login and the
+// password's ";PWD=" would replace the password.
 void TestConnection::semicolonsAndBracesReachServerIntact()
 {
     StandIn::Options options;
@@ -311,18 +326,15 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
     window = new MainWindow();
     window->show();
     const QString address = server.serverAddress() + QStringLiteral(";APP=evil");
-    login *form = DbDriver::connectThroughForm(*window, address, QStringLiteral("u;ser{x}"),
-                                               password);
+    login *form =
+        DbDriver::connectThroughForm(*window, address, QStringLiteral("u;ser{x}"), password);
     QVERIFY2(window->connIndicator->styleSheet() == ConnectedGreen,
              qPrintable(form->statusBox->text()));
-    const QJsonArray logins =
-        server.control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("logins")}})
-            .value(QStringLiteral("logins"))
-            .toArray();
-    QVERIFY(!logins.isEmpty());
-    const QJsonObject last = logins.last().toObject();
-    QCOMPARE(last.value(QStringLiteral("user")).toString(), QStringLiteral("u;ser{x}"));
-    QCOMPARE(last.value(QStringLiteral("server")).toString(), address);
+    // The stand-in records each login with the names the driver sent.
+    const QStringList logins = server.statements().filter(QStringLiteral("LOGIN "));
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first(), QStringLiteral("LOGIN user=u;ser{x} app= database=tempdb"));
+    QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
 }
 
 void TestConnection::credentialThatCannotBePassedIsRefused()
@@ -376,8 +388,7 @@ void TestConnection::connectActionWhileConnectedReusesForm()
     window = new MainWindow();
     window->show();
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(),
-                                               StandIn::defaultPassword());
+                                               StandIn::defaultUser(), StandIn::defaultPassword());
     window->ui->action_MS_SQL_Server_2->trigger();
     QCOMPARE(window->loginForm.data(), form);
     QVERIFY(form->isVisible());
