@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/itemref.h"
+#include "model/textinell.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -23,7 +24,6 @@ class myscene;
 class setSvyaz;
 class suzhnost;
 class svyaz;
-class textinell;
 
 namespace Ui {
 class MainWindow;
