@@ -28,7 +28,7 @@ status=0
 timeout --kill-after=30 $((seconds + 300)) \
     "$build/fuzz/schema_fuzzer" -max_total_time="$seconds" -timeout=10 \
     -dict="$root/fuzz/ermdb.dict" -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
-    "$@" "$build/corpus" "$root/fuzz/corpus" >"$log" 2>&1 || status=$?
+    "$@" "$build/corpus" "$root/fuzz/corpus" "$root/fuzz/regressions" >"$log" 2>&1 || status=$?
 grep -E '^(stat::number_of_executed_units|stat::new_units_added|#[0-9]+ +DONE)' "$log" || true
 if ((status != 0)); then
     tail -n 60 "$log"
