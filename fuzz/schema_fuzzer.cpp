@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -75,5 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)schemaBytes(*window.scene);
     bool importPending = window.dbImportPending;
     (void)DdlGenerator(window.scene, importPending).generate();
+    // Between two commands the event loop runs; the scene finishes its
+    // bookkeeping of added items there.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
