@@ -3,11 +3,15 @@
 // script generation, saving and loading. After every step the diagram must be
 // consistent; every saved file, read into a new sheet, must save again to the
 // same bytes wherever the file format can carry the diagram.
+// Some sessions start on a sheet imported from the test server and stay
+// connected, so that deletions queue statements and scripts really run.
 //
-// VELTRIN_SEED=<n> (or "random") and VELTRIN_STEPS=<n> run one session of any
-// length; VELTRIN_KEEP_FILES=<dir> keeps the files the sessions save there.
+// VELTRIN_SEED=<n> (or "random") and VELTRIN_STEPS=<n> run the sessions of that
+// seed, on a drawn and on an imported sheet, of any length;
+// VELTRIN_KEEP_FILES=<dir> keeps the files the sessions save there.
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/setsvyaz.h"
@@ -17,6 +21,7 @@
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/textinell.h"
+#include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -41,8 +46,9 @@
 
 namespace {
 
-constexpr int DefaultSteps = 700;
+constexpr int DefaultSteps = 600;
 const QList<quint32> FixedSeeds = {1, 20240607, 77, 4242};
+const QList<quint32> FixedImportedSeeds = {5};
 // Sessions check the save/load round trip at every save and every this many steps.
 constexpr int RoundTripEvery = 20;
 // Beyond this many entities, loading starts from a new sheet so that
@@ -323,6 +329,7 @@ private:
     void answerRelationshipDialog();
     void newSheet();
     void generateScript();
+    void importDatabase();
     void closeWindows();
     void save();
     void load();
@@ -371,6 +378,7 @@ QString Session::run(int steps)
                                    {6, &Session::answerRelationshipDialog},
                                    {1, &Session::newSheet},
                                    {3, &Session::generateScript},
+                                   {1, &Session::importDatabase},
                                    {2, &Session::closeWindows},
                                    {3, &Session::save},
                                    {3, &Session::load},
@@ -726,6 +734,15 @@ void Session::generateScript()
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// "Выгрузить структуру из БД" while a server is connected.
+void Session::importDatabase()
+{
+    if (!m_window.ui->action_5->isEnabled())
+        return generateScript();
+    note(QStringLiteral("\"Выгрузить структуру из БД\""));
+    m_window.ui->action_5->trigger();
+}
+
 void Session::closeWindows()
 {
     note(QStringLiteral("close the other windows"));
@@ -893,6 +910,8 @@ private slots:
 void TestRandomSession::initTestCase()
 {
     testLogHandler = qInstallMessageHandler(dropPlatformNoise);
+    QString error;
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
 }
 
 void TestRandomSession::cleanup()
@@ -906,25 +925,31 @@ void TestRandomSession::sessions_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("imported");
     const QByteArray stepsText = qgetenv("VELTRIN_STEPS");
     const int steps = stepsText.isEmpty() ? DefaultSteps : stepsText.toInt();
     const QByteArray seedText = qgetenv("VELTRIN_SEED");
-    if (seedText.isEmpty()) {
-        for (quint32 seed : FixedSeeds)
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << steps;
-        return;
+    QList<quint32> drawn = FixedSeeds;
+    QList<quint32> imported = FixedImportedSeeds;
+    if (!seedText.isEmpty()) {
+        const quint32 seed =
+            seedText == "random" ? QRandomGenerator::system()->generate() : seedText.toUInt();
+        drawn = imported = {seed};
     }
-    const quint32 seed =
-        seedText == "random" ? QRandomGenerator::system()->generate() : seedText.toUInt();
-    QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << steps;
+    for (quint32 seed : qAsConst(drawn))
+        QTest::addRow("seed %u", seed) << seed << steps << false;
+    for (quint32 seed : qAsConst(imported))
+        QTest::addRow("seed %u on an imported sheet", seed) << seed << steps << true;
 }
 
 void TestRandomSession::sessions()
 {
     QFETCH(quint32, seed);
     QFETCH(int, steps);
+    QFETCH(bool, imported);
     // Printed first, so that a crash still names the session.
-    qInfo("session: VELTRIN_SEED=%u VELTRIN_STEPS=%d", seed, steps);
+    qInfo("session: VELTRIN_SEED=%u VELTRIN_STEPS=%d%s", seed, steps,
+          imported ? " on an imported sheet" : "");
     QTemporaryDir temporary;
     const QByteArray keep = qgetenv("VELTRIN_KEEP_FILES");
     const QString fileDir = keep.isEmpty() ? temporary.path() : QString::fromLocal8Bit(keep);
@@ -933,10 +958,24 @@ void TestRandomSession::sessions()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<StandIn> server;
+    if (imported) {
+        StandIn::Options options;
+        options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
+        server = std::make_unique<StandIn>(options);
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        DbDriver::connectThroughForm(window, server->serverAddress(), StandIn::defaultUser(),
+                                     StandIn::defaultPassword());
+        DbDriver::chooseDatabase(window, QStringLiteral("Магазин"));
+        QVERIFY(window.ui->action_5->isEnabled());
+        window.ui->action_5->trigger();
+        QVERIFY(window.dbImported);
+    }
     MainWindow spare;
     Session session(window, spare, seed, fileDir);
     const QString failure = session.run(steps);
     qInfo("%s", qPrintable(session.tally().summary()));
+    DbDriver::forgetConnection(window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
