@@ -51,6 +51,9 @@ const QList<quint32> FixedSeeds = {1, 20240607, 77, 4242};
 const QList<quint32> FixedImportedSeeds = {5};
 // Sessions check the save/load round trip at every save and every this many steps.
 constexpr int RoundTripEvery = 20;
+// The round-trip sessions check it after every step.
+const QList<quint32> RoundTripSeeds = {3, 8};
+constexpr int RoundTripSteps = 150;
 // Beyond this many entities, loading starts from a new sheet so that
 // diagrams stay small enough for quick steps.
 constexpr int CrowdedSheet = 30;
@@ -286,6 +289,7 @@ public:
 
     // Returns the first broken rule, with what led to it; empty when none.
     QString run(int steps);
+    void checkRoundTripEvery(int steps) { m_roundTripEvery = steps; }
     const RoundTripTally &tally() const { return m_tally; }
 
 private:
@@ -351,6 +355,7 @@ private:
     QStringList m_files;
     int m_step = 0;
     int m_saves = 0;
+    int m_roundTripEvery = RoundTripEvery;
     QStringList m_recent;
     QString m_roundTripProblem;
     RoundTripTally m_tally;
@@ -402,7 +407,7 @@ QString Session::run(int steps)
             return failure(unanswered);
         if (const QStringList problems = DiagramCheck::problems(m_window); !problems.isEmpty())
             return failure(problems.join(QStringLiteral("; ")));
-        if (m_step % RoundTripEvery == 0)
+        if (m_step % m_roundTripEvery == 0)
             save();
         if (!m_roundTripProblem.isEmpty())
             return failure(m_roundTripProblem);
@@ -903,6 +908,8 @@ private slots:
     void cleanup();
     void sessions_data();
     void sessions();
+    void saveLoadRoundTrip_data();
+    void saveLoadRoundTrip();
     void newSheetForgetsAttributeText();
     void deletedEntityClosesAttributeDialog();
 };
@@ -977,6 +984,31 @@ void TestRandomSession::sessions()
     qInfo("%s", qPrintable(session.tally().summary()));
     DbDriver::forgetConnection(window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestRandomSession::saveLoadRoundTrip_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : RoundTripSeeds)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// After every step the diagram is saved, read into a new sheet and saved again:
+// the two files are the same wherever the format can carry the diagram.
+void TestRandomSession::saveLoadRoundTrip()
+{
+    QFETCH(quint32, seed);
+    QTemporaryDir fileDir;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MainWindow spare;
+    Session session(window, spare, seed, fileDir.path());
+    session.checkRoundTripEvery(1);
+    const QString failure = session.run(RoundTripSteps);
+    qInfo("%s", qPrintable(session.tally().summary()));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(session.tally().exact > RoundTripSteps / 4);
 }
 
 // "Новый лист" deletes the attribute built last; the window must not keep
