@@ -222,9 +222,9 @@ struct RoundTripTally
 
     QString summary() const
     {
-        QStringList lines{QStringLiteral("round trips: %1 same bytes, %2 not carried by the format")
-                              .arg(exact)
-                              .arg(notCarried)};
+        const QString head =
+            QStringLiteral("round trips: %1 same bytes, %2 not carried by the format");
+        QStringList lines{head.arg(exact).arg(notCarried)};
         for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
             lines.append(QStringLiteral("  %1: %2").arg(it.key()).arg(it.value()));
         return lines.join(QLatin1Char('\n'));
@@ -512,7 +512,8 @@ QString Session::questionNotAnswered()
     QString problem;
     for (const std::unique_ptr<QString> &text : m_questions) {
         if (*text != QStringLiteral("Вы действительно хотите удалить?"))
-            problem = QStringLiteral("the deletion question was not asked (got \"%1\")").arg(*text);
+            problem = QStringLiteral("the deletion question was not asked (got \"%1\")");
+        problem = problem.arg(*text);
     }
     m_questions.clear();
     return problem;
@@ -626,7 +627,8 @@ void Session::contextMenu()
     expectQuestionIfDeleting(point);
     UiDriver::rightClick(view(), point);
     QPointer<QMenu> menu;
-    for (QMenu *candidate : m_window.findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
+    const auto menus = m_window.findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QMenu *candidate : menus) {
         if (candidate->isVisible())
             menu = candidate;
     }
@@ -656,7 +658,8 @@ void Session::doubleClickEntity()
     if (!entity)
         return addEntityFromButton();
     const QPointF point = pointIn(entity);
-    note(QStringLiteral("double-click %1 at %2").arg(describe(entity), describe(topItemAt(point))));
+    const QString target = describe(topItemAt(point));
+    note(QStringLiteral("double-click %1 at %2").arg(describe(entity), target));
     expectQuestionIfDeleting(point);
     UiDriver::doubleClick(view(), point);
 }
