@@ -93,11 +93,7 @@ void TestConnection::initTestCase()
 
 void TestConnection::cleanup()
 {
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
+    DbDriver::closeWindow(window);
 }
 
 void TestConnection::formLooksAsDesigned()
@@ -273,10 +269,7 @@ void TestConnection::chooserKeepsChoiceAfterReconnecting()
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales"));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     DbDriver::chooseDatabase(*window, QStringLiteral("Sales"));
     QCOMPARE(chooserItems(*window), server.databases());
     QCOMPARE(window->dbCombo->currentText(), QStringLiteral("Sales"));
@@ -360,10 +353,7 @@ void TestConnection::failedReopenShowsNoConnection()
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone")).isEmpty());
 
@@ -385,12 +375,10 @@ void TestConnection::connectActionWhileConnectedReusesForm()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(), StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
+    QPointer<login> form = window->loginForm;
     window->ui->action_MS_SQL_Server_2->trigger();
-    QCOMPARE(window->loginForm.data(), form);
+    QCOMPARE(window->loginForm, form);
     QVERIFY(form->isVisible());
     QCOMPARE(UiDriver::visibleTopLevels<login>().size(), 1);
     QVERIFY(form->isConnected(form->db));
@@ -402,10 +390,7 @@ void TestConnection::reconnectAfterDisconnectNamesTempdb()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     window->ui->action_MS_SQL_Server->trigger();
     QCOMPARE(window->dbName, QString());
     DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),

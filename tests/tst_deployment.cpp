@@ -81,20 +81,13 @@ void TestDeployment::initTestCase()
 
 void TestDeployment::cleanup()
 {
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
+    DbDriver::closeWindow(window);
 }
 
 void TestDeployment::connect(const StandIn &server)
 {
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
 }
 
