@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "dialogs/login.h"
 #include "standin.h"
+#include "uidriver.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 
@@ -62,6 +63,9 @@ void closeWindow(MainWindow *&window)
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     delete window;
     window = nullptr;
+    // Script windows and message boxes the test opened release themselves on close.
+    UiDriver::closeOtherTopLevels(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace DbDriver

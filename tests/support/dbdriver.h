@@ -26,7 +26,8 @@ MainWindow *openConnectedWindow(const StandIn &server);
 void chooseDatabase(MainWindow &window, const QString &database);
 
 // Releases what a test left behind: the connection form, the default
-// connection and the window, so that the next test starts without them.
+// connection, the window and the windows opened from it, so that the next test
+// starts without them.
 void closeWindow(MainWindow *&window);
 
 } // namespace DbDriver
