@@ -75,6 +75,7 @@ private slots:
     void semicolonsAndBracesReachServerIntact();
     void credentialThatCannotBePassedIsRefused();
     void failedReopenShowsNoConnection();
+    void disconnectAfterFailedReopen();
     void connectActionWhileConnectedReusesForm();
     void reconnectAfterDisconnectNamesTempdb();
     void cancelOnlyHidesForm();
@@ -369,6 +370,23 @@ void TestConnection::failedReopenShowsNoConnection()
     QCOMPARE(window->statusLabel->text(), connectedTo(QStringLiteral("master")));
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QCOMPARE(openDatabase(), QStringLiteral("master"));
+}
+
+// The connection is closed by then; disconnecting still returns to the start state.
+void TestConnection::disconnectAfterFailedReopen()
+{
+    StandIn server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
+    window = DbDriver::openConnectedWindow(server);
+    server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone"));
+    DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
+    QVERIFY(window->ui->action_MS_SQL_Server->isEnabled());
+    window->ui->action_MS_SQL_Server->trigger();
+    verifyStartState(*window);
+    QCOMPARE(window->dbCombo->count(), 0);
+    QVERIFY(window->loginForm.isNull());
+    QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
 }
 
 void TestConnection::connectActionWhileConnectedReusesForm()

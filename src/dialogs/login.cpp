@@ -41,6 +41,15 @@ void login::registerConnection()
     db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
 }
 
+// An open connection is closed and its registration replaced by a fresh one.
+void login::registerAgain()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    registerConnection();
+}
+
 void login::connectDB(QString dbName)
 {
     const QString user = ui->lineEdit_2->text();
@@ -49,12 +58,8 @@ void login::connectDB(QString dbName)
         reportFailure(QStringLiteral("имя пользователя и пароль не могут содержать \"};\""));
         return;
     }
-    if (isConnected(db)) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-        registerConnection();
-    }
+    if (isConnected(db))
+        registerAgain();
     db.setDatabaseName(sqlServerConnectionString(ui->lineEdit->text(), dbName));
     db.setUserName(odbcCredentialValue(user));
     db.setPassword(odbcCredentialValue(password));
