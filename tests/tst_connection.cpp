@@ -66,6 +66,8 @@ private slots:
     void formTabOrder();
     void connectionString_data();
     void connectionString();
+    void defaultPort_data();
+    void defaultPort();
     void credentialValue_data();
     void credentialValue();
 
@@ -191,6 +193,27 @@ void TestConnection::connectionString()
     QFETCH(QString, database);
     QFETCH(QString, expected);
     QCOMPARE(sqlServerConnectionString(server, database), expected);
+}
+
+void TestConnection::defaultPort_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host alone") << "db.example.org"
+                                << "db.example.org,1433";
+    QTest::newRow("host and port") << "127.0.0.1,14330"
+                                   << "127.0.0.1,14330";
+    QTest::newRow("named instance") << "srv\\SQLEXPRESS"
+                                    << "srv\\SQLEXPRESS";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestConnection::defaultPort()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+    QCOMPARE(serverWithDefaultPort(server), expected);
 }
 
 void TestConnection::credentialValue_data()
