@@ -28,6 +28,13 @@ suzhnost::suzhnost()
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
 }
 
+// A name dialog left open would rename an entity that is gone.
+suzhnost::~suzhnost()
+{
+    if (editor)
+        editor->close();
+}
+
 QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && scene())
