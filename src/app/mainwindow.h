@@ -110,6 +110,10 @@ public slots:
     // Relationships and deletion.
     void addSvyaz();
     void rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
+    // rec2Suzh once the two entities are found: checks their keys and draws the
+    // relationship. Readers that look entities up in bulk call it directly.
+    void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                      QString description);
     void addNewSvyaz(QString degree, QString description);
     void recPosSuzhSvyaz(int nom);
     void delS();

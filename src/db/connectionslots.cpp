@@ -1,15 +1,101 @@
-// The connection to SQL Server as the main window shows it.
+// The connection to SQL Server as the main window shows it: the connect and
+// disconnect actions, the status text and lamp, and the database chooser.
 #include "app/mainwindow.h"
+#include "db/queryrows.h"
+#include "dialogs/login.h"
+#include "ui_mainwindow.h"
 
-void MainWindow::on_action_MS_SQL_Server_2_triggered() {}
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 
-void MainWindow::on_action_MS_SQL_Server_triggered() {}
+namespace {
+const QString NotConnectedText = QStringLiteral("Подключение к базе данных не установлено");
 
-void MainWindow::recConnect() {}
+void showDisconnected(MainWindow &window)
+{
+    window.statusLabel->setText(NotConnectedText);
+    window.connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
+    window.ui->action_5->setEnabled(false);
+}
+
+// The chooser lists the server's databases once, in the server's order; the
+// name chosen before stays chosen when the server still has it. When the list
+// cannot be read, the chooser keeps what it shows.
+void fillDatabaseChooser(MainWindow &window)
+{
+    QSqlQuery query;
+    const std::optional<Rows> rows =
+        runStatement(query, QStringLiteral("SELECT name FROM sys.databases"));
+    if (!rows)
+        return;
+    const QString chosen = window.dbCombo->currentText();
+    window.dbCombo->clear();
+    for (const QStringList &row : *rows)
+        window.dbCombo->addItem(row.value(0));
+    if (!chosen.isEmpty() && window.dbCombo->findText(chosen) >= 0)
+        window.dbCombo->setCurrentText(chosen);
+}
+
+bool formConnected(const QPointer<login> &form)
+{
+    return form && form->isConnected(form->db);
+}
+} // namespace
+
+// One form serves as long as it lives: opening a second one would register the
+// connection again under the first one's feet.
+void MainWindow::on_action_MS_SQL_Server_2_triggered()
+{
+    if (!loginForm) {
+        loginForm = new login();
+        connect(loginForm, &login::sendConnect, this, &MainWindow::recConnect);
+        connect(loginForm, &login::sendConnectFailed, this, [this] {
+            if (!formConnected(loginForm))
+                showDisconnected(*this);
+        });
+    }
+    loginForm->show();
+    loginForm->raise();
+    loginForm->activateWindow();
+}
+
+void MainWindow::on_action_MS_SQL_Server_triggered()
+{
+    if (!loginForm)
+        return;
+    // After a failed reopen the connection is closed but still registered, and
+    // this action is the way back to the start state.
+    if (!formConnected(loginForm) && !ui->action_MS_SQL_Server->isEnabled())
+        return;
+    loginForm->disconnectDB(loginForm->db);
+    dbButton->setEnabled(false);
+    showDisconnected(*this);
+    dbCombo->clear();
+    ui->action_MS_SQL_Server->setEnabled(false);
+    delete loginForm;
+}
+
+void MainWindow::recConnect()
+{
+    if (!formConnected(loginForm))
+        return;
+    statusLabel->setText(QStringLiteral("Подключение к базе данных ") +
+                         loginForm->openedDatabase + QStringLiteral(" установлено"));
+    connIndicator->setStyleSheet(QStringLiteral("background-color:#00ff00"));
+    dbButton->setEnabled(true);
+    fillDatabaseChooser(*this);
+    ui->action_5->setEnabled(true);
+    ui->action_MS_SQL_Server->setEnabled(true);
+}
 
 void MainWindow::changeDB_currentTextChanged(QString name)
 {
     dbName = name;
 }
 
-void MainWindow::ButViborDataBase_on_clicked() {}
+void MainWindow::ButViborDataBase_on_clicked()
+{
+    if (loginForm)
+        loginForm->connectDB(dbName);
+}

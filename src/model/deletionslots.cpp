@@ -1,9 +1,142 @@
 // Deleting entities, attributes and relationships.
 #include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "model/textinell.h"
 
-void MainWindow::delS() {}
+#include <QGraphicsTextItem>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+bool userConfirmsDeletion(QWidget *parent)
+{
+    return QMessageBox::question(parent, QStringLiteral("Удаление"),
+                                 QStringLiteral("Вы действительно хотите удалить?"),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString plainText(const QGraphicsItem *item)
+{
+    auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+    return text ? text->toPlainText() : QString();
+}
+
+// Names come from the diagram and may hold any character: as bracketed
+// identifiers with "]" doubled they can never end the identifier early.
+QString bracketed(QString name)
+{
+    return QLatin1Char('[') + name.replace(QLatin1Char(']'), QLatin1String("]]")) +
+           QLatin1Char(']');
+}
+
+// Statements for the next generated script, each on a line of its own.
+void queueStatement(QTextEdit *pending, const QString &statement)
+{
+    QTextCursor cursor(pending->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(statement + QStringLiteral(";\n"));
+}
+
+// Compares pointers only: `text` may already be gone.
+bool holdsText(const QGraphicsItem *root, const textinell *text)
+{
+    const QList<QGraphicsItem *> children = root->childItems();
+    for (QGraphicsItem *child : children) {
+        if (dynamic_cast<textinell *>(child) == text || holdsText(child, text))
+            return true;
+    }
+    return false;
+}
+
+// Items held through QPointer or ItemRef clear themselves; the name text of
+// the attribute built last is a plain pointer.
+void destroyItem(MainWindow &window, QGraphicsItem *doomed)
+{
+    if (window.newAtrText && holdsText(doomed, window.newAtrText))
+        window.newAtrText = nullptr;
+    delete doomed;
+}
+
+bool isMainOfSome(const QGraphicsItem *entity)
+{
+    const QStringList entries = listEntries(entity, EntitySlot::RelationshipList);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [](const QString &entry) { return entry.contains(QLatin1Char('f')); });
+}
+
+// The relationships in which the entity is secondary go with it; one in which
+// it is the main entity keeps it on the sheet.
+void deleteEntity(MainWindow &window, QGraphicsItem *entity)
+{
+    const bool isMain = isMainOfSome(entity);
+    if (isMain) {
+        window.msgBox->setText(QStringLiteral("Вы хотите удалить главную сущность"));
+        window.msgBox->show();
+    }
+    for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))
+        window.delSvyaz(relationship);
+    if (isMain)
+        return;
+
+    if (window.dbImported) {
+        queueStatement(window.pendingSqlEdit,
+                       QStringLiteral("DROP TABLE ") + bracketed(entityName(entity)));
+    } else {
+        window.freeSuzhNumber = slotInt(entity, EntitySlot::Number);
+        window.atrButton->setEnabled(false);
+    }
+    destroyItem(window, entity);
+    --window.suzhCount;
+}
+
+void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
+{
+    QGraphicsItem *entity = attribute->parentItem();
+    if (window.dbImported) {
+        queueStatement(window.pendingSqlEdit,
+                       QStringLiteral("ALTER TABLE ") + bracketed(entityName(entity)) +
+                           QStringLiteral(" DROP COLUMN ") +
+                           bracketed(plainText(attributeNameText(attribute))));
+    }
+    if (isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
+        addToSlot(entity, EntitySlot::KeyCount, -1);
+    addToSlot(entity, EntitySlot::AttributeCount, -1);
+    destroyItem(window, attribute);
+}
+} // namespace
+
+// The item is the one current when the question was asked.
+void MainWindow::delS()
+{
+    const ItemRef doomed = currentItem;
+    if (!userConfirmsDeletion(this))
+        return;
+    QGraphicsItem *item = doomed;
+    if (isEntity(item))
+        deleteEntity(*this, item);
+    else if (isAttribute(item))
+        deleteAttribute(*this, item);
+    else if (isRelationship(item) && !dbImported)
+        delSvyaz(item);
+}
 
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
-    Q_UNUSED(relationship)
+    if (!isRelationship(relationship))
+        return;
+    const QString number = slotText(relationship, RelationshipSlot::Number);
+    const int first = slotInt(relationship, RelationshipSlot::FirstEntity);
+    const int second = slotInt(relationship, RelationshipSlot::SecondEntity);
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity)) {
+        const int entityNumber = slotInt(entity, EntitySlot::Number);
+        if (entityNumber == first || entityNumber == second)
+            removeListEntries(entity, EntitySlot::RelationshipList,
+                              {number, number + QLatin1Char('f')});
+    }
+    destroyItem(*this, relationship);
 }

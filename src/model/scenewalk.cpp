@@ -92,3 +92,11 @@ QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
     }
     return found;
 }
+
+QHash<QString, QList<QGraphicsItem *>> entitiesByName(const QGraphicsScene *scene)
+{
+    QHash<QString, QList<QGraphicsItem *>> byName;
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity))
+        byName[entityName(entity)].append(entity);
+    return byName;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,3 +27,7 @@ QList<QGraphicsItem *> linesOfEntity(const QGraphicsScene *scene, const QGraphic
 // entries carrying "f" (main entity) match only when `includeMain` is set.
 QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
                                              const QGraphicsItem *entity, bool includeMain);
+
+// Entities by name (the plain text of the child at their attribute count), from
+// one walk; each list in walk order, so its last entry is the one visited last.
+QHash<QString, QList<QGraphicsItem *>> entitiesByName(const QGraphicsScene *scene);

@@ -4,6 +4,7 @@
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
+#include "model/svyaz.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -29,13 +30,13 @@ suzhnost::suzhnost()
 
 QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionChange && scene())
+    if (change == ItemPositionHasChanged && scene())
         followWithLines();
     return QGraphicsRectItem::itemChange(change, value);
 }
 
-// Relationship lines ending here keep pointing at the entity, measured from the
-// position it has before the move takes effect.
+// Relationship lines ending here keep pointing at the entity, measured once the
+// move has taken effect, so that they end where the entity now stands.
 void suzhnost::followWithLines()
 {
     if (slotText(this, EntitySlot::LineIds).split(QLatin1Char(';')).size() < 2)
@@ -45,9 +46,9 @@ void suzhnost::followWithLines()
         auto *line = dynamic_cast<QGraphicsLineItem *>(item);
         if (!line || !line->parentItem())
             continue;
-        const QRectF diamondRect = line->parentItem()->sceneBoundingRect();
-        line->setLine(60, 0, whole(entityRect.x() + 55 - diamondRect.x()),
-                      whole(entityRect.y() - diamondRect.y()));
+        const QPoint end = connectorLineEnd(entityRect.x(), entityRect.y(),
+                                            line->parentItem()->sceneBoundingRect());
+        line->setLine(60, 0, end.x(), end.y());
     }
 }
 

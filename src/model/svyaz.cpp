@@ -4,6 +4,7 @@
 #include "model/itemstyle.h"
 
 #include <QPolygonF>
+#include <QRectF>
 
 svyaz::svyaz()
 {
@@ -17,9 +18,40 @@ void svyaz::recPosXSuzhSvyaz(int XX, int YY)
 {
     setSlot(this, RelationshipSlot::EntityLeft, XX);
     setSlot(this, RelationshipSlot::EntityTop, YY);
+    positionAnswered = true;
 }
 
+// The lines are recomputed once the move has taken effect, so that they end at
+// the entities from where the diamond now stands.
 QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionHasChanged && scene()) {
+        pointLineAt(0, RelationshipSlot::FirstEntity);
+        pointLineAt(1, RelationshipSlot::SecondEntity);
+    }
     return QGraphicsPolygonItem::itemChange(change, value);
+}
+
+// A line whose entity no longer answers keeps its old end.
+void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
+{
+    positionAnswered = false;
+    emit sendPosSuzhSvyaz(slotInt(this, entityNumberSlot));
+    const QList<QGraphicsItem *> lines = childrenOfKind(this, Kind::RelationshipLine);
+    if (!positionAnswered || lineIndex >= lines.size())
+        return;
+    auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(lines.at(lineIndex));
+    if (!line)
+        return;
+    const QPoint end =
+        connectorLineEnd(slotInt(this, RelationshipSlot::EntityLeft),
+                         slotInt(this, RelationshipSlot::EntityTop), sceneBoundingRect());
+    lineEndX = end.x();
+    lineEndY = end.y();
+    line->setLine(60, 0, lineEndX, lineEndY);
+}
+
+QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect)
+{
+    return QPoint(whole(entityLeft + 55 - diamondRect.x()), whole(entityTop - diamondRect.y()));
 }

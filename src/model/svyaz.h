@@ -2,6 +2,9 @@
 
 #include <QGraphicsPolygonItem>
 #include <QObject>
+#include <QPoint>
+
+class QRectF;
 
 // Relationship: a white diamond joined by two lines to its main and secondary
 // entity. Children: the two lines (main entity's first), the degree text, the
@@ -25,4 +28,15 @@ public slots:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    void pointLineAt(int lineIndex, int entityNumberSlot);
+
+    // Set by recPosXSuzhSvyaz: whether the last question found its entity.
+    bool positionAnswered = false;
 };
+
+// Far end of a relationship line, in its diamond's coordinates, for an entity
+// whose scene bounding rectangle starts at (entityLeft, entityTop). The line
+// starts at the diamond's centre (60, 0) and ends near the entity's centre.
+QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect);

@@ -1,0 +1,66 @@
+#include "ddl/scriptwindow.h"
+
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+ScriptWindow createScriptWindow()
+{
+    ScriptWindow parts;
+    parts.window = new QWidget();
+    parts.window->setAttribute(Qt::WA_DeleteOnClose);
+    parts.window->setGeometry(100, 100, 800, 300);
+    parts.editor = new QTextEdit(parts.window);
+    parts.button = new QPushButton(QStringLiteral("Сформировать таблицы в БД"));
+    parts.layout = new QVBoxLayout();
+    parts.layout->addWidget(parts.editor);
+    parts.layout->addWidget(parts.button);
+    return parts;
+}
+
+namespace {
+// Each line is written as typed and ended by a line break; one edit keeps a
+// script of thousands of tables quick to fill and to lay out.
+void writeLines(QTextEdit *editor, const QStringList &lines)
+{
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    for (const QString &line : lines) {
+        cursor.insertText(line);
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+}
+} // namespace
+
+void writeStatements(QTextEdit *editor, const QStringList &statements)
+{
+    writeLines(editor, statements);
+}
+
+void writeMissingKeyListing(const ScriptWindow &window, const QStringList &entityNames)
+{
+    window.button->setEnabled(false);
+    window.editor->clear();
+    writeLines(window.editor,
+               QStringList{QStringLiteral("У данных сущностей отсутствует первичный ключ: ")} +
+                   entityNames);
+}
+
+void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &queued)
+{
+    if (queued.isEmpty())
+        return;
+    // As rich text the line breaks between the statements show as blanks.
+    editor->insertHtml(queued.toHtmlEscaped());
+    script += queued;
+}
+
+void showScriptWindow(const ScriptWindow &window)
+{
+    window.window->setLayout(window.layout);
+    window.window->show();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPushButton;
+class QTextEdit;
+class QVBoxLayout;
+class QWidget;
+
+// The window in which a generated script is reviewed: an editable text above
+// the button that runs the script. A new one is built for every generation and
+// shown once it is filled; it releases itself when closed.
+struct ScriptWindow
+{
+    QWidget *window = nullptr;
+    QTextEdit *editor = nullptr;
+    QPushButton *button = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+
+// Builds the window without showing it; the layout is set by showScriptWindow.
+ScriptWindow createScriptWindow();
+
+// One statement per line.
+void writeStatements(QTextEdit *editor, const QStringList &statements);
+
+// Replaces the script by the entities that lack a primary key, one name a
+// line, and disables the button: such a script cannot be run.
+void writeMissingKeyListing(const ScriptWindow &window, const QStringList &entityNames);
+
+// Deletion statements queued since the sheet was read from a database follow
+// the generated ones: in the editor on one line, in the script as they are.
+void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &queued);
+
+void showScriptWindow(const ScriptWindow &window);

@@ -1,0 +1,96 @@
+#include "dialogs/login.h"
+
+#include "db/connectionstring.h"
+#include "ui_login.h"
+
+#include <QMessageBox>
+#include <QSqlError>
+
+login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
+{
+    ui->setupUi(this);
+    registerConnection();
+    statusBox = new QMessageBox();
+    statusBox->setWindowTitle(QStringLiteral("Статус подключения"));
+    ui->lineEdit_3->setEchoMode(QLineEdit::Password);
+    setWindowTitle(QStringLiteral("Подключение к БД"));
+}
+
+login::~login()
+{
+    delete statusBox;
+    delete ui;
+}
+
+void login::registerConnection()
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
+}
+
+void login::connectDB(QString dbName)
+{
+    const QString user = ui->lineEdit_2->text();
+    const QString password = ui->lineEdit_3->text();
+    if (!isPassableCredential(user) || !isPassableCredential(password)) {
+        reportFailure(QStringLiteral("имя пользователя и пароль не могут содержать \"};\""));
+        return;
+    }
+    if (isConnected(db)) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        registerConnection();
+    }
+    db.setDatabaseName(sqlServerConnectionString(ui->lineEdit->text(), dbName));
+    db.setUserName(odbcCredentialValue(user));
+    db.setPassword(odbcCredentialValue(password));
+    if (db.open()) {
+        openedDatabase = dbName;
+        statusBox->setText(QStringLiteral("Подключение успешно "));
+        emit sendConnect();
+        close();
+        statusBox->show();
+        return;
+    }
+    reportFailure(withoutPassword(db.lastError().text()));
+}
+
+void login::reportFailure(const QString &reason)
+{
+    statusBox->setText(QStringLiteral("Подключение не удалось: ") + reason);
+    statusBox->show();
+    emit sendConnectFailed();
+}
+
+void login::disconnectDB(QSqlDatabase handle)
+{
+    handle.close();
+    handle = QSqlDatabase();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+// No driver is known to repeat the password, but a message must never show it.
+QString login::withoutPassword(QString message) const
+{
+    const QString password = ui->lineEdit_3->text();
+    if (password.size() < MinimumMaskedPassword)
+        return message;
+    message.replace(odbcCredentialValue(password), QStringLiteral("********"));
+    return message.replace(password, QStringLiteral("********"));
+}
+
+bool login::isConnected(QSqlDatabase handle)
+{
+    return handle.isOpen();
+}
+
+void login::on_pushButton_clicked()
+{
+    connectDB(QStringLiteral("tempdb"));
+}
+
+void login::on_pushButton_2_clicked()
+{
+    close();
+}

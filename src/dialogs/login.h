@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QWidget>
+
+class QMessageBox;
+
+namespace Ui {
+class login;
+}
+
+// Connection form: server address, user name and password. It opens, reopens
+// and closes the application's one default ODBC connection to SQL Server.
+class login : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit login(QWidget *parent = nullptr);
+    ~login() override;
+
+    Ui::login *ui;
+    QSqlDatabase db;
+    QMessageBox *statusBox;
+    // The database the connection was last opened on.
+    QString openedDatabase;
+
+    void connectDB(QString dbName);
+    void disconnectDB(QSqlDatabase handle);
+    bool isConnected(QSqlDatabase handle);
+
+signals:
+    // Emitted once for each successful opening.
+    void sendConnect();
+    // Emitted when an opening fails; a connection open before is closed by then.
+    void sendConnectFailed();
+
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+
+private:
+    void registerConnection();
+    QString withoutPassword(QString message) const;
+    void reportFailure(const QString &reason);
+
+    // A shorter password turns up by chance in ordinary words of a message;
+    // masking it there would garble the message and point at the password.
+    static constexpr int MinimumMaskedPassword = 4;
+};

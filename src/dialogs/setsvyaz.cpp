@@ -1,0 +1,67 @@
+#include "dialogs/setsvyaz.h"
+
+#include "ui_setsvyaz.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+
+namespace {
+// A name chosen in one list cannot be chosen again in the other.
+void hideRowsNamed(QListWidget *list, const QString &name)
+{
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setHidden(list->item(row)->text() == name);
+}
+} // namespace
+
+setSvyaz::setSvyaz(QWidget *parent) : QDialog(parent), ui(new Ui::setSvyaz)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Установление связи между сущностями"));
+    ui->comboBox->addItem(QStringLiteral("1:1"));
+    ui->comboBox->addItem(QStringLiteral("1:N"));
+}
+
+setSvyaz::~setSvyaz()
+{
+    delete ui;
+}
+
+void setSvyaz::recVec(QVector<QString> aa)
+{
+    for (int i = 0; i < aa.size(); ++i) {
+        ui->listWidget->insertItem(i, aa.at(i));
+        ui->listWidget_2->insertItem(i, aa.at(i));
+    }
+}
+
+void setSvyaz::on_listWidget_itemClicked(QListWidgetItem *item)
+{
+    mainName = item->text();
+    hideRowsNamed(ui->listWidget_2, mainName);
+}
+
+void setSvyaz::on_listWidget_2_itemClicked(QListWidgetItem *item)
+{
+    secondaryName = item->text();
+    hideRowsNamed(ui->listWidget, secondaryName);
+}
+
+void setSvyaz::on_comboBox_currentIndexChanged(QString arg1)
+{
+    degree = arg1;
+}
+
+// Nothing chosen counts as equal names too: both are empty.
+void setSvyaz::on_pushButton_clicked()
+{
+    if (mainName == secondaryName) {
+        auto *box = new QMessageBox();
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setText(QStringLiteral("Сущности имеют одинаковые имена - исправьте!"));
+        box->show();
+        return;
+    }
+    emit send2Suzh(mainName, secondaryName, degree, ui->lineEdit->text());
+    close();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QVector>
+
+class QListWidget;
+class QListWidgetItem;
+
+namespace Ui {
+class setSvyaz;
+}
+
+// Relationship dialog: the user picks the main and the secondary entity, the
+// degree and a description; the answer goes back through send2Suzh.
+class setSvyaz : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit setSvyaz(QWidget *parent = nullptr);
+    ~setSvyaz() override;
+
+    QString mainName;
+    QString secondaryName;
+    QString degree;
+
+signals:
+    void send2Suzh(QString mainName, QString secondaryName, QString degree, QString description);
+
+public slots:
+    // Fills both lists with the entity names, in the given order.
+    void recVec(QVector<QString> aa);
+
+private slots:
+    void on_listWidget_itemClicked(QListWidgetItem *item);
+    void on_listWidget_2_itemClicked(QListWidgetItem *item);
+    void on_pushButton_clicked();
+    void on_comboBox_currentIndexChanged(QString arg1);
+
+private:
+    Ui::setSvyaz *ui;
+};

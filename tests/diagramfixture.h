@@ -1,0 +1,112 @@
+#pragma once
+
+// Builds small diagrams for the relationship and deletion tests: entities made
+// through the menu, key attributes with the accounting the attribute dialog
+// does, and the handles pressed as a user presses them.
+
+#include "app/mainwindow.h"
+#include "model/atribut.h"
+#include "model/attributes.h"
+#include "model/itemdata.h"
+#include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "ui_mainwindow.h"
+#include "uidriver.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QMenu>
+
+namespace Fixture {
+
+// "Добавить сущность" from the menu; the new entity becomes the current item.
+inline suzhnost *addEntity(MainWindow &window)
+{
+    window.ui->action->trigger();
+    return dynamic_cast<suzhnost *>(window.currentItem.get());
+}
+
+// An attribute built from four texts, as the schema reader builds it.
+inline atribut *addAttribute(MainWindow &window, QGraphicsItem *entity, const QString &name,
+                             const QString &marker, const QString &type,
+                             const QString &length = QString())
+{
+    auto *attribute = new atribut();
+    QObject::connect(attribute, &atribut::sendTekuzhAtr, &window, &MainWindow::reciveTekuzhSuzh);
+    window.setAtr(entity, attribute, name, marker, type, length);
+    return attribute;
+}
+
+// A key attribute with the entity's key count, key type and underlining kept
+// as the attribute dialog keeps them. `type` is "int", "money", "char:10", ...
+inline atribut *addKey(MainWindow &window, QGraphicsItem *entity, const QString &name,
+                       const QString &typeAndLength)
+{
+    const QString type = typeAndLength.section(QLatin1Char(':'), 0, 0);
+    const QString length = typeAndLength.section(QLatin1Char(':'), 1, 1);
+    const QString marker = type == QLatin1String("int") ? KeyMarker::KeyInt : KeyMarker::Key;
+    atribut *attribute = addAttribute(window, entity, name, marker, type, length);
+    addToSlot(entity, EntitySlot::KeyCount, 1);
+    underlineAttributeName(attribute);
+    setSlot(entity, EntitySlot::KeyType,
+            isCharacterType(type) ? type + QLatin1Char('(') + length + QLatin1Char(')') : type);
+    return attribute;
+}
+
+inline suzhnost *addKeyedEntity(MainWindow &window, const QString &keyType = QStringLiteral("int"))
+{
+    suzhnost *entity = addEntity(window);
+    addKey(window, entity, QStringLiteral("id"), keyType);
+    return entity;
+}
+
+// rec2Suzh with the entities' current names, as the dialog or a file gives them.
+inline svyaz *relate(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
+                     const QString &degree = QStringLiteral("1:N"),
+                     const QString &description = QString())
+{
+    const QPointer<svyaz> before = window.newSvyaz;
+    window.rec2Suzh(entityName(main), entityName(secondary), degree, description);
+    return window.newSvyaz != before ? window.newSvyaz.data() : nullptr;
+}
+
+// Hovers the entity so its handles show, then presses the handle of that kind.
+inline bool pressHandle(MainWindow &window, QGraphicsItem *entity, const QString &handleKind)
+{
+    QGraphicsView *view = window.ui->graphicsView;
+    UiDriver::hover(view, UiDriver::freePointOf(entity));
+    const QList<QGraphicsItem *> handles = childrenOfKind(entity, handleKind);
+    if (handles.isEmpty() || !handles.first()->isVisible())
+        return false;
+    UiDriver::click(view, handles.first()->sceneBoundingRect().center());
+    return true;
+}
+
+// Right-clicks the scene point and chooses the context menu entry with that text.
+inline bool chooseFromContextMenu(MainWindow &window, const QPointF &scenePos, const QString &entry)
+{
+    UiDriver::rightClick(window.ui->graphicsView, scenePos);
+    QMenu *menu = UiDriver::newestTopLevel<QMenu>();
+    if (!menu)
+        return false;
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    if (chosen)
+        chosen->trigger();
+    menu->close();
+    return chosen != nullptr;
+}
+
+// Closes every window the test opened and releases those that delete
+// themselves on close.
+inline void closeAll(MainWindow &window)
+{
+    UiDriver::closeOtherTopLevels(&window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace Fixture

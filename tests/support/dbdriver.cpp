@@ -1,0 +1,50 @@
+#include "dbdriver.h"
+
+#include "app/mainwindow.h"
+#include "dialogs/login.h"
+#include "ui_login.h"
+#include "ui_mainwindow.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTest>
+
+namespace DbDriver {
+
+namespace {
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+} // namespace
+
+login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
+                          const QString &password)
+{
+    window.ui->action_MS_SQL_Server_2->trigger();
+    login *form = window.loginForm;
+    if (!form)
+        return nullptr;
+    typeInto(form->ui->lineEdit, server);
+    typeInto(form->ui->lineEdit_2, user);
+    typeInto(form->ui->lineEdit_3, password);
+    QTest::mouseClick(form->ui->pushButton, Qt::LeftButton);
+    return form;
+}
+
+void chooseDatabase(MainWindow &window, const QString &database)
+{
+    window.dbCombo->setCurrentIndex(window.dbCombo->findText(database));
+    QTest::mouseClick(window.dbButton, Qt::LeftButton);
+}
+
+void forgetConnection(MainWindow &window)
+{
+    delete window.loginForm;
+    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+} // namespace DbDriver

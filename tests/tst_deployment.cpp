@@ -1,0 +1,230 @@
+#include "app/mainwindow.h"
+#include "dbdriver.h"
+#include "standin.h"
+#include "ui_mainwindow.h"
+#include "uidriver.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QtTest>
+
+namespace {
+const QString Success = QStringLiteral("Таблица успешно добавлена. ");
+const QString Failure = QStringLiteral("Произошла ошибка, таблица не была добавлена. ");
+
+// The script of a one-to-many relationship as the generator writes it.
+const QString DeptEmp = QStringLiteral(
+    "CREATE TABLE Dept(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),title varchar(50));\n"
+    "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),memo varchar(max),"
+    "id_FK int CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK) REFERENCES Dept(id));\n");
+
+// T1 references T2, T2 references T3, T3 references Base: each table of the
+// chain comes before the one it needs.
+const QString Chain = QStringLiteral(
+    "CREATE TABLE T1(a int NOT NULL CONSTRAINT PK_a PRIMARY KEY(a),b_FK int CONSTRAINT FK_T1_T2 "
+    "FOREIGN KEY (b_FK) REFERENCES T2(b));\n"
+    "CREATE TABLE T2(b int NOT NULL CONSTRAINT PK_b PRIMARY KEY(b),c_FK int CONSTRAINT FK_T2_T3 "
+    "FOREIGN KEY (c_FK) REFERENCES T3(c));\n"
+    "CREATE TABLE T3(c int NOT NULL CONSTRAINT PK_c PRIMARY KEY(c),bid_FK int CONSTRAINT "
+    "FK_T3_Base FOREIGN KEY (bid_FK) REFERENCES Base(bid));\n"
+    "CREATE TABLE Base(bid int NOT NULL CONSTRAINT PK_bid PRIMARY KEY(bid));\n");
+
+QString repeated(const QString &phrase, int times)
+{
+    return phrase.repeated(times);
+}
+
+int timesSent(const StandIn &server, const QString &fragment)
+{
+    int count = 0;
+    for (const QString &statement : server.statements())
+        count += statement.contains(fragment) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class TestDeployment : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void workedExample();
+    void chainInWrongOrder();
+    void scriptRunTwice();
+    void tableInNoRelationshipSentOnce();
+    void foreignKeyThatCannotBeCreatedIsReported();
+    void queuedDeletions();
+    void emptyScript();
+    void noConnection();
+    void droppedConnectionMidExecution();
+
+private:
+    void connect(const StandIn &server);
+    QString run(const QString &script);
+    MainWindow *window = nullptr;
+};
+
+void TestDeployment::initTestCase()
+{
+    QString error;
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+}
+
+void TestDeployment::cleanup()
+{
+    if (window) {
+        DbDriver::forgetConnection(*window);
+        delete window;
+        window = nullptr;
+    }
+}
+
+void TestDeployment::connect(const StandIn &server)
+{
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    window = new MainWindow();
+    window->show();
+    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
+                                 StandIn::defaultPassword());
+    QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
+}
+
+QString TestDeployment::run(const QString &script)
+{
+    window->scriptText = script;
+    window->msgBox->hide();
+    window->ReciveTextForDB();
+    if (!window->msgBox->isVisible())
+        return QStringLiteral("<message box not shown>");
+    return window->msgBox->text();
+}
+
+// Dept runs in the plain pass, Emp in the constraint pass once Dept exists.
+void TestDeployment::workedExample()
+{
+    StandIn server;
+    connect(server);
+    QCOMPARE(run(DeptEmp), Success + Success);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")),
+             QStringList({QStringLiteral("Dept"), QStringLiteral("Emp")}));
+    bool foreignKey = false;
+    for (const StandIn::ConstraintInfo &constraint :
+         server.constraints(QStringLiteral("tempdb"), QStringLiteral("Emp"))) {
+        if (constraint.name == QLatin1String("FK_Emp_Dept")) {
+            foreignKey = true;
+            QCOMPARE(constraint.referencedTable, QStringLiteral("Dept"));
+            QCOMPARE(constraint.columns, QStringList({QStringLiteral("id_FK")}));
+        }
+    }
+    QVERIFY(foreignKey);
+}
+
+// Round after round the failed statements run again while a round creates a table.
+void TestDeployment::chainInWrongOrder()
+{
+    StandIn server;
+    connect(server);
+    QCOMPARE(run(Chain), repeated(Success, 4));
+    QStringList tables = server.tables(QStringLiteral("tempdb"));
+    tables.sort();
+    QCOMPARE(tables, QStringList({"Base", "T1", "T2", "T3"}));
+}
+
+void TestDeployment::scriptRunTwice()
+{
+    StandIn server;
+    connect(server);
+    QCOMPARE(run(DeptEmp + Chain), repeated(Success, 6));
+    QCOMPARE(run(DeptEmp + Chain), repeated(Failure, 6));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
+}
+
+// A table without constraints runs in the plain pass only; so does a table whose
+// primary key is named, once it has been created.
+void TestDeployment::tableInNoRelationshipSentOnce()
+{
+    StandIn server;
+    connect(server);
+    const QString script =
+        QStringLiteral("CREATE TABLE Solo(x int,y varchar(10));\n"
+                       "CREATE TABLE Keyed(k int NOT NULL CONSTRAINT PK_k PRIMARY KEY(k));\n");
+    QCOMPARE(run(script), Success + Success);
+    QCOMPARE(timesSent(server, QStringLiteral("CREATE TABLE Solo")), 1);
+    QCOMPARE(timesSent(server, QStringLiteral("CREATE TABLE Keyed")), 1);
+}
+
+// A table with a foreign key that can never be created is reported, not passed over.
+void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
+{
+    StandIn server;
+    connect(server);
+    const QString script = QStringLiteral(
+        "CREATE TABLE Base(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
+        "CREATE TABLE Orphan(a int NOT NULL CONSTRAINT PK_a PRIMARY KEY(a),m_FK int CONSTRAINT "
+        "FK_Orphan_Missing FOREIGN KEY (m_FK) REFERENCES Missing(m));\n");
+    QCOMPARE(run(script), Success + Failure);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Base")}));
+}
+
+// Statements queued by deletions run in the plain pass and get the same phrases.
+void TestDeployment::queuedDeletions()
+{
+    StandIn server;
+    connect(server);
+    QVERIFY(server
+                .exec(QStringLiteral("tempdb"),
+                      QStringLiteral("CREATE TABLE Old(a int, b int); CREATE TABLE Gone(y int);"))
+                .isEmpty());
+    const QString script = QStringLiteral("ALTER TABLE [Old] DROP COLUMN [b];\n"
+                                          "DROP TABLE [Gone];\n"
+                                          "DROP TABLE [Never];\n");
+    QCOMPARE(run(script), Success + Success + Failure);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Old")}));
+    const QVector<StandIn::ColumnInfo> columns =
+        server.columns(QStringLiteral("tempdb"), QStringLiteral("Old"));
+    QCOMPARE(columns.size(), 1);
+    QCOMPARE(columns.first().name, QStringLiteral("a"));
+}
+
+void TestDeployment::emptyScript()
+{
+    StandIn server;
+    connect(server);
+    const int before = server.statementCount();
+    QCOMPARE(run(QString()), QString());
+    QCOMPARE(run(QStringLiteral("Сущность1\n")), QString());
+    QCOMPARE(server.statementCount(), before);
+}
+
+void TestDeployment::noConnection()
+{
+    window = new MainWindow();
+    window->show();
+    QCOMPARE(run(DeptEmp), Failure + Failure);
+}
+
+// The server drops the connection part way: no hang, the message tells which
+// tables failed, and after reconnecting the same script creates the rest.
+void TestDeployment::droppedConnectionMidExecution()
+{
+    StandIn server;
+    connect(server);
+    QVERIFY(server.setCloseAfter(2));
+    const QString first = run(Chain + DeptEmp);
+    QVERIFY2(first.contains(Failure), qPrintable(first));
+    const int created = server.tables(QStringLiteral("tempdb")).size();
+    QVERIFY(created < 6);
+
+    QVERIFY(server.clearFaults());
+    DbDriver::chooseDatabase(*window, QStringLiteral("tempdb"));
+    QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
+    run(Chain + DeptEmp);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
+}
+
+QTEST_MAIN(TestDeployment)
+#include "tst_deployment.moc"

@@ -1,0 +1,604 @@
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "diagramfixture.h"
+#include "dialogs/setsvyaz.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "model/svyaz.h"
+#include "ui_mainwindow.h"
+#include "uidriver.h"
+
+#include <QComboBox>
+#include <QGraphicsLineItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Fixture;
+
+namespace {
+QList<QGraphicsItem *> linesOf(const QGraphicsItem *diamond)
+{
+    return childrenOfKind(diamond, Kind::RelationshipLine);
+}
+
+QLineF lineOf(const QGraphicsItem *item)
+{
+    auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(item);
+    return line ? line->line() : QLineF();
+}
+
+QPointF farEndInScene(const QGraphicsItem *line)
+{
+    return line->mapToScene(lineOf(line).p2());
+}
+
+// Where a line ends after its diamond moved: the entity's left and top reach
+// the diamond as whole numbers.
+QPointF endAfterDiamondMove(const QGraphicsItem *entity, const QGraphicsItem *diamond)
+{
+    const QRectF e = entity->sceneBoundingRect();
+    const QRectF d = diamond->sceneBoundingRect();
+    return QPointF(int(int(e.x()) - d.x() + 55), int(int(e.y()) - d.y()));
+}
+
+// Where a line ends after its entity moved.
+QPointF endAfterEntityMove(const QGraphicsItem *entity, const QGraphicsItem *diamond)
+{
+    const QRectF e = entity->sceneBoundingRect();
+    const QRectF d = diamond->sceneBoundingRect();
+    return QPointF(int(e.x() + 55 - d.x()), int(e.y() - d.y()));
+}
+
+// The far end lies 25 px right of and 10 px below the entity's position, up
+// to the truncation of the coordinates to whole numbers.
+bool endsAtEntity(const QGraphicsItem *line, const QGraphicsItem *entity)
+{
+    const QPointF offset = farEndInScene(line) - (entity->pos() + QPointF(25, 10));
+    return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+}
+
+QString htmlBody(const QGraphicsItem *item)
+{
+    auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
+    return text ? text->toPlainText() : QString();
+}
+
+setSvyaz *openRelationshipDialog(MainWindow &window, QGraphicsItem *entity)
+{
+    if (!pressHandle(window, entity, Kind::RelationshipHandle))
+        return nullptr;
+    return UiDriver::newestTopLevel<setSvyaz>();
+}
+
+QListWidgetItem *rowNamed(QListWidget *list, const QString &name)
+{
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void clickRow(QListWidget *list, const QString &name)
+{
+    QListWidgetItem *item = rowNamed(list, name);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(item).center());
+}
+
+void chooseAndConfirm(setSvyaz *dialog, const QString &main, const QString &secondary,
+                      const QString &degree, const QString &description)
+{
+    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget")), main);
+    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2")), secondary);
+    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    combo->setCurrentIndex(combo->findText(degree));
+    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(description);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+}
+
+// A point of the diamond that neither its texts nor its lines cover.
+QPointF grabPointOf(const QGraphicsItem *diamond)
+{
+    return diamond->mapToScene(60, -25);
+}
+} // namespace
+
+class TestRelationships : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void firstRelationshipThroughDialog();
+    void secondRelationshipSamePair();
+    void mainInOneSecondaryInAnother();
+    void emptyDescription();
+
+    void dragKeepsLinesAttached_data();
+    void dragKeepsLinesAttached();
+    void missingEntityLeavesLine();
+
+    void addSvyazRefusals_data();
+    void addSvyazRefusals();
+    void keyChecks_data();
+    void keyChecks();
+    void staleChoicesRefused_data();
+    void staleChoicesRefused();
+    void namesFromFile();
+
+    void dialogForm();
+    void choosingHidesNameInOtherList();
+    void confirmWithoutChoice();
+};
+
+void TestRelationships::cleanup()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestRelationships::firstRelationshipThroughDialog()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+
+    setSvyaz *dialog = openRelationshipDialog(window, a);
+    QVERIFY(dialog);
+    QCOMPARE(window.svyazDialog.data(), dialog);
+    chooseAndConfirm(dialog, QStringLiteral("Сущность1"), QStringLiteral("Сущность2"),
+                     QStringLiteral("1:N"), QStringLiteral("владеет"));
+    QVERIFY(!dialog->isVisible());
+
+    const QList<QGraphicsItem *> relationships = itemsOfKind(window.scene, Kind::Relationship);
+    QCOMPARE(relationships.size(), 1);
+    QGraphicsItem *diamond = relationships.first();
+    QCOMPARE(window.newSvyaz.data(), diamond);
+    QCOMPARE(window.suzhA.get(), a);
+    QCOMPARE(window.suzhB.get(), b);
+    QCOMPARE(diamond->pos(), QPointF(0, 0));
+    QCOMPARE(diamond->parentItem(), nullptr);
+    QCOMPARE(slotInt(diamond, RelationshipSlot::FirstEntity), 1);
+    QCOMPARE(slotInt(diamond, RelationshipSlot::SecondEntity), 2);
+    QCOMPARE(slotInt(diamond, RelationshipSlot::Number), 1);
+    QCOMPARE(slotText(diamond, RelationshipSlot::Degree), QStringLiteral("1:N"));
+    QCOMPARE(slotText(diamond, RelationshipSlot::FirstName), QStringLiteral("Сущность1"));
+    QCOMPARE(slotText(diamond, RelationshipSlot::SecondName), QStringLiteral("Сущность2"));
+    QCOMPARE(slotText(diamond, RelationshipSlot::Description), QStringLiteral("владеет"));
+
+    const QList<QGraphicsItem *> children = diamond->childItems();
+    QCOMPARE(children.size(), 4);
+    QCOMPARE(kindOf(children.at(0)), Kind::RelationshipLine);
+    QCOMPARE(kindOf(children.at(1)), Kind::RelationshipLine);
+    QCOMPARE(kindOf(children.at(2)), Kind::DegreeText);
+    QCOMPARE(kindOf(children.at(3)), Kind::DescriptionText);
+    QCOMPARE(slotInt(children.at(0), LineSlot::Id), 1);
+    QCOMPARE(slotInt(children.at(1), LineSlot::Id), 2);
+    QCOMPARE(htmlBody(children.at(2)), QStringLiteral("1:N"));
+    QCOMPARE(children.at(2)->pos(), QPointF(0, -10));
+    QCOMPARE(htmlBody(children.at(3)), QStringLiteral("владеет"));
+    QCOMPARE(children.at(3)->pos(), QPointF(0, 50));
+
+    // Entities at (0, 100) and (300, 100): their outlines start half a pixel
+    // left of and above x - 30, y - 30.
+    QCOMPARE(lineOf(children.at(0)), QLineF(60, 0, 24.5, 114.5));
+    QCOMPARE(lineOf(children.at(1)), QLineF(60, 0, 324.5, 114.5));
+
+    QCOMPARE(slotText(a, EntitySlot::LineIds), QStringLiteral("1;"));
+    QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;"));
+    QCOMPARE(slotText(b, EntitySlot::LineIds), QStringLiteral("2;"));
+    QCOMPARE(slotText(b, EntitySlot::RelationshipList), QStringLiteral("1;"));
+    QCOMPARE(window.svyazCounter, 1);
+    QCOMPARE(window.lineCounter, 2);
+}
+
+void TestRelationships::secondRelationshipSamePair()
+{
+    MainWindow window;
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    QVERIFY(relate(window, a, b));
+    svyaz *second = relate(window, a, b, QStringLiteral("1:1"));
+    QVERIFY(second);
+
+    QCOMPARE(slotInt(second, RelationshipSlot::Number), 2);
+    QCOMPARE(slotText(second, RelationshipSlot::Degree), QStringLiteral("1:1"));
+    const QList<QGraphicsItem *> lines = linesOf(second);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(slotInt(lines.at(0), LineSlot::Id), 3);
+    QCOMPARE(slotInt(lines.at(1), LineSlot::Id), 4);
+    QCOMPARE(slotText(a, EntitySlot::LineIds), QStringLiteral("1;3;"));
+    QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;2f;"));
+    QCOMPARE(slotText(b, EntitySlot::LineIds), QStringLiteral("2;4;"));
+    QCOMPARE(slotText(b, EntitySlot::RelationshipList), QStringLiteral("1;2;"));
+}
+
+void TestRelationships::mainInOneSecondaryInAnother()
+{
+    MainWindow window;
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    suzhnost *c = addKeyedEntity(window);
+    svyaz *first = relate(window, a, b);
+    svyaz *second = relate(window, c, a);
+    QVERIFY(first && second);
+
+    QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;2;"));
+    QCOMPARE(slotText(a, EntitySlot::LineIds), QStringLiteral("1;4;"));
+    QCOMPARE(slotText(c, EntitySlot::RelationshipList), QStringLiteral("2f;"));
+    QCOMPARE(slotInt(second, RelationshipSlot::FirstEntity), 3);
+    QCOMPARE(slotInt(second, RelationshipSlot::SecondEntity), 1);
+}
+
+void TestRelationships::emptyDescription()
+{
+    MainWindow window;
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    svyaz *diamond = relate(window, a, b);
+    QVERIFY(diamond);
+    QCOMPARE(slotText(diamond, RelationshipSlot::Description), QString());
+    const QList<QGraphicsItem *> texts = childrenOfKind(diamond, Kind::DescriptionText);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(htmlBody(texts.first()), QString());
+}
+
+void TestRelationships::dragKeepsLinesAttached_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("many small moves") << 6;
+    // A single long move would leave a line where the entity stood if the
+    // lines were computed before the move took effect.
+    QTest::newRow("one long move") << 1;
+}
+
+void TestRelationships::dragKeepsLinesAttached()
+{
+    QFETCH(int, steps);
+    MainWindow window;
+    window.show();
+    QGraphicsView *view = window.ui->graphicsView;
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    svyaz *diamond = relate(window, a, b);
+    QVERIFY(diamond);
+    const QList<QGraphicsItem *> lines = linesOf(diamond);
+    QCOMPARE(lines.size(), 2);
+
+    UiDriver::drag(view, grabPointOf(diamond), grabPointOf(diamond) + QPointF(150, -120), steps);
+    QVERIFY(diamond->pos() != QPointF(0, 0));
+    QVERIFY(window.svyazSelected);
+    QCOMPARE(lineOf(lines.at(0)).p1(), QPointF(60, 0));
+    QCOMPARE(lineOf(lines.at(0)).p2(), endAfterDiamondMove(a, diamond));
+    QCOMPARE(lineOf(lines.at(1)).p2(), endAfterDiamondMove(b, diamond));
+    QVERIFY(endsAtEntity(lines.at(0), a));
+    QVERIFY(endsAtEntity(lines.at(1), b));
+
+    const QPointF aBefore = a->pos();
+    const QLineF toB = lineOf(lines.at(1));
+    const QPointF aGrab = UiDriver::freePointOf(a);
+    UiDriver::drag(view, aGrab, aGrab + QPointF(-140, 170), steps);
+    QVERIFY(a->pos() != aBefore);
+    QCOMPARE(lineOf(lines.at(0)).p2(), endAfterEntityMove(a, diamond));
+    QVERIFY(endsAtEntity(lines.at(0), a));
+    QCOMPARE(lineOf(lines.at(1)), toB);
+
+    const QPointF bBefore = b->pos();
+    const QLineF toA = lineOf(lines.at(0));
+    const QPointF bGrab = UiDriver::freePointOf(b);
+    UiDriver::drag(view, bGrab, bGrab + QPointF(130, 90), steps);
+    QVERIFY(b->pos() != bBefore);
+    QCOMPARE(lineOf(lines.at(1)).p2(), endAfterEntityMove(b, diamond));
+    QVERIFY(endsAtEntity(lines.at(1), b));
+    QCOMPARE(lineOf(lines.at(0)), toA);
+
+    const QPointF diamondBefore = diamond->pos();
+    UiDriver::drag(view, grabPointOf(diamond), grabPointOf(diamond) + QPointF(-60, 200), steps);
+    QVERIFY(diamond->pos() != diamondBefore);
+    QCOMPARE(lineOf(lines.at(0)).p2(), endAfterDiamondMove(a, diamond));
+    QCOMPARE(lineOf(lines.at(1)).p2(), endAfterDiamondMove(b, diamond));
+    QVERIFY(endsAtEntity(lines.at(0), a));
+    QVERIFY(endsAtEntity(lines.at(1), b));
+}
+
+void TestRelationships::missingEntityLeavesLine()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    svyaz *diamond = relate(window, a, b);
+    QVERIFY(diamond);
+    // A secondary entity number that no entity carries any more.
+    setSlot(diamond, RelationshipSlot::SecondEntity, 42);
+    const QList<QGraphicsItem *> lines = linesOf(diamond);
+    const QLineF toMissing = lineOf(lines.at(1));
+
+    UiDriver::drag(window.ui->graphicsView, grabPointOf(diamond),
+                   grabPointOf(diamond) + QPointF(100, -100));
+    QVERIFY(diamond->pos() != QPointF(0, 0));
+    QCOMPARE(lineOf(lines.at(1)), toMissing);
+    QCOMPARE(lineOf(lines.at(0)).p2(), endAfterDiamondMove(a, diamond));
+    QVERIFY(window.svyazSelected);
+}
+
+void TestRelationships::addSvyazRefusals_data()
+{
+    QTest::addColumn<QStringList>("keys"); // per entity: "int" or "" for keyless
+    QTest::addColumn<QString>("message");
+    const QString oneEntity = QStringLiteral("Связь невозможно установить для одной сущности");
+    const QString noKey = QStringLiteral(
+        "Связь невозможно установить так как у одной из сущностей нет первичного ключа");
+    QTest::newRow("one keyed entity") << QStringList{"int"} << oneEntity;
+    QTest::newRow("one keyless entity") << QStringList{""} << noKey;
+    QTest::newRow("two entities, one keyless") << QStringList{"int", ""} << noKey;
+}
+
+void TestRelationships::addSvyazRefusals()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, message);
+    MainWindow window;
+    window.show();
+    QList<suzhnost *> entities;
+    for (const QString &key : keys) {
+        entities.append(addEntity(window));
+        if (!key.isEmpty())
+            addKey(window, entities.last(), QStringLiteral("id"), key);
+    }
+
+    QVERIFY(pressHandle(window, entities.first(), Kind::RelationshipHandle));
+    QCOMPARE(window.msgBox->text(), message);
+    QVERIFY(window.msgBox->isVisible());
+    QVERIFY(!UiDriver::newestTopLevel<setSvyaz>());
+    QVERIFY(window.svyazDialog.isNull());
+    QVERIFY(itemsOfKind(window.scene, Kind::Relationship).isEmpty());
+}
+
+void TestRelationships::keyChecks_data()
+{
+    QTest::addColumn<QStringList>("mainKeys");
+    QTest::addColumn<QStringList>("secondaryKeys");
+    QTest::addColumn<QString>("degree");
+    QTest::addColumn<QString>("message"); // empty: the relationship is drawn
+    const QString counts =
+        QStringLiteral("У соединяемых сущностей разное количество ключевых полей");
+    const QString types =
+        QStringLiteral("Вы пытаетесь объединить ключевые атрибуты с разными типами данных");
+    const QStringList twoInts{"int", "int"};
+    QTest::newRow("1:1, two keys and one") << twoInts << QStringList{"int"} << "1:1" << counts;
+    QTest::newRow("1:N, two keys and one") << twoInts << QStringList{"int"} << "1:N"
+                                           << "";
+    QTest::newRow("1:1, int and varchar")
+        << QStringList{"int"} << QStringList{"varchar:50"} << "1:1" << types;
+    QTest::newRow("1:1, char lengths 10 and 12")
+        << QStringList{"char:10"} << QStringList{"char:12"} << "1:1" << types;
+    QTest::newRow("1:1, int and int") << QStringList{"int"} << QStringList{"int"} << "1:1"
+                                      << "";
+    QTest::newRow("1:N, int and varchar")
+        << QStringList{"int"} << QStringList{"varchar:50"} << "1:N"
+        << "";
+}
+
+void TestRelationships::keyChecks()
+{
+    QFETCH(QStringList, mainKeys);
+    QFETCH(QStringList, secondaryKeys);
+    QFETCH(QString, degree);
+    QFETCH(QString, message);
+    MainWindow window;
+    window.show();
+    suzhnost *main = addEntity(window);
+    for (const QString &key : mainKeys)
+        addKey(window, main, QStringLiteral("k") + QString::number(main->childItems().size()), key);
+    suzhnost *secondary = addEntity(window);
+    for (const QString &key : secondaryKeys)
+        addKey(window, secondary, QStringLiteral("k"), key);
+
+    setSvyaz *dialog = openRelationshipDialog(window, main);
+    QVERIFY(dialog);
+    chooseAndConfirm(dialog, entityName(main), entityName(secondary), degree, QString());
+
+    const QList<QGraphicsItem *> relationships = itemsOfKind(window.scene, Kind::Relationship);
+    if (message.isEmpty()) {
+        QCOMPARE(relationships.size(), 1);
+        QCOMPARE(slotText(relationships.first(), RelationshipSlot::Degree), degree);
+        QVERIFY(!window.msgBox->isVisible());
+    } else {
+        QVERIFY(relationships.isEmpty());
+        QCOMPARE(window.msgBox->text(), message);
+        QVERIFY(window.msgBox->isVisible());
+        QCOMPARE(slotText(main, EntitySlot::RelationshipList), QString());
+        QCOMPARE(window.svyazCounter, 0);
+    }
+}
+
+// The dialog keeps the names of the moment it opened; the diagram may change
+// before it is confirmed.
+void TestRelationships::staleChoicesRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("secondary entity's key deleted") << "deleteKey";
+    QTest::newRow("secondary entity renamed") << "rename";
+    QTest::newRow("secondary entity deleted") << "deleteEntity";
+}
+
+void TestRelationships::staleChoicesRefused()
+{
+    QFETCH(QString, change);
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    suzhnost *c = addKeyedEntity(window);
+    QVERIFY(relate(window, a, c)); // leaves a and c found by name
+    QCOMPARE(window.suzhB.get(), c);
+
+    setSvyaz *dialog = openRelationshipDialog(window, a);
+    QVERIFY(dialog);
+    if (change == QLatin1String("deleteKey")) {
+        window.currentItem = attributesOf(b).first();
+        UiDriver::answerNextQuestion(QMessageBox::Yes);
+        window.delS();
+        QCOMPARE(slotInt(b, EntitySlot::KeyCount), 0);
+    } else if (change == QLatin1String("rename")) {
+        b->recNameSuzh(QStringLiteral("Другое"));
+    } else {
+        window.currentItem = b;
+        UiDriver::answerNextQuestion(QMessageBox::Yes);
+        window.delS();
+    }
+    window.msgBox->hide();
+    chooseAndConfirm(dialog, QStringLiteral("Сущность1"), QStringLiteral("Сущность2"),
+                     QStringLiteral("1:N"), QString());
+
+    QCOMPARE(window.msgBox->text(), QStringLiteral("У одной (или) обеих сущностей нет ключа"));
+    QVERIFY(window.msgBox->isVisible());
+    QCOMPARE(itemsOfKind(window.scene, Kind::Relationship).size(), 1);
+    QCOMPARE(window.svyazCounter, 1);
+    QCOMPARE(slotText(c, EntitySlot::RelationshipList), QStringLiteral("1;"));
+    QVERIFY(window.suzhB.get() != c);
+}
+
+// The schema reader hands over names and degrees as the file holds them.
+void TestRelationships::namesFromFile()
+{
+    MainWindow window;
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+
+    window.rec2Suzh(entityName(a), entityName(b), QStringLiteral("1:M"), QStringLiteral("x"));
+    QGraphicsItem *diamond = window.newSvyaz;
+    QVERIFY(diamond);
+    QCOMPARE(slotText(diamond, RelationshipSlot::Degree), QStringLiteral("1:N"));
+
+    const QString noKey = QStringLiteral("У одной (или) обеих сущностей нет ключа");
+    window.rec2Suzh(entityName(a), QStringLiteral("Нет такой"), QStringLiteral("1:N"), QString());
+    QCOMPARE(window.msgBox->text(), noKey);
+    QVERIFY(window.suzhB.get() == nullptr);
+    window.msgBox->setText(QString());
+    window.rec2Suzh(entityName(a), entityName(a), QStringLiteral("1:N"), QString());
+    QCOMPARE(window.msgBox->text(), noKey);
+    QCOMPARE(itemsOfKind(window.scene, Kind::Relationship).size(), 1);
+    QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;"));
+}
+
+void TestRelationships::dialogForm()
+{
+    setSvyaz dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Установление связи между сущностями"));
+    QCOMPARE(dialog.size(), QSize(547, 342));
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("1:1"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("1:N"));
+    QCOMPARE(dialog.degree, QStringLiteral("1:1"));
+    combo->setCurrentIndex(1);
+    QCOMPARE(dialog.degree, QStringLiteral("1:N"));
+
+    auto *grid = dialog.findChild<QGridLayout *>(QStringLiteral("gridLayout"));
+    QVERIFY(grid);
+    struct Place
+    {
+        const char *name;
+        int row, column, columnSpan;
+        const char *text;
+    };
+    const Place places[] = {
+        {"label_3", 0, 0, 2, "Необходимо выбрать две сущности для организации связи"},
+        {"label_4", 1, 0, 1, "Главная сущность"},
+        {"label_5", 1, 1, 1, "Второстепенная сущность"},
+        {"listWidget", 2, 0, 1, nullptr},
+        {"listWidget_2", 2, 1, 1, nullptr},
+        {"label", 3, 0, 1, "Степень соединения"},
+        {"label_2", 3, 1, 1, "Описание соединения"},
+        {"comboBox", 4, 0, 1, nullptr},
+        {"lineEdit", 4, 1, 1, nullptr},
+        {"pushButton", 5, 0, 2, "Установить соединение"},
+    };
+    for (const Place &place : places) {
+        auto *widget = dialog.findChild<QWidget *>(QLatin1String(place.name));
+        QVERIFY2(widget, place.name);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, place.row);
+        QCOMPARE(column, place.column);
+        QCOMPARE(columnSpan, place.columnSpan);
+        if (!place.text)
+            continue;
+        const QString text = qobject_cast<QLabel *>(widget)
+                                 ? qobject_cast<QLabel *>(widget)->text()
+                                 : qobject_cast<QPushButton *>(widget)->text();
+        QCOMPARE(text, QString::fromUtf8(place.text));
+    }
+    auto *title = dialog.findChild<QLabel *>(QStringLiteral("label_3"));
+    QCOMPARE(title->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(title->font().pointSize(), 12);
+    QVERIFY(title->font().bold());
+    QCOMPARE(combo->sizeAdjustPolicy(), QComboBox::AdjustToContents);
+}
+
+void TestRelationships::choosingHidesNameInOtherList()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    addKeyedEntity(window);
+    addKeyedEntity(window);
+    setSvyaz *dialog = openRelationshipDialog(window, a);
+    QVERIFY(dialog);
+    auto *mainList = dialog->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    auto *secondaryList = dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2"));
+    const QStringList names{"Сущность1", "Сущность2", "Сущность3"};
+    for (QListWidget *list : {mainList, secondaryList}) {
+        QCOMPARE(list->count(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(list->item(row)->text(), names.at(row));
+    }
+
+    clickRow(mainList, names.at(0));
+    QCOMPARE(dialog->mainName, names.at(0));
+    QVERIFY(rowNamed(secondaryList, names.at(0))->isHidden());
+    QVERIFY(!rowNamed(secondaryList, names.at(1))->isHidden());
+    clickRow(mainList, names.at(1));
+    QVERIFY(!rowNamed(secondaryList, names.at(0))->isHidden());
+    QVERIFY(rowNamed(secondaryList, names.at(1))->isHidden());
+
+    clickRow(secondaryList, names.at(2));
+    QCOMPARE(dialog->secondaryName, names.at(2));
+    QVERIFY(rowNamed(mainList, names.at(2))->isHidden());
+    QVERIFY(!rowNamed(mainList, names.at(0))->isHidden());
+    QVERIFY(!rowNamed(mainList, names.at(1))->isHidden());
+}
+
+void TestRelationships::confirmWithoutChoice()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    addKeyedEntity(window);
+    setSvyaz *dialog = openRelationshipDialog(window, a);
+    QVERIFY(dialog);
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    QMessageBox *box = UiDriver::newestTopLevel<QMessageBox>();
+    QVERIFY(box);
+    QVERIFY(box != window.msgBox);
+    QCOMPARE(box->text(), QStringLiteral("Сущности имеют одинаковые имена - исправьте!"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(itemsOfKind(window.scene, Kind::Relationship).isEmpty());
+}
+
+QTEST_MAIN(TestRelationships)
+#include "tst_relationships.moc"
