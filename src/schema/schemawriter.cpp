@@ -1,0 +1,77 @@
+#include "schema/schemawriter.h"
+
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "schema/schemaencoding.h"
+#include "schema/schemaformat.h"
+
+#include <QSaveFile>
+
+namespace {
+
+QString attributeRecord(const QGraphicsItem *attribute)
+{
+    const QStringList fields = {
+        slotText(attribute, AttributeSlot::Name),
+        slotText(attribute, AttributeSlot::KeyMarker),
+        slotText(attribute, AttributeSlot::Type),
+        slotText(attribute, AttributeSlot::Length),
+    };
+    return SchemaTag::AttributeOpen + fields.join(SchemaSeparator::AttributeField) +
+           SchemaTag::AttributeClose + SchemaSeparator::LineEnd;
+}
+
+QString entityRecords(const QGraphicsItem *entity)
+{
+    QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
+                      SchemaSeparator::LineEnd;
+    for (const QGraphicsItem *attribute : attributesOf(entity))
+        records += attributeRecord(attribute);
+    return records;
+}
+
+QString relationshipRecord(const QGraphicsItem *relationship)
+{
+    const QStringList fields = {
+        slotText(relationship, RelationshipSlot::FirstName),
+        slotText(relationship, RelationshipSlot::SecondName),
+        slotText(relationship, RelationshipSlot::Degree),
+        slotText(relationship, RelationshipSlot::Description),
+    };
+    return fields.join(SchemaSeparator::RelationshipField) + SchemaSeparator::RelationshipEnd;
+}
+
+} // namespace
+
+QString schemaText(const QGraphicsScene &scene)
+{
+    QString entities;
+    QString relationships;
+    for (const QGraphicsItem *item : sceneWalk(&scene)) {
+        if (isEntity(item))
+            entities += entityRecords(item);
+        else if (isRelationship(item))
+            relationships += relationshipRecord(item);
+    }
+    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose;
+}
+
+QByteArray schemaBytes(const QGraphicsScene &scene)
+{
+    return encodeSchemaText(schemaText(scene));
+}
+
+bool writeSchemaFile(const QGraphicsScene &scene, const QString &fileName)
+{
+    const QByteArray bytes = schemaBytes(scene);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile::commit() does not notice a flush that wrote only part of the
+    // buffer (a full disk), so the flush is checked here.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QGraphicsScene;
+
+// The diagram as ".ermdb" text: entities bottom-most first, each followed by
+// its attributes in child order, then the relationship section without a line
+// feed after it.
+QString schemaText(const QGraphicsScene &scene);
+// The same text in the bytes a schema file holds.
+QByteArray schemaBytes(const QGraphicsScene &scene);
+
+// Replaces the file only once every byte is written, so a failed save leaves
+// the previous file as it was. Returns false when the file could not be written.
+bool writeSchemaFile(const QGraphicsScene &scene, const QString &fileName);
