@@ -83,22 +83,24 @@ inline bool pressHandle(MainWindow &window, QGraphicsItem *entity, const QString
     return true;
 }
 
-// Right-clicks the scene point and chooses the context menu entry with that text.
-inline bool chooseFromContextMenu(MainWindow &window, const QPointF &scenePos, const QString &entry)
+// Moves the pointer to the scene point, right-clicks there and returns the
+// context menu entry with that text, or null. The menu is hidden, as a click on
+// an entry hides it; the test's cleanup releases it.
+inline QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
+                                          const QString &entry)
 {
+    UiDriver::hover(window.ui->graphicsView, scenePos);
     UiDriver::rightClick(window.ui->graphicsView, scenePos);
     QMenu *menu = UiDriver::newestTopLevel<QMenu>();
     if (!menu)
-        return false;
-    QAction *chosen = nullptr;
+        return nullptr;
+    QPointer<QAction> chosen;
     for (QAction *action : menu->actions()) {
         if (action->text() == entry)
             chosen = action;
     }
-    if (chosen)
-        chosen->trigger();
-    menu->close();
-    return chosen != nullptr;
+    menu->hide();
+    return chosen;
 }
 
 // Closes every window the test opened and releases those that delete
