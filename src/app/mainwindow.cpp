@@ -118,6 +118,8 @@ void MainWindow::on_action_4_triggered()
 void MainWindow::on_action_6_triggered()
 {
     scene->clear();
+    // The current item went with the sheet; nothing is left to add an attribute to.
+    atrButton->setEnabled(false);
     pendingSqlEdit->clear();
     suzhCount = 0;
     lineCounter = 0;
@@ -170,24 +172,23 @@ void MainWindow::customMenuRequested(QPoint pos)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QGraphicsItem *current = currentItem;
-    auto addEntry = [menu](const QString &text, auto slot, MainWindow *window) {
-        QAction *action = menu->addAction(text);
-        connect(action, &QAction::triggered, window, slot);
+    auto addEntry = [this, menu](const QString &text, void (MainWindow::*slot)()) {
+        connect(menu->addAction(text), &QAction::triggered, this, slot);
     };
+    const QGraphicsItem *current = currentItem;
     if (suzhSelected && isEntity(current)) {
-        addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr, this);
+        addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
         if (suzhCount > 1)
-            addEntry(QStringLiteral("Установить связь"), &MainWindow::addSvyaz, this);
-        addEntry(QStringLiteral("Удалить"), &MainWindow::delS, this);
+            addEntry(QStringLiteral("Установить связь"), &MainWindow::addSvyaz);
+        addEntry(QStringLiteral("Удалить"), &MainWindow::delS);
     } else if (atrSelected && isAttribute(current)) {
-        addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS, this);
+        addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS);
     } else if (svyazSelected && isRelationship(current)) {
-        addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS, this);
+        addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;
         svyazSelected = false;
-        addEntry(QStringLiteral("Добавить сущность"), &MainWindow::addSuzh, this);
+        addEntry(QStringLiteral("Добавить сущность"), &MainWindow::addSuzh);
     }
     menu->popup(ui->graphicsView->viewport()->mapToGlobal(pos));
 }
