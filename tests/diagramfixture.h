@@ -1,10 +1,12 @@
 #pragma once
 
 // Builds small diagrams for the relationship and deletion tests: entities made
-// through the menu, key attributes with the accounting the attribute dialog
-// does, and the handles pressed as a user presses them.
+// through the menu, key attributes through the attribute dialog, plain
+// attributes as the schema reader builds them, and the handles pressed as a
+// user presses them.
 
 #include "app/mainwindow.h"
+#include "dialogs/atrparam.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
@@ -14,9 +16,15 @@
 #include "uidriver.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 
 namespace Fixture {
 
@@ -38,19 +46,26 @@ inline atribut *addAttribute(MainWindow &window, QGraphicsItem *entity, const QS
     return attribute;
 }
 
-// A key attribute with the entity's key count, key type and underlining kept
-// as the attribute dialog keeps them. `type` is "int", "money", "char:10", ...
+// A key attribute added as a user adds it: the entity made current (as hovering
+// makes it), "A", the attribute dialog filled with the name, the type and the
+// key box, confirmed. `typeAndLength` is "int", "money", "char:10", ...
 inline atribut *addKey(MainWindow &window, QGraphicsItem *entity, const QString &name,
                        const QString &typeAndLength)
 {
-    const QString type = typeAndLength.section(QLatin1Char(':'), 0, 0);
-    const QString length = typeAndLength.section(QLatin1Char(':'), 1, 1);
-    const QString marker = type == QLatin1String("int") ? KeyMarker::KeyInt : KeyMarker::Key;
-    atribut *attribute = addAttribute(window, entity, name, marker, type, length);
-    addToSlot(entity, EntitySlot::KeyCount, 1);
-    underlineAttributeName(attribute);
-    setSlot(entity, EntitySlot::KeyType,
-            isCharacterType(type) ? type + QLatin1Char('(') + length + QLatin1Char(')') : type);
+    window.reciveTekuzhSuzh(entity);
+    window.addAtr();
+    atribut *attribute = window.newAtr;
+    atrparam *dialog = attribute ? attribute->editor.data() : nullptr;
+    if (!dialog)
+        return nullptr;
+    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    types->setCurrentIndex(types->findText(typeAndLength.section(QLatin1Char(':'), 0, 0)));
+    dialog->findChild<QSpinBox *>(QStringLiteral("spinBox"))
+        ->setValue(typeAndLength.section(QLatin1Char(':'), 1, 1).toInt());
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
     return attribute;
 }
 

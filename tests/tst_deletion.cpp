@@ -19,27 +19,31 @@ namespace {
 const QString AskedQuestion = QStringLiteral("Вы действительно хотите удалить?");
 const QString MainEntityRefusal = QStringLiteral("Вы хотите удалить главную сущность");
 
-// Deletes the entity with its "D" handle, answering the question with `answer`.
-QString deleteWithHandle(MainWindow &window, QGraphicsItem *entity,
+// A point of the entity or attribute that none of its children covers; on an
+// attribute, right of its delete handle and above its name.
+QPointF freePoint(const QGraphicsItem *item)
+{
+    return isAttribute(item) ? item->mapToScene(60, -15) : UiDriver::freePointOf(item);
+}
+
+// Deletes the entity or attribute with its "D" handle, answering the question
+// with `answer`. A click first makes the item current even where the pointer
+// never left it.
+QString deleteWithHandle(MainWindow &window, QGraphicsItem *item,
                          QMessageBox::StandardButton answer = QMessageBox::Yes)
 {
-    // A click makes the entity current even where the pointer never left it.
     QGraphicsView *view = window.ui->graphicsView;
-    UiDriver::hover(view, UiDriver::freePointOf(entity));
-    UiDriver::click(view, UiDriver::freePointOf(entity));
-    const QList<QGraphicsItem *> handles = childrenOfKind(entity, Kind::DeleteEntityHandle);
+    UiDriver::hover(view, freePoint(item));
+    UiDriver::click(view, freePoint(item));
+    const QString handleKind =
+        isAttribute(item) ? Kind::DeleteAttributeHandle : Kind::DeleteEntityHandle;
+    const QList<QGraphicsItem *> handles = childrenOfKind(item, handleKind);
     if (handles.isEmpty() || !handles.first()->isVisible())
         return QString();
     QString asked;
     UiDriver::answerNextQuestion(answer, &asked);
     UiDriver::click(view, handles.first()->sceneBoundingRect().center());
     return asked;
-}
-
-// A point of the attribute's ellipse above its name text.
-QPointF grabPointOfAttribute(const QGraphicsItem *attribute)
-{
-    return attribute->mapToScene(30, -20);
 }
 
 // A diamond's context menu offers deletion once some diamond has moved. The
@@ -243,15 +247,19 @@ void TestDeletion::attribute_data()
 {
     QTest::addColumn<QString>("marker");
     QTest::addColumn<int>("keyCountBefore");
-    QTest::newRow("key") << KeyMarker::Key << 2;
-    QTest::newRow("keyInt") << KeyMarker::KeyInt << 2;
-    QTest::newRow("no key") << KeyMarker::NoKey << 1;
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("key, handle") << KeyMarker::Key << 2 << false;
+    QTest::newRow("key, menu") << KeyMarker::Key << 2 << true;
+    QTest::newRow("keyInt, handle") << KeyMarker::KeyInt << 2 << false;
+    QTest::newRow("no key, handle") << KeyMarker::NoKey << 1 << false;
+    QTest::newRow("no key, menu") << KeyMarker::NoKey << 1 << true;
 }
 
 void TestDeletion::attribute()
 {
     QFETCH(QString, marker);
     QFETCH(int, keyCountBefore);
+    QFETCH(bool, fromMenu);
     MainWindow window;
     window.show();
     suzhnost *entity = addEntity(window);
@@ -262,9 +270,10 @@ void TestDeletion::attribute()
         addToSlot(entity, EntitySlot::KeyCount, 1);
     QCOMPARE(slotInt(entity, EntitySlot::KeyCount), keyCountBefore);
 
-    QCOMPARE(
-        deleteFromMenu(window, grabPointOfAttribute(doomed), QStringLiteral("Удалить атрибут")),
-        AskedQuestion);
+    const QString asked =
+        fromMenu ? deleteFromMenu(window, freePoint(doomed), QStringLiteral("Удалить атрибут"))
+                 : deleteWithHandle(window, doomed);
+    QCOMPARE(asked, AskedQuestion);
     QVERIFY(doomed.isNull());
     QCOMPARE(window.newAtrText, nullptr);
     QCOMPARE(window.currentItem.get(), nullptr);
@@ -308,7 +317,7 @@ void TestDeletion::answerNoChangesNothing()
     if (target == QLatin1String("entity")) {
         asked = deleteWithHandle(window, b, QMessageBox::No);
     } else if (target == QLatin1String("attribute")) {
-        asked = deleteFromMenu(window, grabPointOfAttribute(attributesOf(b).first()),
+        asked = deleteFromMenu(window, freePoint(attributesOf(b).first()),
                                QStringLiteral("Удалить атрибут"), QMessageBox::No);
     } else {
         asked = deleteFromMenu(window, relationship->mapToScene(60, -25),
@@ -355,9 +364,8 @@ void TestDeletion::importedDiagramQueuesStatements()
         addAttribute(window, entity, column, KeyMarker::NoKey, QStringLiteral("int"));
     window.dbImported = true;
 
-    QCOMPARE(
-        deleteFromMenu(window, grabPointOfAttribute(attribute), QStringLiteral("Удалить атрибут")),
-        AskedQuestion);
+    QCOMPARE(deleteFromMenu(window, freePoint(attribute), QStringLiteral("Удалить атрибут")),
+             AskedQuestion);
     QVERIFY(attribute.isNull());
     const QString dropColumn =
         QStringLiteral("ALTER TABLE ") + quotedTable + " DROP COLUMN " + quotedColumn + ";\n";
