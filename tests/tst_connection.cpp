@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -159,8 +158,15 @@ void TestConnection::formTabOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QList<QWidget *> order{form.ui->lineEdit, form.ui->lineEdit_2, form.ui->lineEdit_3,
                                  form.ui->pushButton, form.ui->pushButton_2};
+    // Labels are in the chain too but never take the focus.
+    auto nextTabStop = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
     for (int i = 0; i + 1 < order.size(); ++i)
-        QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
+        QCOMPARE(nextTabStop(order[i]), order[i + 1]);
 }
 
 void TestConnection::connectionString_data()
@@ -298,8 +304,8 @@ void TestConnection::wrongPasswordKeepsFormOpen()
     QVERIFY(!form->statusBox->text().contains(StandIn::defaultPassword()));
 }
 
-// The address carries an extra ";…" that a driver reading it unbraced would
-// drop; the stand-in records the server name of each login as the driver sent it.
+// Unbraced, the address would add an application name to the login and the
+// password's ";PWD=" would replace the password.
 void TestConnection::semicolonsAndBracesReachServerIntact()
 {
     StandIn::Options options;
@@ -315,14 +321,11 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
                                                password);
     QVERIFY2(window->connIndicator->styleSheet() == ConnectedGreen,
              qPrintable(form->statusBox->text()));
-    const QJsonArray logins =
-        server.control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("logins")}})
-            .value(QStringLiteral("logins"))
-            .toArray();
-    QVERIFY(!logins.isEmpty());
-    const QJsonObject last = logins.last().toObject();
-    QCOMPARE(last.value(QStringLiteral("user")).toString(), QStringLiteral("u;ser{x}"));
-    QCOMPARE(last.value(QStringLiteral("server")).toString(), address);
+    // The stand-in records each login with the names the driver sent.
+    const QStringList logins = server.statements().filter(QStringLiteral("LOGIN "));
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first(), QStringLiteral("LOGIN user=u;ser{x} app= database=tempdb"));
+    QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
 }
 
 void TestConnection::credentialThatCannotBePassedIsRefused()

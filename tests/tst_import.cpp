@@ -9,6 +9,7 @@
 #include "uidriver.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QLabel>
@@ -65,7 +66,7 @@ QString pythonBytesRepr(const QByteArray &bytes)
         switch (value) {
         case '\\':
         case '\'':
-            repr += QLatin1Char('\\') + QLatin1Char(byte);
+            repr += QStringLiteral("\\") + QLatin1Char(byte);
             break;
         case '\t':
             repr += QStringLiteral("\\t");
@@ -162,7 +163,7 @@ void TestImport::connectTo(const StandIn &server, const QString &database)
 void TestImport::seededDatabase()
 {
     StandIn::Options options;
-    options.seedFiles = {QFINDTESTDATA("fixtures/seeded_shop.sql")};
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
     StandIn server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     connectTo(server, ShopDatabase);
@@ -301,7 +302,7 @@ void TestImport::seededDatabase()
 void TestImport::secondImportAddsAndCountsKeysAgain()
 {
     StandIn::Options options;
-    options.seedFiles = {QFINDTESTDATA("fixtures/seeded_shop.sql")};
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
     StandIn server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     connectTo(server, ShopDatabase);
@@ -384,7 +385,7 @@ void TestImport::cyrillicNames()
 void TestImport::droppedConnectionMidImport()
 {
     StandIn::Options options;
-    options.seedFiles = {QFINDTESTDATA("fixtures/seeded_shop.sql")};
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
     StandIn server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     connectTo(server, ShopDatabase);

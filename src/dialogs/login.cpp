@@ -6,6 +6,20 @@
 #include <QMessageBox>
 #include <QSqlError>
 
+namespace {
+// SQL Server's own driver gives up on a login after 15 seconds; FreeTDS, the
+// "SQL Server" driver here, waits for a silent server for ever unless told.
+const QString LoginTimeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
+
+// After a login that timed out, FreeTDS tries again with the Sybase protocol and
+// then hangs while closing; SQL Server speaks TDS 7 only.
+void keepToSqlServerProtocol()
+{
+    if (!qEnvironmentVariableIsSet("TDSVER"))
+        qputenv("TDSVER", "7.4");
+}
+} // namespace
+
 login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
 {
     ui->setupUi(this);
@@ -44,6 +58,8 @@ void login::connectDB(QString dbName)
     db.setDatabaseName(sqlServerConnectionString(ui->lineEdit->text(), dbName));
     db.setUserName(odbcCredentialValue(user));
     db.setPassword(odbcCredentialValue(password));
+    db.setConnectOptions(LoginTimeout);
+    keepToSqlServerProtocol();
     if (db.open()) {
         openedDatabase = dbName;
         statusBox->setText(QStringLiteral("Подключение успешно "));
