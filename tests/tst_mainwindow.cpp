@@ -7,6 +7,7 @@
 #include "model/itemstyle.h"
 #include "model/lines.h"
 #include "model/paramatr.h"
+#include "model/paramsuzh.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
@@ -281,6 +282,7 @@ private slots:
 
     // Entities.
     void threeNewEntities();
+    void entityChildrenInOrder();
     void newSheetRestartsNumbering();
     void newSheetOnEmptySheetChangesNothing();
     void newSheetAfterDeletionReusesFreeNumber();
@@ -497,6 +499,41 @@ void TestMainWindow::threeNewEntities()
                                   QGraphicsItem::ItemSendsGeometryChanges);
 }
 
+// The name text first (no attributes yet), then the handles A, D, S.
+void TestMainWindow::entityChildrenInOrder()
+{
+    window->ui->action->trigger();
+    QGraphicsItem *entity = entitiesOf(*window).first();
+    const QList<QGraphicsItem *> children = entity->childItems();
+    QCOMPARE(children.size(), 4);
+
+    auto *name = qgraphicsitem_cast<QGraphicsTextItem *>(children.at(0));
+    QVERIFY(name && dynamic_cast<textinbox *>(name));
+    QCOMPARE(kindOf(name), Kind::EntityText);
+    QCOMPARE(entityNameText(entity), name);
+    QCOMPARE(name->pos(), QPointF(-30, 0));
+    QCOMPARE(name->textWidth(), 120.0);
+    QCOMPARE(name->font().family(), QStringLiteral("Times"));
+    QCOMPARE(name->font().pointSize(), 10);
+    QCOMPARE(name->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+
+    const QStringList kinds{Kind::AddAttributeHandle, Kind::DeleteEntityHandle,
+                            Kind::RelationshipHandle};
+    const QStringList labels{"A", "D", "S"};
+    const QList<QPointF> places{{-25, -30}, {75, -30}, {25, -30}};
+    for (int i = 0; i < 3; ++i) {
+        auto *handle = dynamic_cast<paramsuzh *>(children.at(i + 1));
+        QVERIFY(handle);
+        QCOMPARE(kindOf(handle), kinds.at(i));
+        QCOMPARE(handle->toPlainText(), labels.at(i));
+        QCOMPARE(handle->pos(), places.at(i));
+        QCOMPARE(handle->opacity(), 0.4);
+        QCOMPARE(handle->flags(), QGraphicsItem::ItemIsSelectable);
+        QVERIFY(!handle->isVisible());
+    }
+}
+
 void TestMainWindow::newSheetRestartsNumbering()
 {
     window->ui->action->trigger();
@@ -622,8 +659,10 @@ void TestMainWindow::doubleClickOpensNameDialog()
     QCOMPARE(confirmButton(dialog)->text(), QStringLiteral("Утвердить"));
     QVERIFY(!dialog->msgBox->isVisible());
 
-    // A second double-click gives a fresh dialog bound to the same entity.
-    suzhparam *second = openNameDialog(*window, entity);
+    // A second double-click, on the name this time, gives a fresh dialog bound
+    // to the same entity.
+    UiDriver::doubleClick(viewOf(*window), pointOn(viewOf(*window), entityNameText(entity)));
+    suzhparam *second = entity->editor;
     QVERIFY(second && second != dialog);
     QCOMPARE(UiDriver::visibleTopLevels<suzhparam>().size(), 2);
     QCOMPARE(nameEdit(second)->text(), QStringLiteral("Сущность2"));

@@ -26,7 +26,6 @@
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -268,45 +267,61 @@ bool validUtf8(const QByteArray &bytes)
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
-// Answers the next file dialog with `path` once it is open and reports how it
-// was set up.
-struct FileDialogSeen
+// While it lives, answers the first file dialog that opens with `path` and
+// records how the dialog was set up. The answer is queued from the dialog's
+// show event, so it runs in the dialog's own event loop.
+class FileDialogAnswer : public QObject
 {
+public:
+    explicit FileDialogAnswer(const QString &path) : m_path(path)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FileDialogAnswer() override { qApp->removeEventFilter(this); }
+
     bool opened = false;
     bool parentless = false;
     QString directory;
     QStringList filters;
-};
 
-void answerNextFileDialog(const QString &path, FileDialogSeen *seen, int triesLeft = 500)
-{
-    QTimer::singleShot(10, [path, seen, triesLeft]() {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (triesLeft > 0)
-                answerNextFileDialog(path, seen, triesLeft - 1);
-            return;
-        }
-        seen->opened = true;
-        seen->parentless = dialog->parentWidget() == nullptr;
-        seen->directory = dialog->directory().absolutePath();
-        seen->filters = dialog->nameFilters();
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, through its base
-    });
-}
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show || opened)
+            return false;
+        opened = true;
+        parentless = dialog->parentWidget() == nullptr;
+        directory = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        QPointer<QFileDialog> shown = dialog;
+        const QString path = m_path;
+        QMetaObject::invokeMethod(
+            dialog,
+            [shown, path] {
+                if (!shown)
+                    return;
+                shown->selectFile(path);
+                static_cast<QDialog *>(shown.data())->accept(); // QFileDialog's own accept
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_path;
+};
 
 // Triggers the action and answers its file dialog with `fileName`; checks that
 // the dialog is the standard one of the schema commands.
 void checkStandardDialog(QAction *action, const QString &fileName)
 {
-    FileDialogSeen seen;
-    answerNextFileDialog(fileName, &seen);
+    FileDialogAnswer answer(fileName);
     action->trigger();
-    QVERIFY(seen.opened);
-    QVERIFY(seen.parentless);
-    QCOMPARE(seen.directory, QStringLiteral("/"));
-    QCOMPARE(seen.filters, QStringList{QStringLiteral("*.ermdb")});
+    QVERIFY(answer.opened);
+    QVERIFY(answer.parentless);
+    QCOMPARE(answer.directory, QStringLiteral("/"));
+    QCOMPARE(answer.filters, QStringList{QStringLiteral("*.ermdb")});
 }
 
 // Files may grow to `bytes` only, while the object lives; a write beyond fails.
@@ -358,6 +373,7 @@ private slots:
     void readMaximumLength();
     void readRecords_data();
     void readRecords();
+    void readSameFileTwice();
 
     // Encodings.
     void cyrillicNamesRoundTrip();
@@ -609,6 +625,8 @@ void TestSchema::readRecords_data()
     QTest::newRow("two relationships, text after the last one ignored")
         << keyedAB + "<svyaz>A-B-1:N-x;B-A-1:1-y;junk</svyaz>" << ab << ids
         << QStringList{"A|B|1:N|x", "B|A|1:1|y"};
+    QTest::newRow("relationship of an entity with itself")
+        << keyedAB + "<svyaz>A-A-1:N-d;</svyaz>" << ab << ids << QStringList{};
     QTest::newRow("relationship section without a semicolon")
         << keyedAB + "<svyaz>A-B-1:N-d</svyaz>" << ab << ids << QStringList{};
     QTest::newRow("relationship without a key is refused")
@@ -648,6 +666,23 @@ void TestSchema::readRecords()
     QCOMPARE(window.suzhCount, entityNames.size());
     QCOMPARE(attributeNamesOf(window), attributeNames);
     QCOMPARE(relationshipsOf(window), relationships);
+}
+
+// Equal names: a relationship record joins the entities read last.
+void TestSchema::readSameFileTwice()
+{
+    MainWindow window;
+    window.show();
+    loadScheme(window, fixture(QStringLiteral("customers.ermdb")));
+    loadScheme(window, fixture(QStringLiteral("customers.ermdb")));
+    QCOMPARE(entityNamesOf(window),
+             (QStringList{QStringLiteral("Клиент"), QStringLiteral("Заказ"),
+                          QStringLiteral("Клиент"), QStringLiteral("Заказ")}));
+    QList<QPair<int, int>> joined;
+    for (QGraphicsItem *relationship : itemsOfKind(window.scene, Kind::Relationship))
+        joined << qMakePair(slotInt(relationship, RelationshipSlot::FirstEntity),
+                            slotInt(relationship, RelationshipSlot::SecondEntity));
+    QCOMPARE(joined, (QList<QPair<int, int>>{{1, 2}, {3, 4}}));
 }
 
 // Runs in a UTF-8 locale and, as a second test, in the C locale.

@@ -15,8 +15,8 @@ inline const QString RelationshipsClose = QStringLiteral("</svyaz>");
 } // namespace SchemaTag
 
 namespace SchemaSeparator {
-inline const QString AttributeField = QStringLiteral("//"); // name//marker//type//length
-inline const QChar RelationshipField = QLatin1Char('-');    // first-second-degree-description
-inline const QChar RelationshipEnd = QLatin1Char(';');      // ends every relationship record
+inline const QString AttributeField = QStringLiteral("//");   // name//marker//type//length
+inline const QString RelationshipField = QStringLiteral("-"); // first-second-degree-description
+inline const QChar RelationshipEnd = QLatin1Char(';');        // ends every relationship record
 inline const QChar LineEnd = QLatin1Char('\n');
 } // namespace SchemaSeparator

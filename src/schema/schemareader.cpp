@@ -1,9 +1,11 @@
 #include "schema/schemareader.h"
 
 #include "app/mainwindow.h"
+#include "app/myscene.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
+#include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
@@ -81,11 +83,29 @@ private:
                                   .chopped(SchemaTag::RelationshipsClose.size())
                                   .split(SchemaSeparator::RelationshipEnd);
         records.removeLast();
+        if (records.isEmpty())
+            return;
+        // Drawing relationships adds no entity and renames none, so one walk
+        // serves the whole section.
+        const QHash<QString, QList<QGraphicsItem *>> byName = entitiesByName(m_window.scene);
         for (const QString &record : qAsConst(records)) {
             const QStringList fields = record.split(SchemaSeparator::RelationshipField);
             if (fields.size() >= 4)
-                m_window.rec2Suzh(fields.at(0), fields.at(1), fields.at(2), fields.at(3));
+                joinNamed(byName, fields.at(0), fields.at(1), fields.at(2), fields.at(3));
         }
+    }
+
+    // As rec2Suzh resolves the names of the relationship dialog: where several
+    // entities share a name the topmost wins, and an entity is never both ends.
+    void joinNamed(const QHash<QString, QList<QGraphicsItem *>> &byName, const QString &first,
+                   const QString &second, const QString &degree, const QString &description)
+    {
+        auto topmost = [&byName](const QString &name) -> QGraphicsItem * {
+            const QList<QGraphicsItem *> named = byName.value(name);
+            return named.isEmpty() ? nullptr : named.last();
+        };
+        QGraphicsItem *secondEntity = first == second ? nullptr : topmost(second);
+        m_window.joinEntities(topmost(first), secondEntity, degree, description);
     }
 
     MainWindow &m_window;

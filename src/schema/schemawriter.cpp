@@ -9,15 +9,23 @@
 
 namespace {
 
+// The slots' texts joined by the separator; an unset slot gives "".
+QString joinedSlots(const QGraphicsItem *item, std::initializer_list<int> slotKeys,
+                    const QString &separator)
+{
+    QStringList fields;
+    for (int slot : slotKeys)
+        fields << slotText(item, slot);
+    return fields.join(separator);
+}
+
 QString attributeRecord(const QGraphicsItem *attribute)
 {
-    const QStringList fields = {
-        slotText(attribute, AttributeSlot::Name),
-        slotText(attribute, AttributeSlot::KeyMarker),
-        slotText(attribute, AttributeSlot::Type),
-        slotText(attribute, AttributeSlot::Length),
-    };
-    return SchemaTag::AttributeOpen + fields.join(SchemaSeparator::AttributeField) +
+    return SchemaTag::AttributeOpen +
+           joinedSlots(attribute,
+                       {AttributeSlot::Name, AttributeSlot::KeyMarker, AttributeSlot::Type,
+                        AttributeSlot::Length},
+                       SchemaSeparator::AttributeField) +
            SchemaTag::AttributeClose + SchemaSeparator::LineEnd;
 }
 
@@ -32,13 +40,11 @@ QString entityRecords(const QGraphicsItem *entity)
 
 QString relationshipRecord(const QGraphicsItem *relationship)
 {
-    const QStringList fields = {
-        slotText(relationship, RelationshipSlot::FirstName),
-        slotText(relationship, RelationshipSlot::SecondName),
-        slotText(relationship, RelationshipSlot::Degree),
-        slotText(relationship, RelationshipSlot::Description),
-    };
-    return fields.join(SchemaSeparator::RelationshipField) + SchemaSeparator::RelationshipEnd;
+    return joinedSlots(relationship,
+                       {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
+                        RelationshipSlot::Degree, RelationshipSlot::Description},
+                       SchemaSeparator::RelationshipField) +
+           SchemaSeparator::RelationshipEnd;
 }
 
 } // namespace

@@ -9,16 +9,23 @@
 #include <QMessageBox>
 
 namespace {
-const QString SchemaFilter = QStringLiteral("*.ermdb");
-const QString StartDirectory = QStringLiteral("/");
+using FileDialog = QString (*)(QWidget *, const QString &, const QString &, const QString &,
+                               QString *, QFileDialog::Options);
+
+// A name set up in place of the dialog answers first; otherwise the standard
+// dialog asks. The name is used as returned: no extension is added.
+QString askFileName(const std::function<QString()> &givenName, FileDialog dialog)
+{
+    if (givenName)
+        return givenName();
+    return dialog(nullptr, QString(), QStringLiteral("/"), QStringLiteral("*.ermdb"), nullptr,
+                  QFileDialog::Options());
+}
 } // namespace
 
 void MainWindow::on_action_SaveScheme_triggered()
 {
-    const QString fileName =
-        saveSchemeFileName
-            ? saveSchemeFileName()
-            : QFileDialog::getSaveFileName(nullptr, QString(), StartDirectory, SchemaFilter);
+    const QString fileName = askFileName(saveSchemeFileName, &QFileDialog::getSaveFileName);
     if (fileName.isEmpty())
         return;
     if (!writeSchemaFile(*scene, fileName)) {
@@ -30,10 +37,9 @@ void MainWindow::on_action_SaveScheme_triggered()
 // Whatever was read before a read error stays on the sheet.
 void MainWindow::on_action_LoadScheme_triggered()
 {
-    const QString fileName =
-        loadSchemeFileName
-            ? loadSchemeFileName()
-            : QFileDialog::getOpenFileName(nullptr, QString(), StartDirectory, SchemaFilter);
+    const QString fileName = askFileName(loadSchemeFileName, &QFileDialog::getOpenFileName);
+    if (fileName.isEmpty())
+        return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
