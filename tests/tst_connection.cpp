@@ -88,8 +88,7 @@ private:
 void TestConnection::initTestCase()
 {
     QString error;
-    // A short driver time-out keeps the stalled-server case quick.
-    QVERIFY2(StandIn::prepareClientStack(&error, 5), qPrintable(error));
+    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
 }
 
 void TestConnection::cleanup()
@@ -174,14 +173,18 @@ void TestConnection::connectionString_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "host,1433" << "tempdb"
+    QTest::newRow("plain") << "host,1433"
+                           << "tempdb"
                            << "DRIVER={SQL Server};SERVER=host,1433;DATABASE=tempdb;";
     QTest::newRow("semicolon in server")
-        << "srv;DATABASE=master" << "tempdb"
+        << "srv;DATABASE=master"
+        << "tempdb"
         << "DRIVER={SQL Server};SERVER={srv;DATABASE=master};DATABASE=tempdb;";
-    QTest::newRow("braces in database") << "host" << "a{b}c"
+    QTest::newRow("braces in database") << "host"
+                                        << "a{b}c"
                                         << "DRIVER={SQL Server};SERVER=host;DATABASE={a{b}}c};";
-    QTest::newRow("cyrillic database") << "host" << "Склад"
+    QTest::newRow("cyrillic database") << "host"
+                                       << "Склад"
                                        << "DRIVER={SQL Server};SERVER=host;DATABASE=Склад;";
 }
 
@@ -198,10 +201,14 @@ void TestConnection::credentialValue_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("passable");
-    QTest::newRow("plain") << "sa" << "sa" << true;
-    QTest::newRow("semicolon") << "pw;UID=admin" << "{pw;UID=admin};" << true;
-    QTest::newRow("braces") << "p}w{" << "{p}w{};" << true;
-    QTest::newRow("brace before semicolon") << "a};b" << "{a};b};" << false;
+    QTest::newRow("plain") << "sa"
+                           << "sa" << true;
+    QTest::newRow("semicolon") << "pw;UID=admin"
+                               << "{pw;UID=admin};" << true;
+    QTest::newRow("braces") << "p}w{"
+                            << "{p}w{};" << true;
+    QTest::newRow("brace before semicolon") << "a};b"
+                                            << "{a};b};" << false;
 }
 
 void TestConnection::credentialValue()
@@ -217,15 +224,16 @@ void TestConnection::connectChooseAndDisconnect()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Склад")).isEmpty());
-    QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales")).isEmpty());
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Склад")).isEmpty());
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales")).isEmpty());
 
     window = new MainWindow();
     window->show();
     verifyStartState(*window);
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(),
-                                               StandIn::defaultPassword());
+                                               StandIn::defaultUser(), StandIn::defaultPassword());
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->statusBox->text(), QStringLiteral("Подключение успешно "));
@@ -236,7 +244,8 @@ void TestConnection::connectChooseAndDisconnect()
     QVERIFY(window->ui->action_5->isEnabled());
     QVERIFY(window->ui->action_MS_SQL_Server->isEnabled());
     QCOMPARE(chooserItems(*window), server.databases());
-    QCOMPARE(server.databases().mid(4), QStringList({QStringLiteral("Склад"), QStringLiteral("Sales")}));
+    QCOMPARE(server.databases().mid(4),
+             QStringList({QStringLiteral("Склад"), QStringLiteral("Sales")}));
     QCOMPARE(window->dbName, server.databases().first());
     QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
 
@@ -317,8 +326,8 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
     window = new MainWindow();
     window->show();
     const QString address = server.serverAddress() + QStringLiteral(";APP=evil");
-    login *form = DbDriver::connectThroughForm(*window, address, QStringLiteral("u;ser{x}"),
-                                               password);
+    login *form =
+        DbDriver::connectThroughForm(*window, address, QStringLiteral("u;ser{x}"), password);
     QVERIFY2(window->connIndicator->styleSheet() == ConnectedGreen,
              qPrintable(form->statusBox->text()));
     // The stand-in records each login with the names the driver sent.
@@ -379,8 +388,7 @@ void TestConnection::connectActionWhileConnectedReusesForm()
     window = new MainWindow();
     window->show();
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(),
-                                               StandIn::defaultPassword());
+                                               StandIn::defaultUser(), StandIn::defaultPassword());
     window->ui->action_MS_SQL_Server_2->trigger();
     QCOMPARE(window->loginForm.data(), form);
     QVERIFY(form->isVisible());

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "diagramfixture.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
@@ -145,12 +146,9 @@ struct Sheet
     }
 
     // The answer of the relationship dialog: main entity, secondary entity, degree.
-    QGraphicsItem *relate(const QGraphicsItem *first, const QGraphicsItem *second,
-                          const QString &degree)
+    QGraphicsItem *relate(QGraphicsItem *first, QGraphicsItem *second, const QString &degree)
     {
-        const int before = window.svyazCounter;
-        window.rec2Suzh(entityName(first), entityName(second), degree, QString());
-        return window.svyazCounter == before ? nullptr : window.newSvyaz.data();
+        return Fixture::relate(window, first, second, degree);
     }
 
     void generate() { window.ui->action_2->trigger(); }
@@ -165,7 +163,7 @@ struct Sheet
     MainWindow window;
 };
 
-// Statements one a line, each line ended, as the editor and the script hold them.
+// Statements one to a line, each line ended, as the editor and the script hold them.
 QString linesOf(const QStringList &lines)
 {
     QString text;
@@ -182,21 +180,21 @@ struct DeptAndEmp
 {
     QGraphicsItem *dept;
     QGraphicsItem *emp;
+    QGraphicsItem *relationship = nullptr; // Dept -> Emp, where drawn
 };
 
 DeptAndEmp addDeptAndEmp(Sheet &sheet, const QList<AttributeInput> &empAttributes)
 {
     QGraphicsItem *dept =
-        sheet.addEntity(QStringLiteral("Dept"), {key("id", "int"), column("title", "varchar", 50)});
+        sheet.addEntity("Dept", {key("id", "int"), column("title", "varchar", 50)});
     QGraphicsItem *emp = sheet.addEntity(QStringLiteral("Emp"), empAttributes);
     return {dept, emp};
 }
 
 DeptAndEmp addRelatedDeptAndEmp(Sheet &sheet, const QString &degree)
 {
-    const DeptAndEmp pair =
-        addDeptAndEmp(sheet, {key("num", "int"), column("memo", "varchar(max)")});
-    sheet.relate(pair.dept, pair.emp, degree);
+    DeptAndEmp pair = addDeptAndEmp(sheet, {key("num", "int"), column("memo", "varchar(max)")});
+    pair.relationship = sheet.relate(pair.dept, pair.emp, degree);
     return pair;
 }
 
@@ -219,8 +217,8 @@ private slots:
     void cleanup();
 
     void workedExampleWithoutRelationships();
-    void workedExampleOneToMany();
-    void workedExampleOneToOne();
+    void workedExampleRelated_data();
+    void workedExampleRelated();
     void workedExampleImportForm();
 
     void edgeCases_data();
@@ -258,19 +256,32 @@ void TestDdl::workedExampleWithoutRelationships()
     QVERIFY(sheet.runButton()->isEnabled());
 }
 
-void TestDdl::workedExampleOneToMany()
+void TestDdl::workedExampleRelated_data()
 {
+    QTest::addColumn<QString>("degree");
+    QTest::addColumn<QString>("empStatement");
+    QTest::newRow("1:N") << "1:N"
+                         << EmpInRelationship + ",id_FK int CONSTRAINT FK_Emp_Dept FOREIGN KEY "
+                                                "(id_FK) REFERENCES Dept(id));";
+    QTest::newRow("1:1") << "1:1"
+                         << EmpInRelationship + ", CONSTRAINT FK_Emp_Dept FOREIGN KEY (num) "
+                                                "REFERENCES Dept(id));";
+}
+
+void TestDdl::workedExampleRelated()
+{
+    QFETCH(QString, degree);
+    QFETCH(QString, empStatement);
     Sheet sheet;
-    const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, "1:N");
+    const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, degree);
     sheet.generate();
 
-    const QString expected = linesOf(
-        {DeptInRelationship, EmpInRelationship + ",id_FK int CONSTRAINT FK_Emp_Dept FOREIGN KEY "
-                                                 "(id_FK) REFERENCES Dept(id));"});
+    const QString expected = linesOf({DeptInRelationship, empStatement});
     QCOMPARE(sheet.editorText(), expected);
     QCOMPARE(sheet.window.scriptText, expected);
 
-    const QGraphicsItem *relationship = itemsOfKind(sheet.window.scene, Kind::Relationship).first();
+    const QGraphicsItem *relationship = pair.relationship;
+    QVERIFY(relationship);
     QCOMPARE(slotText(relationship, RelationshipSlot::FirstName), QStringLiteral("Dept"));
     QCOMPARE(slotText(relationship, RelationshipSlot::SecondName), QStringLiteral("Emp"));
     QCOMPARE(slotText(relationship, RelationshipSlot::FirstKeyNames), QStringLiteral("id"));
@@ -279,19 +290,6 @@ void TestDdl::workedExampleOneToMany()
              QStringLiteral("id_FK int"));
     QCOMPARE(slotText(pair.dept, EntitySlot::RelationshipList), QStringLiteral("1f;"));
     QCOMPARE(slotText(pair.emp, EntitySlot::RelationshipList), QStringLiteral("1;"));
-}
-
-void TestDdl::workedExampleOneToOne()
-{
-    Sheet sheet;
-    addRelatedDeptAndEmp(sheet, "1:1");
-    sheet.generate();
-
-    const QString expected = linesOf(
-        {DeptInRelationship,
-         EmpInRelationship + ", CONSTRAINT FK_Emp_Dept FOREIGN KEY (num) REFERENCES Dept(id));"});
-    QCOMPARE(sheet.editorText(), expected);
-    QCOMPARE(sheet.window.scriptText, expected);
 }
 
 // The import leaves the relationship it read with the referencing column's
@@ -357,9 +355,7 @@ void secondEntityOfTwo(Sheet &sheet)
 void unknownDegree(Sheet &sheet)
 {
     const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, "1:N");
-    setSlot(itemsOfKind(sheet.window.scene, Kind::Relationship).first(), RelationshipSlot::Degree,
-            QStringLiteral("M:N"));
-    Q_UNUSED(pair)
+    setSlot(pair.relationship, RelationshipSlot::Degree, QStringLiteral("M:N"));
 }
 
 // The diamond of B -> C is gone while both entities still list it: C keeps only

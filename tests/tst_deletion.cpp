@@ -371,7 +371,6 @@ void TestDeletion::importedDiagramQueuesStatements()
         QStringLiteral("ALTER TABLE ") + quotedTable + " DROP COLUMN " + quotedColumn + ";\n";
     QCOMPARE(window.pendingSqlEdit->toPlainText(), dropColumn);
 
-    window.atrButton->setEnabled(true);
     QCOMPARE(deleteWithHandle(window, entity), AskedQuestion);
     QVERIFY(entity.isNull());
     QCOMPARE(window.pendingSqlEdit->toPlainText(),

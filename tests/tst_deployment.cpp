@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
+#include "app/myscene.h"
 #include "dbdriver.h"
+#include "drawdriver.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -61,6 +65,7 @@ private slots:
     void emptyScript();
     void noConnection();
     void droppedConnectionMidExecution();
+    void deletionsOnImportedDiagram();
 
 private:
     void connect(const StandIn &server);
@@ -224,6 +229,49 @@ void TestDeployment::droppedConnectionMidExecution()
     QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
     run(Chain + DeptEmp);
     QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
+}
+
+// On a diagram read from the database, deleting an entity and an attribute
+// queues their statements; the next generated script drops them on the server.
+void TestDeployment::deletionsOnImportedDiagram()
+{
+    StandIn server;
+    QVERIFY(server
+                .exec(QStringLiteral("tempdb"),
+                      QStringLiteral("CREATE TABLE Keep(id int NOT NULL CONSTRAINT PK_id PRIMARY "
+                                     "KEY(id),note varchar(20),extra int);"
+                                     "CREATE TABLE Goner(g int NOT NULL CONSTRAINT PK_g PRIMARY "
+                                     "KEY(g));"))
+                .isEmpty());
+    connect(server);
+    DbDriver::chooseDatabase(*window, QStringLiteral("tempdb"));
+    window->ui->action_5->trigger();
+    QGraphicsItem *goner = entityByName(window->scene, QStringLiteral("Goner"));
+    QGraphicsItem *keep = entityByName(window->scene, QStringLiteral("Keep"));
+    QVERIFY(goner && keep);
+    QGraphicsItem *extra = nullptr;
+    for (QGraphicsItem *attribute : attributesOf(keep)) {
+        if (slotText(attribute, AttributeSlot::Name) == QLatin1String("extra"))
+            extra = attribute;
+    }
+    QVERIFY(extra);
+    QVERIFY(DrawDriver::deleteItem(*window, extra));
+    QVERIFY(DrawDriver::deleteItem(*window, goner));
+    QCOMPARE(entityNames(window->scene), QStringList({QStringLiteral("Keep")}));
+
+    window->ui->action_2->trigger();
+    QVERIFY(window->scriptWindow);
+    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QVERIFY(window->msgBox->isVisible());
+
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Keep")}));
+    QStringList columns;
+    for (const StandIn::ColumnInfo &column :
+         server.columns(QStringLiteral("tempdb"), QStringLiteral("Keep")))
+        columns.append(column.name);
+    QCOMPARE(columns, QStringList({QStringLiteral("id"), QStringLiteral("note")}));
 }
 
 QTEST_MAIN(TestDeployment)

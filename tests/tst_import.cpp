@@ -1,18 +1,24 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/collationcodepage.h"
 #include "dbdriver.h"
 #include "dialogs/login.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTextCodec>
 #include <QtTest>
@@ -102,6 +108,43 @@ QStringList boundValues(const StandIn &server)
     return values;
 }
 
+// Names of what a script creates: tables, and constraints of the given prefix.
+QStringList scriptNames(const QString &script, const QRegularExpression &pattern)
+{
+    QStringList names;
+    QRegularExpression unicodePattern(pattern);
+    unicodePattern.setPatternOptions(QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpressionMatchIterator match = unicodePattern.globalMatch(script);
+    while (match.hasNext())
+        names.append(match.next().captured(1));
+    names.sort();
+    return names;
+}
+
+QStringList createdTables(const QString &script)
+{
+    return scriptNames(script, QRegularExpression(QStringLiteral("CREATE TABLE (\\w+)\\(")));
+}
+
+QStringList constraintNames(const QString &script)
+{
+    return scriptNames(script, QRegularExpression(QStringLiteral("CONSTRAINT (\\w+) ")));
+}
+
+// "Сформировать код", then the script window's button.
+QString generateAndRun(MainWindow &window)
+{
+    window.ui->action_2->trigger();
+    if (!window.scriptWindow)
+        return QString();
+    const QList<QPushButton *> buttons = window.scriptWindow->findChildren<QPushButton *>();
+    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+        return QString();
+    window.msgBox->hide();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return window.msgBox->isVisible() ? window.msgBox->text() : QString();
+}
+
 // The relationship that the import made for a constraint: found by its second
 // entity's name and, where given, its first entity's name.
 QGraphicsItem *relationshipBetween(const QGraphicsScene *scene, const QString &second,
@@ -123,11 +166,14 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void collationCodePage_data();
+    void collationCodePage();
     void seededDatabase();
     void secondImportAddsAndCountsKeysAgain();
     void cyrillicNames_data();
     void cyrillicNames();
     void droppedConnectionMidImport();
+    void roundTrip();
 
 private:
     void connectTo(const StandIn &server, const QString &database);
@@ -156,8 +202,35 @@ void TestImport::connectTo(const StandIn &server, const QString &database)
     DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
                                  StandIn::defaultPassword());
     DbDriver::chooseDatabase(*window, database);
-    QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") +
-                                              database + QStringLiteral(" установлено"));
+    QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") + database +
+                                              QStringLiteral(" установлено"));
+}
+
+void TestImport::collationCodePage_data()
+{
+    QTest::addColumn<QString>("collation");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("holdsCyrillic");
+    QTest::newRow("Cyrillic") << "Cyrillic_General_CI_AS" << QByteArray("windows-1251") << true;
+    QTest::newRow("SQL Latin1") << "SQL_Latin1_General_CP1_CI_AS" << QByteArray("windows-1252")
+                                << false;
+    QTest::newRow("SQL Cp1251") << "SQL_Ukrainian_Cp1251_CI_AS" << QByteArray("windows-1251")
+                                << true;
+    QTest::newRow("Windows Latin1")
+        << "Latin1_General_100_CI_AS" << QByteArray("windows-1252") << false;
+    QTest::newRow("UTF-8") << "Latin1_General_100_CI_AS_SC_UTF8" << QByteArray("UTF-8") << true;
+    QTest::newRow("unknown") << "Klingon_CI_AS" << QByteArray() << false;
+}
+
+// Which names the driver can send as text depends on the database's code page.
+void TestImport::collationCodePage()
+{
+    QFETCH(QString, collation);
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, holdsCyrillic);
+    QTextCodec *found = codecOfCollation(collation);
+    QCOMPARE(found ? found->name() : QByteArray(), codec);
+    QCOMPARE(found && found->canEncode(QStringLiteral("Отдел")), holdsCyrillic);
 }
 
 void TestImport::seededDatabase()
@@ -173,9 +246,9 @@ void TestImport::seededDatabase()
 
     // One entity per table but the diagram table, in name order, in one row.
     const QList<QGraphicsItem *> entities = itemsOfKind(window->scene, Kind::Entity);
-    const QStringList expectedTables{
-        "Categories", "Customers", "Employee",   "OrderLines", "Orders",   "Products",
-        "Reviews",    "Suppliers", "Warehouses", "Должности",  "Отделы"};
+    const QStringList expectedTables{"Categories", "Customers", "Employee", "OrderLines",
+                                     "Orders",     "Products",  "Reviews",  "Suppliers",
+                                     "Warehouses", "Должности", "Отделы"};
     QStringList names;
     for (int i = 0; i < entities.size(); ++i) {
         names.append(entityName(entities[i]));
@@ -210,8 +283,9 @@ void TestImport::seededDatabase()
             QCOMPARE(slotInt(attribute, AttributeSlot::Length), 0);
     }
     QGraphicsItem *employee = entityByName(window->scene, QStringLiteral("Employee"));
-    QCOMPARE(slotText(attributeNamed(employee, QStringLiteral("FullName")), AttributeSlot::ColumnDef),
-             QStringLiteral("FullName nvarchar"));
+    QCOMPARE(
+        slotText(attributeNamed(employee, QStringLiteral("FullName")), AttributeSlot::ColumnDef),
+        QStringLiteral("FullName nvarchar"));
 
     // Keys: marked "key" (an int key too), underlined, counted; two for a two-column key.
     QGraphicsItem *customerId = attributeNamed(customers, QStringLiteral("CustomerID"));
@@ -277,8 +351,8 @@ void TestImport::seededDatabase()
     QCOMPARE(listEntries(employee, EntitySlot::LineIds).size(), 1);
 
     // Cyrillic names throughout.
-    QGraphicsItem *positions = relationshipBetween(window->scene, QStringLiteral("Должности"),
-                                                   QStringLiteral("Отделы"));
+    QGraphicsItem *positions =
+        relationshipBetween(window->scene, QStringLiteral("Должности"), QStringLiteral("Отделы"));
     QVERIFY(positions);
     QCOMPARE(degreeTexts(positions), QStringList({"1:N"}));
     QCOMPARE(slotText(positions, RelationshipSlot::ImportedFkColumn), QStringLiteral("Отдел"));
@@ -411,6 +485,139 @@ void TestImport::droppedConnectionMidImport()
         keys += slotInt(entity, EntitySlot::KeyCount);
     QCOMPARE(keys, 12);
     QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 4);
+}
+
+namespace {
+using ColumnsByTable = QHash<QString, QMap<QString, QPair<QString, bool>>>;
+
+// Five tables with Cyrillic names: several types, a two-column key, "1:N" and "1:1".
+void drawStaffDiagram(MainWindow &window)
+{
+    suzhnost *department = DrawDriver::drawEntity(window, QStringLiteral("Отдел"));
+    DrawDriver::drawAttribute(window, department, {"Код", "int", 0, true});
+    DrawDriver::drawAttribute(window, department, {"Название", "varchar", 50, false});
+    DrawDriver::drawAttribute(window, department, {"Описание", "varchar(max)", 0, false});
+    suzhnost *employee = DrawDriver::drawEntity(window, QStringLiteral("Сотрудник"));
+    DrawDriver::drawAttribute(window, employee, {"Номер", "int", 0, true});
+    DrawDriver::drawAttribute(window, employee, {"ФИО", "char", 40, false});
+    DrawDriver::drawAttribute(window, employee, {"Оклад", "money", 0, false});
+    DrawDriver::drawAttribute(window, employee, {"Принят", "date", 0, false});
+    suzhnost *pass = DrawDriver::drawEntity(window, QStringLiteral("Пропуск"));
+    DrawDriver::drawAttribute(window, pass, {"КодПропуска", "int", 0, true});
+    DrawDriver::drawAttribute(window, pass, {"Выдан", "date", 0, false});
+    suzhnost *store = DrawDriver::drawEntity(window, QStringLiteral("Склад"));
+    DrawDriver::drawAttribute(window, store, {"Город", "varchar", 30, true});
+    DrawDriver::drawAttribute(window, store, {"Участок", "int", 0, true});
+    DrawDriver::drawAttribute(window, store, {"Площадь", "float", 0, false});
+    suzhnost *goods = DrawDriver::drawEntity(window, QStringLiteral("Товар"));
+    DrawDriver::drawAttribute(window, goods, {"Артикул", "char", 10, true});
+    DrawDriver::drawAttribute(window, goods, {"Город", "varchar", 30, false});
+    DrawDriver::drawAttribute(window, goods, {"Цена", "money", 0, false});
+    QVERIFY(DrawDriver::drawRelationship(window, department, employee, QStringLiteral("1:N")));
+    QVERIFY(DrawDriver::drawRelationship(window, employee, pass, QStringLiteral("1:1")));
+    QVERIFY(DrawDriver::drawRelationship(window, store, goods, QStringLiteral("1:N")));
+}
+
+// Per entity, each column definition and whether the column is a key.
+ColumnsByTable columnsOnSheet(const QGraphicsScene *scene)
+{
+    ColumnsByTable columns;
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity)) {
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            columns[entityName(entity)][slotText(attribute, AttributeSlot::Name)] = {
+                slotText(attribute, AttributeSlot::ColumnDef),
+                isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker))};
+        }
+    }
+    return columns;
+}
+
+// The entity has the table's columns in name order: the drawn ones as drawn with
+// keys marked "key", the others added foreign-key columns.
+void verifyReadBack(const QGraphicsItem *entity, const QMap<QString, QPair<QString, bool>> &drawn,
+                    const QStringList &catalogColumns)
+{
+    QCOMPARE(attributeNames(entity), catalogColumns);
+    int keys = 0;
+    for (QGraphicsItem *attribute : attributesOf(entity)) {
+        const QString name = slotText(attribute, AttributeSlot::Name);
+        const QString marker = slotText(attribute, AttributeSlot::KeyMarker);
+        keys += marker == KeyMarker::Key ? 1 : 0;
+        if (!drawn.contains(name)) {
+            QVERIFY2(name.endsWith(QLatin1String("_FK")), qPrintable(name));
+            QCOMPARE(marker, KeyMarker::NoKey);
+            continue;
+        }
+        QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), drawn[name].first);
+        QCOMPARE(marker, drawn[name].second ? KeyMarker::Key : KeyMarker::NoKey);
+    }
+    QCOMPARE(slotInt(entity, EntitySlot::KeyCount), keys);
+}
+} // namespace
+
+// Drawn, generated, deployed, read back: the same entities, attributes, keys and
+// relationships with their degrees. The way back adds the foreign-key columns,
+// reads "keyInt" as "key" and lengths as the catalog gives them.
+void TestImport::roundTrip()
+{
+    StandIn server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString database = QStringLiteral("Круг");
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Круг")).isEmpty());
+    connectTo(server, database);
+    drawStaffDiagram(*window);
+    const ColumnsByTable drawn = columnsOnSheet(window->scene);
+
+    QCOMPARE(generateAndRun(*window), QStringLiteral("Таблица успешно добавлена. ").repeated(5));
+    const QString firstScript = window->scriptText;
+    QStringList tables = server.tables(database);
+    tables.sort();
+    QCOMPARE(tables, createdTables(firstScript));
+
+    window->ui->action_6->trigger();
+    QVERIFY(itemsOfKind(window->scene, Kind::Entity).isEmpty());
+    DbDriver::chooseDatabase(*window, database);
+    window->ui->action_5->trigger();
+
+    QCOMPARE(entityNames(window->scene),
+             QStringList({"Отдел", "Пропуск", "Склад", "Сотрудник", "Товар"}));
+    for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity)) {
+        const QString table = entityName(entity);
+        QStringList catalogColumns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, table))
+            catalogColumns.append(column.name);
+        catalogColumns.sort();
+        verifyReadBack(entity, drawn.value(table), catalogColumns);
+    }
+    QGraphicsItem *department = entityByName(window->scene, QStringLiteral("Отдел"));
+    QCOMPARE(
+        slotText(attributeNamed(department, QStringLiteral("Описание")), AttributeSlot::ColumnDef),
+        QStringLiteral("Описание varchar(max)"));
+    QCOMPARE(slotInt(entityByName(window->scene, QStringLiteral("Склад")), EntitySlot::KeyCount),
+             2);
+
+    struct Relationship
+    {
+        const char *second, *first, *degree;
+    };
+    const QVector<Relationship> relationships{
+        {"Сотрудник", "Отдел", "1:N"}, {"Пропуск", "Сотрудник", "1:1"}, {"Товар", "Склад", "1:N"}};
+    QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), relationships.size());
+    for (const Relationship &expected : relationships) {
+        QGraphicsItem *relationship = relationshipBetween(
+            window->scene, QString::fromUtf8(expected.second), QString::fromUtf8(expected.first));
+        QVERIFY2(relationship, expected.second);
+        QCOMPARE(slotText(relationship, RelationshipSlot::Degree), QLatin1String(expected.degree));
+        for (const QString &degree : degreeTexts(relationship))
+            QCOMPARE(degree, QLatin1String(expected.degree));
+    }
+
+    // Generated again, the script names the same tables, keys and constraints.
+    window->ui->action_2->trigger();
+    const QString secondScript = window->scriptText;
+    QCOMPARE(createdTables(secondScript), createdTables(firstScript));
+    QCOMPARE(constraintNames(secondScript), constraintNames(firstScript));
 }
 
 QTEST_MAIN(TestImport)

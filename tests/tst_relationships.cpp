@@ -124,6 +124,7 @@ private slots:
     void dragKeepsLinesAttached_data();
     void dragKeepsLinesAttached();
     void missingEntityLeavesLine();
+    void positionAnswers();
 
     void addSvyazRefusals_data();
     void addSvyazRefusals();
@@ -331,6 +332,35 @@ void TestRelationships::missingEntityLeavesLine()
     QVERIFY(window.svyazSelected);
 }
 
+// A moving diamond's question is answered to it alone; a question from
+// elsewhere reaches every relationship.
+void TestRelationships::positionAnswers()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    svyaz *first = relate(window, a, b);
+    svyaz *second = relate(window, a, b);
+    QVERIFY(first && second);
+    // The newer diamond lies on top at the origin.
+    UiDriver::drag(window.ui->graphicsView, grabPointOf(second),
+                   grabPointOf(second) + QPointF(200, -150));
+    QVERIFY(second->pos() != QPointF(0, 0));
+    QCOMPARE(first->pos(), QPointF(0, 0));
+    QVERIFY(!first->data(RelationshipSlot::EntityLeft).isValid());
+    QVERIFY(!first->data(RelationshipSlot::EntityTop).isValid());
+
+    window.svyazSelected = false;
+    window.recPosSuzhSvyaz(2);
+    const QRectF bRect = b->sceneBoundingRect();
+    for (const svyaz *diamond : {first, second}) {
+        QCOMPARE(slotInt(diamond, RelationshipSlot::EntityLeft), int(bRect.x()));
+        QCOMPARE(slotInt(diamond, RelationshipSlot::EntityTop), int(bRect.y()));
+    }
+    QVERIFY(window.svyazSelected);
+}
+
 void TestRelationships::addSvyazRefusals_data()
 {
     QTest::addColumn<QStringList>("keys"); // per entity: "int" or "" for keyless
@@ -398,8 +428,8 @@ void TestRelationships::keyChecks()
     MainWindow window;
     window.show();
     suzhnost *main = addEntity(window);
-    for (const QString &key : mainKeys)
-        addKey(window, main, QStringLiteral("k") + QString::number(main->childItems().size()), key);
+    for (int i = 0; i < mainKeys.size(); ++i)
+        addKey(window, main, QStringLiteral("k") + QString::number(i), mainKeys.at(i));
     suzhnost *secondary = addEntity(window);
     for (const QString &key : secondaryKeys)
         addKey(window, secondary, QStringLiteral("k"), key);

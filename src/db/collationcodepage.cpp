@@ -1,39 +1,42 @@
 #include "db/collationcodepage.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTextCodec>
 #include <QVector>
 
 namespace {
-struct LanguageCodePage
+struct CodePageLanguages
 {
-    const char *prefix;
     int codePage;
+    QStringList languages;
 };
 
 // Windows collations are named after a language; the language fixes the code page.
-const QVector<LanguageCodePage> &windowsCollations()
+const QVector<CodePageLanguages> &windowsCollations()
 {
-    static const QVector<LanguageCodePage> table{
-        {"Cyrillic", 1251},       {"Ukrainian", 1251},        {"Macedonian", 1251},
-        {"Serbian_Cyrillic", 1251}, {"Bosnian_Cyrillic", 1251}, {"Azeri_Cyrillic", 1251},
-        {"Kazakh", 1251},         {"Tatar", 1251},            {"Bashkir", 1251},
-        {"Mongolian", 1251},      {"Yakut", 1251},            {"Albanian", 1250},
-        {"Croatian", 1250},       {"Czech", 1250},            {"Hungarian", 1250},
-        {"Polish", 1250},         {"Romanian", 1250},         {"Slovak", 1250},
-        {"Slovenian", 1250},      {"Bosnian_Latin", 1250},    {"Serbian_Latin", 1250},
-        {"Turkmen", 1250},        {"Greek", 1253},            {"Turkish", 1254},
-        {"Azeri_Latin", 1254},    {"Uzbek_Latin", 1254},      {"Hebrew", 1255},
-        {"Arabic", 1256},         {"Urdu", 1256},             {"Persian", 1256},
-        {"Dari", 1256},           {"Pashto", 1256},           {"Uighur", 1256},
-        {"Estonian", 1257},       {"Latvian", 1257},          {"Lithuanian", 1257},
-        {"Vietnamese", 1258},     {"Thai", 874},              {"Japanese", 932},
-        {"Chinese_PRC", 936},     {"Chinese_Simplified", 936}, {"Korean", 949},
-        {"Chinese_Taiwan", 950},  {"Chinese_Hong_Kong", 950}, {"Chinese_Traditional", 950},
-        {"Latin1_General", 1252}, {"French", 1252},           {"German", 1252},
-        {"Modern_Spanish", 1252}, {"Traditional_Spanish", 1252}, {"Finnish_Swedish", 1252},
-        {"Danish_Norwegian", 1252}, {"Icelandic", 1252},      {"Norwegian", 1252},
-        {"Danish_Greenlandic", 1252}};
+    static const QVector<CodePageLanguages> table{
+        {1250,
+         {"Albanian", "Bosnian_Latin", "Croatian", "Czech", "Hungarian", "Polish", "Romanian",
+          "Serbian_Latin", "Slovak", "Slovenian", "Turkmen"}},
+        {1251,
+         {"Azeri_Cyrillic", "Bashkir", "Bosnian_Cyrillic", "Cyrillic", "Kazakh", "Macedonian",
+          "Mongolian", "Serbian_Cyrillic", "Tatar", "Ukrainian", "Yakut"}},
+        {1252,
+         {"Danish_Greenlandic", "Danish_Norwegian", "Finnish_Swedish", "French", "German",
+          "Icelandic", "Latin1_General", "Modern_Spanish", "Norwegian", "Traditional_Spanish"}},
+        {1253, {"Greek"}},
+        {1254, {"Azeri_Latin", "Turkish", "Uzbek_Latin"}},
+        {1255, {"Hebrew"}},
+        {1256, {"Arabic", "Dari", "Pashto", "Persian", "Uighur", "Urdu"}},
+        {1257, {"Estonian", "Latvian", "Lithuanian"}},
+        {1258, {"Vietnamese"}},
+        {874, {"Thai"}},
+        {932, {"Japanese"}},
+        {936, {"Chinese_PRC", "Chinese_Simplified"}},
+        {949, {"Korean"}},
+        {950, {"Chinese_Hong_Kong", "Chinese_Taiwan", "Chinese_Traditional"}},
+    };
     return table;
 }
 
@@ -57,10 +60,11 @@ QTextCodec *codecOfCollation(const QString &collation)
         const int codePage = match.captured(1).toInt();
         return codecOfCodePage(codePage == 1 ? 1252 : codePage);
     }
-    for (const LanguageCodePage &language : windowsCollations()) {
-        if (collation.startsWith(QLatin1String(language.prefix) + QLatin1Char('_'),
-                                 Qt::CaseInsensitive))
-            return codecOfCodePage(language.codePage);
+    for (const CodePageLanguages &entry : windowsCollations()) {
+        for (const QString &language : entry.languages) {
+            if (collation.startsWith(language + QLatin1Char('_'), Qt::CaseInsensitive))
+                return codecOfCodePage(entry.codePage);
+        }
     }
     return nullptr;
 }

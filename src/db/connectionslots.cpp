@@ -80,8 +80,8 @@ void MainWindow::recConnect()
 {
     if (!formConnected(loginForm))
         return;
-    statusLabel->setText(QStringLiteral("Подключение к базе данных ") +
-                         loginForm->openedDatabase + QStringLiteral(" установлено"));
+    statusLabel->setText(QStringLiteral("Подключение к базе данных ") + loginForm->openedDatabase +
+                         QStringLiteral(" установлено"));
     connIndicator->setStyleSheet(QStringLiteral("background-color:#00ff00"));
     dbButton->setEnabled(true);
     fillDatabaseChooser(*this);

@@ -17,14 +17,13 @@
 
 #include <algorithm>
 
-
 namespace {
-const QString TablesAndColumns = QStringLiteral(
-    "select o.name, c.name, t.name, c.max_length from sys.objects o "
-    "inner join sys.columns c on c.object_id = o.object_id "
-    "inner join sys.types t on c.system_type_id = t.system_type_id "
-    "where t.user_type_id = t.system_type_id and o.type = 'U' "
-    "AND o.name NOT LIKE '%sysdiagrams%' order by 1, 2");
+const QString TablesAndColumns =
+    QStringLiteral("select o.name, c.name, t.name, c.max_length from sys.objects o "
+                   "inner join sys.columns c on c.object_id = o.object_id "
+                   "inner join sys.types t on c.system_type_id = t.system_type_id "
+                   "where t.user_type_id = t.system_type_id and o.type = 'U' "
+                   "AND o.name NOT LIKE '%sysdiagrams%' order by 1, 2");
 const QString UserTables =
     QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE'");
 const QString PrimaryKeyColumnsByName =
@@ -32,19 +31,19 @@ const QString PrimaryKeyColumnsByName =
                    "where TABLE_NAME = :id2 AND CONSTRAINT_NAME LIKE 'PK%'");
 const QString ForeignKeyNames = QStringLiteral(
     "select o.name from sys.objects o inner join sys.foreign_keys f on f.object_id = o.object_id");
-const QString ForeignKeyColumns = QStringLiteral(
-    "select c.name, f.referenced_object_id, f.parent_object_id from sys.columns c "
-    "inner join sys.foreign_key_columns f on c.column_id=f.parent_column_id "
-    "and c.object_id = f.parent_object_id");
+const QString ForeignKeyColumns =
+    QStringLiteral("select c.name, f.referenced_object_id, f.parent_object_id from sys.columns c "
+                   "inner join sys.foreign_key_columns f on c.column_id=f.parent_column_id "
+                   "and c.object_id = f.parent_object_id");
 const QString TableNameById = QStringLiteral("select name from sys.objects WHERE object_id=:id");
 const QString PrimaryKeyColumnsById = QStringLiteral(
     "select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE where TABLE_NAME = "
     "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
-const QString UserTableNameById = QStringLiteral(
-    "select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+const QString UserTableNameById =
+    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
 
-const QString DatabaseCollation = QStringLiteral(
-    "select collation_name from sys.databases where name = db_name()");
+const QString DatabaseCollation =
+    QStringLiteral("select collation_name from sys.databases where name = db_name()");
 
 const QString DiagramTable = QStringLiteral("sysdiagrams");
 const QString OneToOne = QStringLiteral("1:1");
@@ -117,9 +116,9 @@ void DatabaseImport::markPrimaryKeys()
         const QString name = table.value(0);
         if (name == DiagramTable)
             continue;
-        const Rows keys = runPrepared(q2, PrimaryKeyColumnsByName, QStringLiteral(":id2"),
-                                      nameParameter(name))
-                              .value_or(Rows());
+        const Rows keys =
+            runPrepared(q2, PrimaryKeyColumnsByName, QStringLiteral(":id2"), nameParameter(name))
+                .value_or(Rows());
         const QList<QGraphicsItem *> named = entities.value(name);
         for (const QStringList &key : keys) {
             for (QGraphicsItem *entity : named)
@@ -209,13 +208,12 @@ void DatabaseImport::importDegrees()
     const QHash<EndNames, QList<QGraphicsItem *>> relationships = relationshipsByEnds(w.scene);
     for (const QStringList &column : columns) {
         const QString foreignKeyColumn = column.value(0);
-        const std::optional<QString> referenced = lookUpName(
-            q2, TableNameById, QStringLiteral(":id"), column.value(1), referencedNames);
+        const std::optional<QString> referenced =
+            lookUpName(q2, TableNameById, QStringLiteral(":id"), column.value(1), referencedNames);
         const Rows &keys = primaryKeyColumns(column.value(2));
         for (const QStringList &key : keys) {
-            const std::optional<QString> referencing =
-                lookUpName(*q4, UserTableNameById, QStringLiteral(":id3"), column.value(2),
-                           referencingNames);
+            const std::optional<QString> referencing = lookUpName(
+                *q4, UserTableNameById, QStringLiteral(":id3"), column.value(2), referencingNames);
             if (!referenced || !referencing)
                 continue;
             const QString degree = foreignKeyColumn == key.value(0) ? OneToOne : OneToMany;

@@ -46,7 +46,6 @@ private:
     const Rows &primaryKeyColumns(const QString &tableId);
     QVariant nameParameter(const QString &name);
 
-
     MainWindow &w;
     QSqlQuery q1;
     QSqlQuery q2;

@@ -3,6 +3,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
+#include <QGraphicsItem>
 #include <QSet>
 
 #include <algorithm>
@@ -24,11 +25,17 @@ void appendToStatement(QGraphicsItem *entity, const QString &text)
 } // namespace
 
 const DdlGenerator::RelationshipEnd DdlGenerator::FirstEnd{
-    RelationshipSlot::FirstWorking, RelationshipSlot::FirstPkClause, RelationshipSlot::FirstName,
-    RelationshipSlot::FirstKeyNames};
+    RelationshipSlot::FirstWorking,
+    RelationshipSlot::FirstPkClause,
+    RelationshipSlot::FirstName,
+    RelationshipSlot::FirstKeyNames,
+};
 const DdlGenerator::RelationshipEnd DdlGenerator::SecondEnd{
-    RelationshipSlot::SecondWorking, RelationshipSlot::SecondPkClause, RelationshipSlot::SecondName,
-    RelationshipSlot::SecondKeyNames};
+    RelationshipSlot::SecondWorking,
+    RelationshipSlot::SecondPkClause,
+    RelationshipSlot::SecondName,
+    RelationshipSlot::SecondKeyNames,
+};
 
 DdlGenerator::DdlGenerator(const QGraphicsScene *scene, bool &importPending)
     : m_scene(scene), m_importPending(importPending)
@@ -55,6 +62,10 @@ void DdlGenerator::indexScene()
     const QList<QGraphicsItem *> walk = sceneWalk(m_scene);
     for (int position = 0; position < walk.size(); ++position) {
         QGraphicsItem *item = walk.at(position);
+        // Entities and relationships stand at the top level; the many texts,
+        // lines and attributes below them need no look at their kind.
+        if (item->parentItem())
+            continue;
         if (isEntity(item)) {
             m_entities.append(item);
             m_entitiesByNumber[slotText(item, EntitySlot::Number)].append({position, item});

@@ -53,6 +53,7 @@ private:
     };
     static const RelationshipEnd FirstEnd;
     static const RelationshipEnd SecondEnd;
+
     void indexScene();
     void collectKeys(QGraphicsItem *entity);
     void nameKeyConstraints();

@@ -12,9 +12,8 @@ void MainWindow::ReciveTextForDB()
     if (!statements.isEmpty()) {
         QSqlQuery query;
         query.setForwardOnly(true);
-        result = executeScript(statements, [&query](const QString &statement) {
-            return query.exec(statement);
-        });
+        result = executeScript(
+            statements, [&query](const QString &statement) { return query.exec(statement); });
     }
     msgBox->setText(result);
     msgBox->show();

@@ -7,6 +7,7 @@
 
 #include <QGraphicsTextItem>
 #include <QMessageBox>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -62,6 +63,32 @@ void destroyItem(MainWindow &window, QGraphicsItem *doomed)
     delete doomed;
 }
 
+using EntityIndex = QMultiHash<int, QGraphicsItem *>;
+
+// Entities by number, from one walk; numbers may repeat after deletions.
+EntityIndex entitiesByNumber(const QGraphicsScene *scene)
+{
+    EntityIndex index;
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity))
+        index.insert(slotInt(entity, EntitySlot::Number), entity);
+    return index;
+}
+
+// Both ends forget the relationship, then it goes with its lines and texts. The
+// ends keep the ids of its lines; they match no line any more.
+void removeRelationship(MainWindow &window, QGraphicsItem *relationship,
+                        const EntityIndex &entities)
+{
+    const QString number = slotText(relationship, RelationshipSlot::Number);
+    const QStringList entries{number, number + QLatin1Char('f')};
+    for (const int end : {slotInt(relationship, RelationshipSlot::FirstEntity),
+                          slotInt(relationship, RelationshipSlot::SecondEntity)}) {
+        for (QGraphicsItem *entity : entities.values(end))
+            removeListEntries(entity, EntitySlot::RelationshipList, entries);
+    }
+    destroyItem(window, relationship);
+}
+
 bool isMainOfSome(const QGraphicsItem *entity)
 {
     const QStringList entries = listEntries(entity, EntitySlot::RelationshipList);
@@ -78,8 +105,9 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
         window.msgBox->setText(QStringLiteral("Вы хотите удалить главную сущность"));
         window.msgBox->show();
     }
+    const EntityIndex entities = entitiesByNumber(window.scene);
     for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))
-        window.delSvyaz(relationship);
+        removeRelationship(window, relationship, entities);
     if (isMain)
         return;
 
@@ -127,16 +155,6 @@ void MainWindow::delS()
 
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
-    if (!isRelationship(relationship))
-        return;
-    const QString number = slotText(relationship, RelationshipSlot::Number);
-    const int first = slotInt(relationship, RelationshipSlot::FirstEntity);
-    const int second = slotInt(relationship, RelationshipSlot::SecondEntity);
-    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity)) {
-        const int entityNumber = slotInt(entity, EntitySlot::Number);
-        if (entityNumber == first || entityNumber == second)
-            removeListEntries(entity, EntitySlot::RelationshipList,
-                              {number, number + QLatin1Char('f')});
-    }
-    destroyItem(*this, relationship);
+    if (isRelationship(relationship))
+        removeRelationship(*this, relationship, entitiesByNumber(scene));
 }

@@ -12,13 +12,16 @@
 
 namespace DbDriver {
 
-namespace {
+// QTest::keyClicks knows Latin keys only; other characters go as key events
+// that carry their text, as an input method delivers them.
 void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->clear();
-    QTest::keyClicks(edit, text);
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
 }
-} // namespace
 
 login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
                           const QString &password)
