@@ -28,10 +28,18 @@ suzhnost::suzhnost()
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
 }
 
+suzhnost::~suzhnost()
+{
+    if (scene())
+        diagramItemLeaving(this);
+}
+
 QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && scene())
         followWithLines();
+    else
+        keepDiagramIndex(this, change);
     return QGraphicsRectItem::itemChange(change, value);
 }
 

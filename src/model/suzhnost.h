@@ -13,6 +13,7 @@ class suzhnost : public QObject, public QGraphicsRectItem
     Q_OBJECT
 public:
     suzhnost();
+    ~suzhnost() override;
 
     // The name dialog opened by the last double-click (not owned; it deletes
     // itself when closed, so the pointer clears itself).
