@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test headless with CTest.
+# Installs what is missing, builds the tests and the benchmark with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test headless
+# with CTest; the benchmark runs each of its measures once, as a smoke test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/deps.sh" --tests
@@ -9,7 +10,7 @@ build="$root/build-tests"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE=ON \
-      "${launcher[@]}" >/dev/null
+      -DVELTRIN_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
