@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test headless with CTest, then fuzzes
-# the schema-file reader for VELTRIN_FUZZ_SECONDS (60 by default, 0 skips it).
+# Installs what is missing, builds the tests and the benchmark with
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs every test headless with
+# CTest (the benchmark runs each of its measures once, as a smoke test), then
+# fuzzes the schema-file reader for VELTRIN_FUZZ_SECONDS (60 by default, 0 skips it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/deps.sh" --tests
@@ -10,7 +11,7 @@ build="$root/build-tests"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRIN_SANITIZE=ON \
-      "${launcher[@]}" >/dev/null
+      -DVELTRIN_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

@@ -145,14 +145,7 @@ void TestFaults::cleanup()
 {
     if (server)
         server->clearFaults();
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DbDriver::closeWindow(window);
     if (server)
         dropCreatedTables();
 }

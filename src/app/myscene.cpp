@@ -5,6 +5,17 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QTransform>
 
+// Relationship lines run from their diamond, which stays at the origin until it
+// is moved, to their entity: across the sheet. The spatial index files an item
+// under every cell its bounding rectangle covers, and by default it has about as
+// many cells as items; on a row of thousands of entities each line would sit in
+// tens of thousands of cells, and every move re-files the lines that follow.
+// 1024 cells keep a line in a few hundred and hit tests and painting narrow.
+myscene::myscene(QObject *parent) : QGraphicsScene(parent)
+{
+    setBspTreeDepth(10);
+}
+
 void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     dispatchPress(itemAt(event->scenePos(), QTransform()));

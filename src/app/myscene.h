@@ -11,7 +11,7 @@ class myscene : public QGraphicsScene
 {
     Q_OBJECT
 public:
-    using QGraphicsScene::QGraphicsScene;
+    explicit myscene(QObject *parent = nullptr);
 
 signals:
     void sendPosSuzh(QGraphicsItem *item);

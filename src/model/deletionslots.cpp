@@ -7,7 +7,6 @@
 
 #include <QGraphicsTextItem>
 #include <QMessageBox>
-#include <QMultiHash>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -63,27 +62,15 @@ void destroyItem(MainWindow &window, QGraphicsItem *doomed)
     delete doomed;
 }
 
-using EntityIndex = QMultiHash<int, QGraphicsItem *>;
-
-// Entities by number, from one walk; numbers may repeat after deletions.
-EntityIndex entitiesByNumber(const QGraphicsScene *scene)
-{
-    EntityIndex index;
-    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity))
-        index.insert(slotInt(entity, EntitySlot::Number), entity);
-    return index;
-}
-
 // Both ends forget the relationship, then it goes with its lines and texts. The
 // ends keep the ids of its lines; they match no line any more.
-void removeRelationship(MainWindow &window, QGraphicsItem *relationship,
-                        const EntityIndex &entities)
+void removeRelationship(MainWindow &window, QGraphicsItem *relationship)
 {
     const QString number = slotText(relationship, RelationshipSlot::Number);
     const QStringList entries{number, number + QLatin1Char('f')};
     for (const int end : {slotInt(relationship, RelationshipSlot::FirstEntity),
                           slotInt(relationship, RelationshipSlot::SecondEntity)}) {
-        for (QGraphicsItem *entity : entities.values(end))
+        for (QGraphicsItem *entity : entitiesWithNumber(window.scene, end))
             removeListEntries(entity, EntitySlot::RelationshipList, entries);
     }
     destroyItem(window, relationship);
@@ -105,9 +92,8 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
         window.msgBox->setText(QStringLiteral("Вы хотите удалить главную сущность"));
         window.msgBox->show();
     }
-    const EntityIndex entities = entitiesByNumber(window.scene);
     for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))
-        removeRelationship(window, relationship, entities);
+        removeRelationship(window, relationship);
     if (isMain)
         return;
 
@@ -156,5 +142,5 @@ void MainWindow::delS()
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
     if (isRelationship(relationship))
-        removeRelationship(*this, relationship, entitiesByNumber(scene));
+        removeRelationship(*this, relationship);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QGraphicsItem>
 #include <QHash>
 #include <QList>
 #include <QString>
 
-class QGraphicsItem;
 class QGraphicsScene;
 
 // Scene walks visit the scene's item list (topmost first) from its last element
@@ -15,8 +15,7 @@ class QGraphicsScene;
 QList<QGraphicsItem *> sceneWalk(const QGraphicsScene *scene);
 QList<QGraphicsItem *> itemsOfKind(const QGraphicsScene *scene, const QString &kind);
 
-// Lookups over one walk. Where several items match, the topmost (visited
-// last) wins.
+// Lookups. Where several items match, the topmost (visited last) wins.
 QGraphicsItem *entityByNumber(const QGraphicsScene *scene, int number);
 QGraphicsItem *entityByName(const QGraphicsScene *scene, const QString &name);
 // Entity names in walk order (the plain texts of the "TextSuzh" items).
@@ -31,3 +30,23 @@ QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
 // Entities by name (the plain text of the child at their attribute count), from
 // one walk; each list in walk order, so its last entry is the one visited last.
 QHash<QString, QList<QGraphicsItem *>> entitiesByName(const QGraphicsScene *scene);
+
+// Every entity that carries the number, in walk order.
+QList<QGraphicsItem *> entitiesWithNumber(const QGraphicsScene *scene, int number);
+
+// entityByNumber, entityByName, linesOfEntity, relationshipsOfEntity and
+// entitiesWithNumber answer from the diagram index without a walk, with the
+// results and the order a walk gives.
+//
+// The diagram index of a scene: its entities and relationship diamonds in walk
+// order, with their numbers, names and lines, kept up to date as items come and
+// go, so that moving or deleting one item never walks the whole scene. Entities
+// and diamonds report themselves from their itemChange and their destructors.
+// It relies on what the whole program keeps: top-level items are never
+// restacked (their walk order is the order in which they entered the scene),
+// entity and relationship numbers and line ids are written before an item
+// enters the scene and never change, and relationship lines are children of
+// their diamond.
+void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
+// From the destructors, which the scene does not tell.
+void diagramItemLeaving(QGraphicsItem *item);

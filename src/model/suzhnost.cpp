@@ -33,12 +33,16 @@ suzhnost::~suzhnost()
 {
     if (editor)
         editor->close();
+    if (scene())
+        diagramItemLeaving(this);
 }
 
 QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && scene())
         followWithLines();
+    else
+        keepDiagramIndex(this, change);
     return QGraphicsRectItem::itemChange(change, value);
 }
 

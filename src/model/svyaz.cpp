@@ -2,6 +2,7 @@
 
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/scenewalk.h"
 
 #include <QPolygonF>
 #include <QRectF>
@@ -12,6 +13,12 @@ svyaz::svyaz()
     setPen(outlinePen());
     setBrush(fillBrush());
     setFlags(ItemIsMovable | ItemIsSelectable | ItemStacksBehindParent | ItemSendsGeometryChanges);
+}
+
+svyaz::~svyaz()
+{
+    if (scene())
+        diagramItemLeaving(this);
 }
 
 void svyaz::recPosXSuzhSvyaz(int XX, int YY)
@@ -28,6 +35,8 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     if (change == ItemPositionHasChanged && scene()) {
         pointLineAt(0, RelationshipSlot::FirstEntity);
         pointLineAt(1, RelationshipSlot::SecondEntity);
+    } else {
+        keepDiagramIndex(this, change);
     }
     return QGraphicsPolygonItem::itemChange(change, value);
 }

@@ -14,6 +14,7 @@ class svyaz : public QObject, public QGraphicsPolygonItem
     Q_OBJECT
 public:
     svyaz();
+    ~svyaz() override;
 
     // Scratch for the line being recomputed.
     qint32 lineEndX = 0;

@@ -1,0 +1,457 @@
+#include "measures.h"
+
+#include "benchenv.h"
+#include "diagramshape.h"
+#include "standin.h"
+#include "uidriver.h"
+
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "ddl/scriptexecution.h"
+#include "model/itemdata.h"
+#include "model/itemref.h"
+#include "model/scenewalk.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QHash>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+
+#include <sys/resource.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int DragMoves = 100;
+constexpr int HubRelationships = 20;
+constexpr int DeletedEntities = 20;
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+Sample failed(const QString &problem)
+{
+    Sample sample;
+    sample.problem = problem;
+    return sample;
+}
+
+int relationshipCount(int tables)
+{
+    return DiagramShape::relationships(tables).size();
+}
+
+QString checkDiagram(const MainWindow &window, int tables)
+{
+    if (window.suzhCount != tables)
+        return QStringLiteral("%1 entities instead of %2").arg(window.suzhCount).arg(tables);
+    if (window.svyazCounter != relationshipCount(tables))
+        return QStringLiteral("%1 relationships instead of %2")
+            .arg(window.svyazCounter)
+            .arg(relationshipCount(tables));
+    return QString();
+}
+
+// --- building, files, generation -------------------------------------------------
+
+Sample build(int tables)
+{
+    MainWindow window;
+    QElapsedTimer timer;
+    timer.start();
+    DiagramShape::build(window, tables);
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+Sample generate(int tables)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_2_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    const int statements = window.scriptText.count(QLatin1Char(';'));
+    if (statements != tables)
+        sample.problem = QStringLiteral("%1 statements instead of %2").arg(statements).arg(tables);
+    delete window.scriptWindow.data();
+    return sample;
+}
+
+Sample save(int tables)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("saved.ermdb"));
+    window.saveSchemeFileName = [fileName] { return fileName; };
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_SaveScheme_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    window.saveSchemeFileName = nullptr;
+    if (QFileInfo(fileName).size() == 0)
+        sample.problem = QStringLiteral("nothing written");
+    return sample;
+}
+
+Sample load(int tables)
+{
+    const QString fileName = BenchEnv::instance().schemaFile(tables);
+    if (fileName.isEmpty())
+        return failed(QStringLiteral("no schema file"));
+    MainWindow window;
+    window.loadSchemeFileName = [fileName] { return fileName; };
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_LoadScheme_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+// --- database ----------------------------------------------------------------------
+
+Sample import(int tables)
+{
+    BenchEnv &env = BenchEnv::instance();
+    const QString database = env.seededDatabase(tables);
+    if (!env.connectTo(database))
+        return failed(QStringLiteral("no connection to ") + database);
+    MainWindow window;
+    const int requestsBefore = env.requests();
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_5_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
+    sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+// A generated script, run on a new database by `execute`.
+Sample deploy(int tables, const std::function<void(MainWindow &)> &execute)
+{
+    BenchEnv &env = BenchEnv::instance();
+    MainWindow &window = env.diagram(tables);
+    window.on_action_2_triggered();
+    delete window.scriptWindow.data();
+    const QString database = env.emptyDatabase();
+    if (!env.connectTo(database))
+        return failed(QStringLiteral("no connection to ") + database);
+    const int requestsBefore = env.requests();
+    QElapsedTimer timer;
+    timer.start();
+    execute(window);
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
+    window.msgBox->hide();
+    const int created = env.server()->tables(database).size();
+    if (created != tables)
+        sample.problem = QStringLiteral("%1 tables created of %2").arg(created).arg(tables);
+    return sample;
+}
+
+Sample execute(int tables)
+{
+    return deploy(tables, [](MainWindow &window) { window.ReciveTextForDB(); });
+}
+
+// The same passes with the driver's default scrollable query, which FreeTDS
+// serves through server cursors: how execution ran before.
+Sample executeWithCursors(int tables)
+{
+    return deploy(tables, [](MainWindow &window) {
+        QSqlQuery query;
+        executeScript(scriptStatements(window.scriptText),
+                      [&query](const QString &statement) { return query.exec(statement); });
+    });
+}
+
+// The statements the import sends, in its order and with its caching of
+// per-table answers, read either forward-only and whole (as the import reads
+// them) or through the driver's default scrollable query (server cursors).
+namespace Catalog {
+const QString TablesAndColumns =
+    QStringLiteral("select o.name, c.name, t.name, c.max_length from sys.objects o "
+                   "inner join sys.columns c on c.object_id = o.object_id "
+                   "inner join sys.types t on c.system_type_id = t.system_type_id "
+                   "where t.user_type_id = t.system_type_id and o.type = 'U' "
+                   "AND o.name NOT LIKE '%sysdiagrams%' order by 1, 2");
+const QString UserTables =
+    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE'");
+const QString KeysByName =
+    QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE "
+                   "where TABLE_NAME = :id2 AND CONSTRAINT_NAME LIKE 'PK%'");
+const QString ForeignKeyNames = QStringLiteral(
+    "select o.name from sys.objects o inner join sys.foreign_keys f on f.object_id = o.object_id");
+const QString ForeignKeyColumns =
+    QStringLiteral("select c.name, f.referenced_object_id, f.parent_object_id from sys.columns c "
+                   "inner join sys.foreign_key_columns f on c.column_id=f.parent_column_id "
+                   "and c.object_id = f.parent_object_id");
+const QString NameById = QStringLiteral("select name from sys.objects WHERE object_id=:id");
+const QString KeysById = QStringLiteral(
+    "select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE where TABLE_NAME = "
+    "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
+const QString UserTableById =
+    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+
+using Rows = QVector<QStringList>;
+
+Rows readAll(QSqlQuery &query)
+{
+    Rows rows;
+    const int columns = query.record().count();
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < columns; ++column)
+            row.append(query.value(column).toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
+Rows run(QSqlQuery &query, bool forwardOnly, const QString &statement)
+{
+    query.setForwardOnly(forwardOnly);
+    return query.exec(statement) ? readAll(query) : Rows();
+}
+
+Rows runWith(QSqlQuery &query, bool forwardOnly, const QString &statement,
+             const QString &placeholder, const QString &value)
+{
+    query.setForwardOnly(forwardOnly);
+    if (!query.prepare(statement))
+        return Rows();
+    query.bindValue(placeholder, value);
+    return query.exec() ? readAll(query) : Rows();
+}
+
+int readCatalog(bool forwardOnly)
+{
+    QSqlQuery q1, q2, q3, q4;
+    int rows = run(q1, forwardOnly, TablesAndColumns).size();
+    for (const QStringList &table : run(q1, forwardOnly, UserTables))
+        rows += runWith(q2, forwardOnly, KeysByName, QStringLiteral(":id2"), table.value(0)).size();
+    rows += run(q1, forwardOnly, ForeignKeyNames).size();
+    QHash<QString, Rows> known;
+    auto cached = [&known, forwardOnly](QSqlQuery &query, const QString &statement,
+                                        const QString &placeholder, const QString &id) {
+        const QString key = statement + id;
+        if (!known.contains(key))
+            known.insert(key, runWith(query, forwardOnly, statement, placeholder, id));
+        return known.value(key);
+    };
+    for (const QStringList &column : run(q1, forwardOnly, ForeignKeyColumns)) {
+        rows += cached(q2, NameById, QStringLiteral(":id"), column.value(1)).size();
+        rows += cached(q3, KeysById, QStringLiteral(":id2"), column.value(2)).size();
+        rows += cached(q4, UserTableById, QStringLiteral(":id3"), column.value(2)).size();
+    }
+    return rows;
+}
+} // namespace Catalog
+
+Sample catalogReads(int tables, bool forwardOnly)
+{
+    BenchEnv &env = BenchEnv::instance();
+    const QString database = env.seededDatabase(tables);
+    if (!env.connectTo(database))
+        return failed(QStringLiteral("no connection to ") + database);
+    const int requestsBefore = env.requests();
+    QElapsedTimer timer;
+    timer.start();
+    const int rows = Catalog::readCatalog(forwardOnly);
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
+    if (rows < tables * DiagramShape::ColumnsPerTable)
+        sample.problem = QStringLiteral("only %1 rows read").arg(rows);
+    return sample;
+}
+
+Sample catalogWithCursors(int tables)
+{
+    return catalogReads(tables, false);
+}
+
+Sample catalogForwardOnly(int tables)
+{
+    return catalogReads(tables, true);
+}
+
+// --- moving and deleting -------------------------------------------------------------
+
+void sendMouse(QWidget *viewport, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, viewport->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Presses on the item, moves it by `DragMoves` small steps with a repaint of
+// the view after each, releases it; the time of one move with its repaint.
+Sample drag(MainWindow &window, QGraphicsItem *item, const QPointF &grab)
+{
+    QGraphicsView *view = window.ui->graphicsView;
+    QWidget *viewport = view->viewport();
+    const QPoint start = UiDriver::viewportPoint(view, grab);
+    const QPointF before = item->pos();
+    sendMouse(viewport, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    QPoint last = start;
+    QElapsedTimer timer;
+    timer.start();
+    for (int move = 1; move <= DragMoves; ++move) {
+        // Back and forth within the view, drifting to the right.
+        last = start + QPoint((move % 10) * 5 + move / 5, (move / 10 % 2) * 5);
+        sendMouse(viewport, QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
+        viewport->repaint();
+    }
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer) / DragMoves;
+    sendMouse(viewport, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
+    if (item->pos() == before)
+        sample.problem = QStringLiteral("the item did not move");
+    return sample;
+}
+
+// Two entities become the main entity of 20 more relationships each: one in
+// the middle of the row, one at its end. Every diamond stands at the origin, so
+// the lines of all entities to the right of the middle one cross the view there.
+QGraphicsItem *hub(MainWindow &window, int tables, bool middle)
+{
+    const int middleHub = tables / 2;
+    const int lastHub = tables - HubRelationships;
+    if (BenchEnv::instance().firstUseOfHub()) {
+        DiagramShape::addHub(window, middleHub, HubRelationships);
+        DiagramShape::addHub(window, lastHub, HubRelationships);
+    }
+    return entityByName(window.scene, DiagramShape::tableName(middle ? middleHub : lastHub));
+}
+
+Sample dragEntity(int tables, bool middle)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    QGraphicsItem *entity = hub(window, tables, middle);
+    if (!entity || linesOfEntity(window.scene, entity).size() < HubRelationships)
+        return failed(QStringLiteral("no entity with %1 relationships").arg(HubRelationships));
+    return drag(window, entity, UiDriver::freePointOf(entity));
+}
+
+Sample dragLastEntity(int tables)
+{
+    return dragEntity(tables, false);
+}
+
+Sample dragMiddleEntity(int tables)
+{
+    return dragEntity(tables, true);
+}
+
+// A diagram built, and the event loop caught up with it as it does after any
+// command, before the user can act on it.
+void buildSettled(MainWindow &window, int tables)
+{
+    DiagramShape::build(window, tables);
+    QApplication::processEvents();
+}
+
+// The secondary entities of the last one-to-many relationships: no
+// relationship has them as its main entity, so each can go.
+Sample deleteEntities(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    QVector<ItemRef> doomed;
+    for (int table = tables; doomed.size() < DeletedEntities && table > tables / 2; --table) {
+        if (table % 2 == 1)
+            doomed.append(entityByName(window.scene, DiagramShape::tableName(table)));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const ItemRef &entity : qAsConst(doomed)) {
+        window.currentItem = entity;
+        answerYesWhenAsked();
+        window.delS();
+    }
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer) / doomed.size();
+    for (const ItemRef &entity : qAsConst(doomed)) {
+        if (entity)
+            sample.problem = QStringLiteral("an entity was not deleted");
+    }
+    return sample;
+}
+
+Sample newSheet(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_6_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    if (!window.scene->items().isEmpty())
+        sample.problem = QStringLiteral("the sheet is not empty");
+    return sample;
+}
+
+} // namespace
+
+const QVector<Measure> &measures()
+{
+    static const QVector<Measure> all = {
+        {"build", "Диаграмма через setSuzh/setAtr/rec2Suzh", "ms", build},
+        {"generate", "«Сформировать код»", "ms", generate},
+        {"execute", "«Сформировать таблицы в БД»", "ms", execute},
+        {"execute_cursors", "  то же серверными курсорами (было)", "ms", executeWithCursors},
+        {"save", "«Сохранить схему»", "ms", save},
+        {"load", "«Загрузить схему» в новый лист", "ms", load},
+        {"import", "«Выгрузить структуру из БД»", "ms", import},
+        {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
+        {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
+        {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
+        {"new_sheet", "«Новый лист»", "ms", newSheet},
+        {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",
+         dragLastEntity},
+        {"drag_middle", "  то же в середине ряда", "ms/move", dragMiddleEntity},
+    };
+    return all;
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void exerciseForMemory(int tables)
+{
+    generate(tables);
+    save(tables);
+    dragLastEntity(tables);
+}
