@@ -915,6 +915,9 @@ private slots:
     void saveLoadRoundTrip();
     void newSheetForgetsAttributeText();
     void deletedEntityClosesAttributeDialog();
+
+private:
+    MainWindow *window = nullptr;
 };
 
 void TestRandomSession::initTestCase()
@@ -926,6 +929,7 @@ void TestRandomSession::initTestCase()
 
 void TestRandomSession::cleanup()
 {
+    DbDriver::closeWindow(window);
     for (QWidget *widget : QApplication::topLevelWidgets())
         widget->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -965,27 +969,26 @@ void TestRandomSession::sessions()
     const QString fileDir = keep.isEmpty() ? temporary.path() : QString::fromLocal8Bit(keep);
     QVERIFY(QDir().mkpath(fileDir));
 
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window = new MainWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     std::unique_ptr<StandIn> server;
     if (imported) {
         StandIn::Options options;
         options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
         server = std::make_unique<StandIn>(options);
         QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
-        DbDriver::connectThroughForm(window, server->serverAddress(), StandIn::defaultUser(),
+        DbDriver::connectThroughForm(*window, server->serverAddress(), StandIn::defaultUser(),
                                      StandIn::defaultPassword());
-        DbDriver::chooseDatabase(window, QStringLiteral("Магазин"));
-        QVERIFY(window.ui->action_5->isEnabled());
-        window.ui->action_5->trigger();
-        QVERIFY(window.dbImported);
+        DbDriver::chooseDatabase(*window, QStringLiteral("Магазин"));
+        QVERIFY(window->ui->action_5->isEnabled());
+        window->ui->action_5->trigger();
+        QVERIFY(window->dbImported);
     }
     MainWindow spare;
-    Session session(window, spare, seed, fileDir);
+    Session session(*window, spare, seed, fileDir);
     const QString failure = session.run(steps);
     qInfo("%s", qPrintable(session.tally().summary()));
-    DbDriver::forgetConnection(window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
