@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests and the benchmark with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test headless
-# with CTest; the benchmark runs each of its measures once, as a smoke test.
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs every test headless with
+# CTest (the benchmark runs each of its measures once, as a smoke test), then
+# fuzzes the schema-file reader for VELTRIN_FUZZ_SECONDS (60 by default, 0 skips it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/scripts/deps.sh" --tests
@@ -19,3 +20,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+fuzz_seconds="${VELTRIN_FUZZ_SECONDS:-60}"
+if ((fuzz_seconds > 0)); then
+    "$root/fuzz/run.sh" "$fuzz_seconds"
+fi

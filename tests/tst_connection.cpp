@@ -66,6 +66,8 @@ private slots:
     void formTabOrder();
     void connectionString_data();
     void connectionString();
+    void defaultPort_data();
+    void defaultPort();
     void credentialValue_data();
     void credentialValue();
 
@@ -75,6 +77,7 @@ private slots:
     void semicolonsAndBracesReachServerIntact();
     void credentialThatCannotBePassedIsRefused();
     void failedReopenShowsNoConnection();
+    void disconnectAfterFailedReopen();
     void connectActionWhileConnectedReusesForm();
     void reconnectAfterDisconnectNamesTempdb();
     void cancelOnlyHidesForm();
@@ -93,11 +96,7 @@ void TestConnection::initTestCase()
 
 void TestConnection::cleanup()
 {
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
+    DbDriver::closeWindow(window);
 }
 
 void TestConnection::formLooksAsDesigned()
@@ -196,6 +195,27 @@ void TestConnection::connectionString()
     QCOMPARE(sqlServerConnectionString(server, database), expected);
 }
 
+void TestConnection::defaultPort_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host alone") << "db.example.org"
+                                << "db.example.org,1433";
+    QTest::newRow("host and port") << "127.0.0.1,14330"
+                                   << "127.0.0.1,14330";
+    QTest::newRow("named instance") << "srv\\SQLEXPRESS"
+                                    << "srv\\SQLEXPRESS";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestConnection::defaultPort()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+    QCOMPARE(serverWithDefaultPort(server), expected);
+}
+
 void TestConnection::credentialValue_data()
 {
     QTest::addColumn<QString>("value");
@@ -273,10 +293,7 @@ void TestConnection::chooserKeepsChoiceAfterReconnecting()
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales"));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     DbDriver::chooseDatabase(*window, QStringLiteral("Sales"));
     QCOMPARE(chooserItems(*window), server.databases());
     QCOMPARE(window->dbCombo->currentText(), QStringLiteral("Sales"));
@@ -360,10 +377,7 @@ void TestConnection::failedReopenShowsNoConnection()
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone")).isEmpty());
 
@@ -381,16 +395,31 @@ void TestConnection::failedReopenShowsNoConnection()
     QCOMPARE(openDatabase(), QStringLiteral("master"));
 }
 
+// The connection is closed by then; disconnecting still returns to the start state.
+void TestConnection::disconnectAfterFailedReopen()
+{
+    StandIn server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
+    window = DbDriver::openConnectedWindow(server);
+    server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone"));
+    DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
+    QVERIFY(window->ui->action_MS_SQL_Server->isEnabled());
+    window->ui->action_MS_SQL_Server->trigger();
+    verifyStartState(*window);
+    QCOMPARE(window->dbCombo->count(), 0);
+    QVERIFY(window->loginForm.isNull());
+    QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+}
+
 void TestConnection::connectActionWhileConnectedReusesForm()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(), StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
+    QPointer<login> form = window->loginForm;
     window->ui->action_MS_SQL_Server_2->trigger();
-    QCOMPARE(window->loginForm.data(), form);
+    QCOMPARE(window->loginForm, form);
     QVERIFY(form->isVisible());
     QCOMPARE(UiDriver::visibleTopLevels<login>().size(), 1);
     QVERIFY(form->isConnected(form->db));
@@ -402,10 +431,7 @@ void TestConnection::reconnectAfterDisconnectNamesTempdb()
 {
     StandIn server;
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     window->ui->action_MS_SQL_Server->trigger();
     QCOMPARE(window->dbName, QString());
     DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),

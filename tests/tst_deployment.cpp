@@ -4,6 +4,7 @@
 #include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -66,9 +67,10 @@ private slots:
     void noConnection();
     void droppedConnectionMidExecution();
     void deletionsOnImportedDiagram();
+    void olderWindowRunsNewestScript();
 
 private:
-    void connect(const StandIn &server);
+    void openWindow(const StandIn &server);
     QString run(const QString &script);
     MainWindow *window = nullptr;
 };
@@ -81,20 +83,13 @@ void TestDeployment::initTestCase()
 
 void TestDeployment::cleanup()
 {
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
+    DbDriver::closeWindow(window);
 }
 
-void TestDeployment::connect(const StandIn &server)
+void TestDeployment::openWindow(const StandIn &server)
 {
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
 }
 
@@ -112,7 +107,7 @@ QString TestDeployment::run(const QString &script)
 void TestDeployment::workedExample()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     QCOMPARE(run(DeptEmp), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
              QStringList({QStringLiteral("Dept"), QStringLiteral("Emp")}));
@@ -132,7 +127,7 @@ void TestDeployment::workedExample()
 void TestDeployment::chainInWrongOrder()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     QCOMPARE(run(Chain), repeated(Success, 4));
     QStringList tables = server.tables(QStringLiteral("tempdb"));
     tables.sort();
@@ -142,7 +137,7 @@ void TestDeployment::chainInWrongOrder()
 void TestDeployment::scriptRunTwice()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     QCOMPARE(run(DeptEmp + Chain), repeated(Success, 6));
     QCOMPARE(run(DeptEmp + Chain), repeated(Failure, 6));
     QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
@@ -153,7 +148,7 @@ void TestDeployment::scriptRunTwice()
 void TestDeployment::tableInNoRelationshipSentOnce()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     const QString script =
         QStringLiteral("CREATE TABLE Solo(x int,y varchar(10));\n"
                        "CREATE TABLE Keyed(k int NOT NULL CONSTRAINT PK_k PRIMARY KEY(k));\n");
@@ -166,7 +161,7 @@ void TestDeployment::tableInNoRelationshipSentOnce()
 void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     const QString script = QStringLiteral(
         "CREATE TABLE Base(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
         "CREATE TABLE Orphan(a int NOT NULL CONSTRAINT PK_a PRIMARY KEY(a),m_FK int CONSTRAINT "
@@ -179,7 +174,7 @@ void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
 void TestDeployment::queuedDeletions()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     QVERIFY(server
                 .exec(QStringLiteral("tempdb"),
                       QStringLiteral("CREATE TABLE Old(a int, b int); CREATE TABLE Gone(y int);"))
@@ -198,7 +193,7 @@ void TestDeployment::queuedDeletions()
 void TestDeployment::emptyScript()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     const int before = server.statementCount();
     QCOMPARE(run(QString()), QString());
     QCOMPARE(run(QStringLiteral("Сущность1\n")), QString());
@@ -217,7 +212,7 @@ void TestDeployment::noConnection()
 void TestDeployment::droppedConnectionMidExecution()
 {
     StandIn server;
-    connect(server);
+    openWindow(server);
     QVERIFY(server.setCloseAfter(2));
     const QString first = run(Chain + DeptEmp);
     QVERIFY2(first.contains(Failure), qPrintable(first));
@@ -243,7 +238,7 @@ void TestDeployment::deletionsOnImportedDiagram()
                                      "CREATE TABLE Goner(g int NOT NULL CONSTRAINT PK_g PRIMARY "
                                      "KEY(g));"))
                 .isEmpty());
-    connect(server);
+    openWindow(server);
     DbDriver::chooseDatabase(*window, QStringLiteral("tempdb"));
     window->ui->action_5->trigger();
     QGraphicsItem *goner = entityByName(window->scene, QStringLiteral("Goner"));
@@ -272,6 +267,28 @@ void TestDeployment::deletionsOnImportedDiagram()
          server.columns(QStringLiteral("tempdb"), QStringLiteral("Keep")))
         columns.append(column.name);
     QCOMPARE(columns, QStringList({QStringLiteral("id"), QStringLiteral("note")}));
+}
+
+// The button of any script window runs the script of the latest generation.
+void TestDeployment::olderWindowRunsNewestScript()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *alpha = DrawDriver::drawEntity(*window, QStringLiteral("Alpha"));
+    DrawDriver::drawAttribute(*window, alpha, {"a", "int", 0, true});
+    window->ui->action_2->trigger();
+    const QPointer<QWidget> older = window->scriptWindow;
+    suzhnost *beta = DrawDriver::drawEntity(*window, QStringLiteral("Beta"));
+    DrawDriver::drawAttribute(*window, beta, {"b", "int", 0, true});
+    window->ui->action_2->trigger();
+    QVERIFY(older && older != window->scriptWindow);
+
+    const QList<QPushButton *> buttons = older->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QCOMPARE(window->msgBox->text(), Success + Success);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")),
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 }
 
 QTEST_MAIN(TestDeployment)

@@ -188,19 +188,12 @@ void TestImport::initTestCase()
 
 void TestImport::cleanup()
 {
-    if (window) {
-        DbDriver::forgetConnection(*window);
-        delete window;
-        window = nullptr;
-    }
+    DbDriver::closeWindow(window);
 }
 
 void TestImport::connectTo(const StandIn &server, const QString &database)
 {
-    window = new MainWindow();
-    window->show();
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    window = DbDriver::openConnectedWindow(server);
     DbDriver::chooseDatabase(*window, database);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") + database +
                                               QStringLiteral(" установлено"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/itemref.h"
+#include "model/textinell.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -23,7 +24,6 @@ class myscene;
 class setSvyaz;
 class suzhnost;
 class svyaz;
-class textinell;
 
 namespace Ui {
 class MainWindow;
@@ -43,7 +43,9 @@ public:
     // as null once its item is deleted.
     ItemRef currentItem;
     QPointer<atribut> newAtr;
-    textinell *newAtrText = nullptr;
+    // Name text of the attribute built last; reads as null once it is deleted,
+    // with its attribute or with the whole sheet.
+    QPointer<textinell> newAtrText;
     QPointer<setSvyaz> svyazDialog;
     QPointer<svyaz> newSvyaz;
     ItemRef suzhA;

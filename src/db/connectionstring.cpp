@@ -34,3 +34,12 @@ bool isPassableCredential(const QString &value)
 {
     return !value.contains(QStringLiteral("};"));
 }
+
+QString serverWithDefaultPort(const QString &server)
+{
+    const QString address = server.trimmed();
+    if (address.isEmpty() || address.contains(QLatin1Char(',')) ||
+        address.contains(QLatin1Char('\\')))
+        return server;
+    return server + QStringLiteral(",1433");
+}

@@ -19,3 +19,8 @@ QString sqlServerConnectionString(const QString &server, const QString &database
 QString odbcCredentialValue(const QString &value);
 // Whether the value reaches the driver intact in that form: it must not hold "};".
 bool isPassableCredential(const QString &value);
+
+// SQL Server's default instance listens on port 1433. FreeTDS needs the port in a
+// "SERVER=" address, so an address that names neither a port ("host,port") nor an
+// instance ("host\instance") is completed with ",1433"; the meaning is the same.
+QString serverWithDefaultPort(const QString &server);

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QSqlError>
 
+#include <clocale>
+#include <langinfo.h>
+
 namespace {
 // SQL Server's own driver gives up on a login after 15 seconds; FreeTDS, the
 // "SQL Server" driver here, waits for a silent server for ever unless told.
@@ -17,6 +20,14 @@ void keepToSqlServerProtocol()
 {
     if (!qEnvironmentVariableIsSet("TDSVER"))
         qputenv("TDSVER", "7.4");
+}
+
+// FreeTDS converts text between the server and the program through the character
+// set of the process locale; in a C locale every Cyrillic letter would become "?".
+void useUtf8CharacterSet()
+{
+    if (QByteArray(nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 } // namespace
 
@@ -41,6 +52,15 @@ void login::registerConnection()
     db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"));
 }
 
+// An open connection is closed and its registration replaced by a fresh one.
+void login::registerAgain()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    registerConnection();
+}
+
 void login::connectDB(QString dbName)
 {
     const QString user = ui->lineEdit_2->text();
@@ -49,17 +69,15 @@ void login::connectDB(QString dbName)
         reportFailure(QStringLiteral("имя пользователя и пароль не могут содержать \"};\""));
         return;
     }
-    if (isConnected(db)) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-        registerConnection();
-    }
-    db.setDatabaseName(sqlServerConnectionString(ui->lineEdit->text(), dbName));
+    if (isConnected(db))
+        registerAgain();
+    db.setDatabaseName(
+        sqlServerConnectionString(serverWithDefaultPort(ui->lineEdit->text()), dbName));
     db.setUserName(odbcCredentialValue(user));
     db.setPassword(odbcCredentialValue(password));
     db.setConnectOptions(LoginTimeout);
     keepToSqlServerProtocol();
+    useUtf8CharacterSet();
     if (db.open()) {
         openedDatabase = dbName;
         statusBox->setText(QStringLiteral("Подключение успешно "));

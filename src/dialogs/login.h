@@ -41,6 +41,7 @@ private slots:
 
 private:
     void registerConnection();
+    void registerAgain();
     QString withoutPassword(QString message) const;
     void reportFailure(const QString &reason);
 

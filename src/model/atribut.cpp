@@ -18,6 +18,13 @@ atribut::atribut()
     setSlot(this, AttributeSlot::Length, 0);
 }
 
+// A dialog left open would edit an attribute that is gone.
+atribut::~atribut()
+{
+    if (editor)
+        editor->close();
+}
+
 atrparam *atribut::newEditor()
 {
     auto *dialog = new atrparam();

@@ -13,6 +13,7 @@ class atribut : public QObject, public QGraphicsEllipseItem
     Q_OBJECT
 public:
     atribut();
+    ~atribut() override;
 
     // A fresh dialog for this attribute, modal and not yet shown; it answers
     // through recTip and deletes itself when closed.

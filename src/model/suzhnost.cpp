@@ -28,8 +28,11 @@ suzhnost::suzhnost()
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
 }
 
+// A name dialog left open would rename an entity that is gone.
 suzhnost::~suzhnost()
 {
+    if (editor)
+        editor->close();
     if (scene())
         diagramItemLeaving(this);
 }

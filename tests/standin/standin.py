@@ -18,6 +18,7 @@ import argparse
 import datetime
 import decimal
 import json
+import os
 import re
 import socket
 import socketserver
@@ -25,6 +26,7 @@ import sqlite3
 import struct
 import sys
 import threading
+import time
 import uuid
 from functools import lru_cache
 
@@ -2524,6 +2526,19 @@ class ControlServer(socketserver.ThreadingTCPServer):
 # --------------------------------------------------------------------------
 
 
+def watch_parent():
+    """Ends the server when its parent goes, so that a test that crashed leaves no
+    server behind holding its output open."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="SQL Server stand-in for the tests (TDS 7.4)")
     ap.add_argument("--host", default="127.0.0.1")
@@ -2543,7 +2558,11 @@ def main(argv=None):
                     "this many seconds (default: never)")
     ap.add_argument("--refuse-logins", action="store_true",
                     help="close every connection at once")
+    ap.add_argument("--exit-with-parent", action="store_true",
+                    help="exit when the process that started the server ends")
     args = ap.parse_args(argv)
+    if args.exit_with_parent:
+        watch_parent()
     if args.user and (not args.password or len(args.password) != len(args.user)):
         ap.error("give one --password per --user")
 

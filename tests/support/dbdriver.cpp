@@ -2,6 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "dialogs/login.h"
+#include "standin.h"
+#include "uidriver.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 
@@ -43,11 +45,27 @@ void chooseDatabase(MainWindow &window, const QString &database)
     QTest::mouseClick(window.dbButton, Qt::LeftButton);
 }
 
-void forgetConnection(MainWindow &window)
+MainWindow *openConnectedWindow(const StandIn &server)
 {
-    delete window.loginForm;
+    auto *window = new MainWindow();
+    window->show();
+    connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
+                       StandIn::defaultPassword());
+    return window;
+}
+
+void closeWindow(MainWindow *&window)
+{
+    if (!window)
+        return;
+    delete window->loginForm;
     if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    delete window;
+    window = nullptr;
+    // Script windows and message boxes the test opened release themselves on close.
+    UiDriver::closeOtherTopLevels(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace DbDriver

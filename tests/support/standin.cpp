@@ -153,6 +153,7 @@ void StandIn::start(const Options &options)
         args << QStringLiteral("--stall-seconds") << QString::number(options.stallSeconds);
     if (options.refuseLogins)
         args << QStringLiteral("--refuse-logins");
+    args << QStringLiteral("--exit-with-parent");
 
     // Seed errors go to the test's own stderr, where a failing test shows them.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

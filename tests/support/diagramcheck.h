@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+class MainWindow;
+
+// What must hold after any sequence of user actions, file loads or server
+// faults. Each broken rule is one line of the result; an empty list means the
+// diagram and the window's references to it are consistent:
+// - every top-level item is an entity or a relationship, and every attribute
+//   hangs on an entity with its line, name text and handle;
+// - an entity's attribute count equals its attribute children (so its name
+//   text is the child at that index) and its key count is at least its key
+//   attributes; suzhCount equals the number of entities;
+// - every entry of an entity's relationship list names a live relationship
+//   with this entity at that end, and every relationship has exactly one main
+//   and one secondary entity listing it (none at an end an import could not
+//   find, which names no entity number);
+// - currentItem, suzhA, suzhB, newAtr, newAtrText and newSvyaz are null or
+//   items of the sheet; every open name or attribute dialog belongs to a live
+//   item of the sheet.
+namespace DiagramCheck {
+
+QStringList problems(const MainWindow &window);
+
+} // namespace DiagramCheck
