@@ -116,18 +116,20 @@ void releaseClosedWidgets()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Opens the context menu at `scenePos`, reads its entries and closes it.
+// Opens the context menu at `scenePos`, reads its entries and closes it. A
+// closed menu is released when the next one is requested.
 QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
 {
+    const QPointer<QMenu> previous = window.contextMenu;
     UiDriver::rightClick(viewOf(window), scenePos);
+    if (previous)
+        return {QStringLiteral("<previous menu not released>")};
     QPointer<QMenu> menu = openContextMenu(window);
     if (!menu)
         return {QStringLiteral("<no single open menu>")};
     const QStringList texts = entryTexts(menu);
     menu->close();
     releaseClosedWidgets();
-    if (menu)
-        return {QStringLiteral("<menu not released>")};
     return texts;
 }
 

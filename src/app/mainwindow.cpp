@@ -170,8 +170,11 @@ void MainWindow::reciveTekuzhSuzh(QGraphicsItem *item)
 
 void MainWindow::customMenuRequested(QPoint pos)
 {
+    // The previous menu goes only now: an entry may still be running (the
+    // deletion question waits in its own event loop) when the menu closes.
+    delete contextMenu;
     auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    contextMenu = menu;
     auto addEntry = [this, menu](const QString &text, void (MainWindow::*slot)()) {
         connect(menu->addAction(text), &QAction::triggered, this, slot);
     };

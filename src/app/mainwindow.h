@@ -13,6 +13,7 @@
 class QComboBox;
 class QGraphicsItem;
 class QLabel;
+class QMenu;
 class QMessageBox;
 class QPushButton;
 class QTextEdit;
@@ -73,6 +74,8 @@ public:
     QLabel *connIndicator;
     QPushButton *dbButton;
     QPointer<login> loginForm;
+    // The context menu opened last; released when the next one is requested.
+    QPointer<QMenu> contextMenu;
     Ui::MainWindow *ui;
 
     // Where "Сохранить схему" and "Загрузить схему" get their file names; unset,
