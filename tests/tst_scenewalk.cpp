@@ -172,6 +172,12 @@ void TestSceneWalk::lookupsAnswerAsAWalk()
     change(sheet);
     const QGraphicsScene *scene = sheet.window.scene;
 
+    QList<QGraphicsItem *> walkedDiagram;
+    for (QGraphicsItem *item : sceneWalk(scene)) {
+        if (isEntity(item) || isRelationship(item))
+            walkedDiagram.append(item);
+    }
+    QCOMPARE(diagramItems(scene), walkedDiagram);
     for (int number = 0; number <= sheet.window.suzhCount + 2; ++number) {
         const QList<QGraphicsItem *> walked = Walk::entitiesWithNumber(scene, number);
         QCOMPARE(entitiesWithNumber(scene, number), walked);

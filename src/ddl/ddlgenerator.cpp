@@ -59,13 +59,9 @@ DdlScript DdlGenerator::generate()
 
 void DdlGenerator::indexScene()
 {
-    const QList<QGraphicsItem *> walk = sceneWalk(m_scene);
+    const QList<QGraphicsItem *> walk = diagramItems(m_scene);
     for (int position = 0; position < walk.size(); ++position) {
         QGraphicsItem *item = walk.at(position);
-        // Entities and relationships stand at the top level; the many texts,
-        // lines and attributes below them need no look at their kind.
-        if (item->parentItem())
-            continue;
         if (isEntity(item)) {
             m_entities.append(item);
             m_entitiesByNumber[slotText(item, EntitySlot::Number)].append({position, item});

@@ -26,8 +26,9 @@ QList<QGraphicsItem *> sceneWalk(const QGraphicsScene *scene)
 
 QList<QGraphicsItem *> itemsOfKind(const QGraphicsScene *scene, const QString &kind)
 {
+    const bool topLevelKind = kind == Kind::Entity || kind == Kind::Relationship;
     QList<QGraphicsItem *> found;
-    for (QGraphicsItem *item : sceneWalk(scene)) {
+    for (QGraphicsItem *item : topLevelKind ? diagramItems(scene) : sceneWalk(scene)) {
         if (isKind(item, kind))
             found.append(item);
     }
@@ -175,6 +176,24 @@ public:
             m_namesDirty = true;
         else if (isRelationship(item))
             m_linesDirty = true;
+    }
+
+    // Top-level items of one level keep the order in which they entered the
+    // scene; those that stack behind their parent lie below all others.
+    QList<QGraphicsItem *> members(const QGraphicsScene *scene) const
+    {
+        QList<QGraphicsItem *> behind;
+        QList<QGraphicsItem *> others;
+        for (const Indexed &member : m_members) {
+            QGraphicsItem *item = member.get();
+            if (!item || item->scene() != scene)
+                continue;
+            if (item->flags() & QGraphicsItem::ItemStacksBehindParent)
+                behind.append(item);
+            else
+                others.append(item);
+        }
+        return behind + others;
     }
 
     const Entries &entitiesWithNumber(int number)
@@ -354,6 +373,12 @@ void diagramItemLeaving(QGraphicsItem *item)
 {
     if (DiagramIndex *index = DiagramIndex::of(item->scene()))
         index->leave(item);
+}
+
+QList<QGraphicsItem *> diagramItems(const QGraphicsScene *scene)
+{
+    DiagramIndex *index = DiagramIndex::of(scene);
+    return index ? index->members(scene) : QList<QGraphicsItem *>();
 }
 
 QList<QGraphicsItem *> entitiesWithNumber(const QGraphicsScene *scene, int number)

@@ -53,7 +53,7 @@ QString schemaText(const QGraphicsScene &scene)
 {
     QString entities;
     QString relationships;
-    for (const QGraphicsItem *item : sceneWalk(&scene)) {
+    for (const QGraphicsItem *item : diagramItems(&scene)) {
         if (isEntity(item))
             entities += entityRecords(item);
         else if (isRelationship(item))
