@@ -167,9 +167,10 @@ private:
         for (int slot : {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
                          RelationshipSlot::Description}) {
             if (holdsAny(slotText(relationship, slot),
-                         LineBreaks + QStringList{QStringLiteral("-"), QStringLiteral(";")}))
-                m_reasons.append(QStringLiteral("\"-\", \";\" or line break in a relationship "
-                                                "field"));
+                         SchemaTags + LineBreaks +
+                             QStringList{QStringLiteral("-"), QStringLiteral(";")}))
+                m_reasons.append(QStringLiteral("\"-\", \";\", record tag or line break in a "
+                                                "relationship field"));
         }
         const QString number = slotText(relationship, RelationshipSlot::Number);
         QGraphicsItem *main = m_endOf.value(number + QLatin1Char('f'));
