@@ -14,6 +14,7 @@
 #include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
+#include "dialogs/login.h"
 #include "dialogs/setsvyaz.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
@@ -22,6 +23,7 @@
 #include "model/suzhnost.h"
 #include "model/textinell.h"
 #include "standin.h"
+#include "ui_login.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -165,9 +167,10 @@ private:
         for (int slot : {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
                          RelationshipSlot::Description}) {
             if (holdsAny(slotText(relationship, slot),
-                         LineBreaks + QStringList{QStringLiteral("-"), QStringLiteral(";")}))
-                m_reasons.append(QStringLiteral("\"-\", \";\" or line break in a relationship "
-                                                "field"));
+                         SchemaTags + LineBreaks +
+                             QStringList{QStringLiteral("-"), QStringLiteral(";")}))
+                m_reasons.append(QStringLiteral("\"-\", \";\", record tag or line break in a "
+                                                "relationship field"));
         }
         const QString number = slotText(relationship, RelationshipSlot::Number);
         QGraphicsItem *main = m_endOf.value(number + QLatin1Char('f'));
@@ -289,6 +292,8 @@ public:
 
     // Returns the first broken rule, with what led to it; empty when none.
     QString run(int steps);
+    // The test server the session may connect to again ("127.0.0.1,PORT").
+    void useServer(const QString &address) { m_serverAddress = address; }
     void checkRoundTripEvery(int steps) { m_roundTripEvery = steps; }
     const RoundTripTally &tally() const { return m_tally; }
 
@@ -334,6 +339,7 @@ private:
     void newSheet();
     void generateScript();
     void importDatabase();
+    void connection();
     void closeWindows();
     void save();
     void load();
@@ -356,6 +362,7 @@ private:
     int m_step = 0;
     int m_saves = 0;
     int m_roundTripEvery = RoundTripEvery;
+    QString m_serverAddress;
     QStringList m_recent;
     QString m_roundTripProblem;
     RoundTripTally m_tally;
@@ -384,6 +391,7 @@ QString Session::run(int steps)
                                    {1, &Session::newSheet},
                                    {3, &Session::generateScript},
                                    {1, &Session::importDatabase},
+                                   {1, &Session::connection},
                                    {2, &Session::closeWindows},
                                    {3, &Session::save},
                                    {3, &Session::load},
@@ -751,6 +759,31 @@ void Session::importDatabase()
     m_window.ui->action_5->trigger();
 }
 
+// Disconnects, connects through the form or gives up in the form; with no
+// server to reach, the form is only opened and cancelled.
+void Session::connection()
+{
+    if (m_window.ui->action_MS_SQL_Server->isEnabled() && m_dice.chance(50)) {
+        note(QStringLiteral("\"Отключиться от MS SQL Server\""));
+        m_window.ui->action_MS_SQL_Server->trigger();
+        return;
+    }
+    if (m_serverAddress.isEmpty() || m_dice.chance(25)) {
+        note(QStringLiteral("connection form: \"Отмена\""));
+        m_window.ui->action_MS_SQL_Server_2->trigger();
+        if (m_window.loginForm)
+            QTest::mouseClick(m_window.loginForm->ui->pushButton_2, Qt::LeftButton);
+        return;
+    }
+    note(QStringLiteral("connect through the form"));
+    DbDriver::connectThroughForm(m_window, m_serverAddress, StandIn::defaultUser(),
+                                 StandIn::defaultPassword());
+    if (m_dice.chance(50)) {
+        note(QStringLiteral("  choose \"Магазин\""));
+        DbDriver::chooseDatabase(m_window, QStringLiteral("Магазин"));
+    }
+}
+
 void Session::closeWindows()
 {
     note(QStringLiteral("close the other windows"));
@@ -987,6 +1020,8 @@ void TestRandomSession::sessions()
     }
     MainWindow spare;
     Session session(*window, spare, seed, fileDir);
+    if (server)
+        session.useServer(server->serverAddress());
     const QString failure = session.run(steps);
     qInfo("%s", qPrintable(session.tally().summary()));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
