@@ -136,7 +136,7 @@ void printRow(const QString &label, const QString &unit, const std::vector<doubl
     for (double value : values)
         line += cell(value, precision).rightJustified(11);
     if (values.size() > 1 && values.front() > 0 && values.back() >= 0)
-        line += cell(values.back() / values.front(), 1).rightJustified(10);
+        line += cell(values.back() / values.front(), 1).rightJustified(12);
     std::printf("%s\n", line.toUtf8().constData());
 }
 
@@ -147,7 +147,7 @@ void printSummary(const Options &options)
     for (int size : options.sizes)
         header += (QStringLiteral("N=") + QString::number(size)).rightJustified(11);
     if (options.sizes.size() > 1)
-        header += QStringLiteral("last/first").rightJustified(10);
+        header += QStringLiteral("last/first").rightJustified(12);
     std::printf("\nMedians of %d repetition(s)\n%s\n", options.repetitions,
                 header.toUtf8().constData());
     for (const Measure &measure : measures()) {

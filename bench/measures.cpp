@@ -7,6 +7,8 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/catalogstatements.h"
+#include "db/queryrows.h"
 #include "ddl/scriptexecution.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
@@ -25,7 +27,6 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
@@ -194,86 +195,41 @@ Sample executeWithCursors(int tables)
 // per-table answers, read either forward-only and whole (as the import reads
 // them) or through the driver's default scrollable query (server cursors).
 namespace Catalog {
-const QString TablesAndColumns =
-    QStringLiteral("select o.name, c.name, t.name, c.max_length from sys.objects o "
-                   "inner join sys.columns c on c.object_id = o.object_id "
-                   "inner join sys.types t on c.system_type_id = t.system_type_id "
-                   "where t.user_type_id = t.system_type_id and o.type = 'U' "
-                   "AND o.name NOT LIKE '%sysdiagrams%' order by 1, 2");
-const QString UserTables =
-    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE'");
-const QString KeysByName =
-    QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE "
-                   "where TABLE_NAME = :id2 AND CONSTRAINT_NAME LIKE 'PK%'");
-const QString ForeignKeyNames = QStringLiteral(
-    "select o.name from sys.objects o inner join sys.foreign_keys f on f.object_id = o.object_id");
-const QString ForeignKeyColumns =
-    QStringLiteral("select c.name, f.referenced_object_id, f.parent_object_id from sys.columns c "
-                   "inner join sys.foreign_key_columns f on c.column_id=f.parent_column_id "
-                   "and c.object_id = f.parent_object_id");
-const QString NameById = QStringLiteral("select name from sys.objects WHERE object_id=:id");
-const QString KeysById = QStringLiteral(
-    "select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE where TABLE_NAME = "
-    "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
-const QString UserTableById =
-    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+using namespace CatalogStatement;
 
-using Rows = QVector<QStringList>;
-
-Rows readAll(QSqlQuery &query)
+int readCatalog(Fetch fetch)
 {
-    Rows rows;
-    const int columns = query.record().count();
-    while (query.next()) {
-        QStringList row;
-        for (int column = 0; column < columns; ++column)
-            row.append(query.value(column).toString());
-        rows.append(row);
-    }
-    return rows;
-}
-
-Rows run(QSqlQuery &query, bool forwardOnly, const QString &statement)
-{
-    query.setForwardOnly(forwardOnly);
-    return query.exec(statement) ? readAll(query) : Rows();
-}
-
-Rows runWith(QSqlQuery &query, bool forwardOnly, const QString &statement,
-             const QString &placeholder, const QString &value)
-{
-    query.setForwardOnly(forwardOnly);
-    if (!query.prepare(statement))
-        return Rows();
-    query.bindValue(placeholder, value);
-    return query.exec() ? readAll(query) : Rows();
-}
-
-int readCatalog(bool forwardOnly)
-{
-    QSqlQuery q1, q2, q3, q4;
-    int rows = run(q1, forwardOnly, TablesAndColumns).size();
-    for (const QStringList &table : run(q1, forwardOnly, UserTables))
-        rows += runWith(q2, forwardOnly, KeysByName, QStringLiteral(":id2"), table.value(0)).size();
-    rows += run(q1, forwardOnly, ForeignKeyNames).size();
+    auto run = [fetch](QSqlQuery &query, const QString &statement) {
+        return runStatement(query, statement, fetch).value_or(Rows());
+    };
     QHash<QString, Rows> known;
-    auto cached = [&known, forwardOnly](QSqlQuery &query, const QString &statement,
-                                        const QString &placeholder, const QString &id) {
+    auto cached = [&known, fetch](QSqlQuery &query, const QString &statement,
+                                  const QString &placeholder, const QString &id) {
         const QString key = statement + id;
         if (!known.contains(key))
-            known.insert(key, runWith(query, forwardOnly, statement, placeholder, id));
+            known.insert(key,
+                         runPrepared(query, statement, placeholder, id, fetch).value_or(Rows()));
         return known.value(key);
     };
-    for (const QStringList &column : run(q1, forwardOnly, ForeignKeyColumns)) {
-        rows += cached(q2, NameById, QStringLiteral(":id"), column.value(1)).size();
-        rows += cached(q3, KeysById, QStringLiteral(":id2"), column.value(2)).size();
-        rows += cached(q4, UserTableById, QStringLiteral(":id3"), column.value(2)).size();
+    QSqlQuery q1, q2, q3, q4;
+    int rows = run(q1, TablesAndColumns).size();
+    for (const QStringList &table : run(q1, UserTables)) {
+        rows +=
+            runPrepared(q2, PrimaryKeyColumnsByName, QStringLiteral(":id2"), table.value(0), fetch)
+                .value_or(Rows())
+                .size();
+    }
+    rows += run(q1, ForeignKeyNames).size();
+    for (const QStringList &column : run(q1, ForeignKeyColumns)) {
+        rows += cached(q2, TableNameById, QStringLiteral(":id"), column.value(1)).size();
+        rows += cached(q3, PrimaryKeyColumnsById, QStringLiteral(":id2"), column.value(2)).size();
+        rows += cached(q4, UserTableNameById, QStringLiteral(":id3"), column.value(2)).size();
     }
     return rows;
 }
 } // namespace Catalog
 
-Sample catalogReads(int tables, bool forwardOnly)
+Sample catalogReads(int tables, Fetch fetch)
 {
     BenchEnv &env = BenchEnv::instance();
     const QString database = env.seededDatabase(tables);
@@ -282,7 +238,7 @@ Sample catalogReads(int tables, bool forwardOnly)
     const int requestsBefore = env.requests();
     QElapsedTimer timer;
     timer.start();
-    const int rows = Catalog::readCatalog(forwardOnly);
+    const int rows = Catalog::readCatalog(fetch);
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
@@ -293,12 +249,12 @@ Sample catalogReads(int tables, bool forwardOnly)
 
 Sample catalogWithCursors(int tables)
 {
-    return catalogReads(tables, false);
+    return catalogReads(tables, Fetch::Scrollable);
 }
 
 Sample catalogForwardOnly(int tables)
 {
-    return catalogReads(tables, true);
+    return catalogReads(tables, Fetch::ForwardOnly);
 }
 
 // --- moving and deleting -------------------------------------------------------------

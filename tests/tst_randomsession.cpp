@@ -520,8 +520,7 @@ QString Session::questionNotAnswered()
     QString problem;
     for (const std::unique_ptr<QString> &text : m_questions) {
         if (*text != QStringLiteral("Вы действительно хотите удалить?"))
-            problem = QStringLiteral("the deletion question was not asked (got \"%1\")");
-        problem = problem.arg(*text);
+            problem = QStringLiteral("the deletion question was not asked (got \"%1\")").arg(*text);
     }
     m_questions.clear();
     return problem;

@@ -2,6 +2,7 @@
 
 #include "app/abouttext.h"
 #include "app/myscene.h"
+#include "dialogs/login.h"
 #include "model/itemdata.h"
 #include "ui_mainwindow.h"
 
@@ -56,6 +57,8 @@ MainWindow::~MainWindow()
     delete scene;
     delete ui;
     delete msgBox;
+    // The connection form has no parent; it lives as long as the window it serves.
+    delete loginForm;
 }
 
 void MainWindow::buildToolBar()

@@ -17,18 +17,18 @@ Rows readRows(QSqlQuery &query)
     return rows;
 }
 
-std::optional<Rows> runStatement(QSqlQuery &query, const QString &statement)
+std::optional<Rows> runStatement(QSqlQuery &query, const QString &statement, Fetch fetch)
 {
-    query.setForwardOnly(true);
+    query.setForwardOnly(fetch == Fetch::ForwardOnly);
     if (!query.exec(statement))
         return std::nullopt;
     return readRows(query);
 }
 
 std::optional<Rows> runPrepared(QSqlQuery &query, const QString &statement,
-                                const QString &placeholder, const QVariant &value)
+                                const QString &placeholder, const QVariant &value, Fetch fetch)
 {
-    query.setForwardOnly(true);
+    query.setForwardOnly(fetch == Fetch::ForwardOnly);
     if (!query.prepare(statement))
         return std::nullopt;
     query.bindValue(placeholder, value);

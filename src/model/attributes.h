@@ -8,7 +8,8 @@ class textinell;
 
 // Gives a fresh attribute its place around the entity, its line, name text and
 // delete handle, attaches it to the entity and counts it there.
-void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText);
+void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
+                     const QString &nameHtml);
 
 // Column types as a table sees them: "char" and "varchar" carry their length,
 // "-1" standing for "(max)"; every other type stands alone.

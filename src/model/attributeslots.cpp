@@ -21,7 +21,8 @@ QPointF placementOffset(int attributeIndex)
 }
 } // namespace
 
-void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText)
+void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
+                     const QString &nameHtml)
 {
     const int index = slotInt(entity, EntitySlot::AttributeCount);
     attribute->setPos(attribute->pos() + placementOffset(index));
@@ -30,6 +31,8 @@ void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameT
     nameText->setPos(-30, 0);
     nameText->setTextWidth(120);
     nameText->setFont(nameFont());
+    // Width and font first: each of them lays the text out again.
+    nameText->setHtml(nameHtml);
     nameText->setParentItem(attribute);
 
     auto *line = new lineS();
@@ -65,8 +68,7 @@ void MainWindow::addAtr()
     newAtr = attribute;
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     newAtrText = new textinell();
-    newAtrText->setHtml(attributeNameHtml(QStringLiteral("Atribut")));
-    attachAttribute(entity, attribute, newAtrText);
+    attachAttribute(entity, attribute, newAtrText, attributeNameHtml(QStringLiteral("Atribut")));
     attribute->newEditor()->show();
 }
 
@@ -83,8 +85,7 @@ void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name,
     if (isCharacterType(type))
         setSlot(attribute, AttributeSlot::Length, length);
     newAtrText = new textinell();
-    newAtrText->setHtml(attributeNameHtml(name));
-    attachAttribute(entity, attribute, newAtrText);
+    attachAttribute(entity, attribute, newAtrText, attributeNameHtml(name));
 }
 
 QString sizedType(const QString &type, const QString &length)
