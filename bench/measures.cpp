@@ -180,15 +180,28 @@ Sample execute(int tables)
     return deploy(tables, [](MainWindow &window) { window.ReciveTextForDB(); });
 }
 
-// The same passes with the driver's default scrollable query, which FreeTDS
-// serves through server cursors: how execution ran before.
-Sample executeWithCursors(int tables)
+// The script's statements alone, in the two passes of the command but without
+// its message, on a forward-only query (as the command runs them) or on the
+// driver's default scrollable query, which FreeTDS serves through server
+// cursors. A statement that returns no rows takes one round trip either way.
+Sample executeStatements(int tables, Fetch fetch)
 {
-    return deploy(tables, [](MainWindow &window) {
+    return deploy(tables, [fetch](MainWindow &window) {
         QSqlQuery query;
+        query.setForwardOnly(fetch == Fetch::ForwardOnly);
         executeScript(scriptStatements(window.scriptText),
                       [&query](const QString &statement) { return query.exec(statement); });
     });
+}
+
+Sample executeForwardOnly(int tables)
+{
+    return executeStatements(tables, Fetch::ForwardOnly);
+}
+
+Sample executeWithCursors(int tables)
+{
+    return executeStatements(tables, Fetch::Scrollable);
 }
 
 // The statements the import sends, in its order and with its caching of
@@ -383,7 +396,8 @@ const QVector<Measure> &measures()
         {"build", "Диаграмма через setSuzh/setAtr/rec2Suzh", "ms", build},
         {"generate", "«Сформировать код»", "ms", generate},
         {"execute", "«Сформировать таблицы в БД»", "ms", execute},
-        {"execute_cursors", "  то же серверными курсорами (было)", "ms", executeWithCursors},
+        {"execute_forward", "  только запросы, вперёд-только", "ms", executeForwardOnly},
+        {"execute_cursors", "  только запросы, серверными курсорами", "ms", executeWithCursors},
         {"save", "«Сохранить схему»", "ms", save},
         {"load", "«Загрузить схему» в новый лист", "ms", load},
         {"import", "«Выгрузить структуру из БД»", "ms", import},
