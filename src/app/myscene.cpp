@@ -9,11 +9,14 @@
 // is moved, to their entity: across the sheet. The spatial index files an item
 // under every cell its bounding rectangle covers, and by default it has about as
 // many cells as items; on a row of thousands of entities each line would sit in
-// tens of thousands of cells, and every move re-files the lines that follow.
-// 1024 cells keep a line in a few hundred and hit tests and painting narrow.
+// tens of thousands of cells, and every move re-files the lines that follow,
+// scanning each cell they cover. 256 cells keep a line in a few dozen: measured
+// on rows of 1000 and 3000 entities, moving an entity with 20 relationships
+// costs half of what it costs with 1024 cells, and fewer cells make hit tests and
+// deletions slower again.
 myscene::myscene(QObject *parent) : QGraphicsScene(parent)
 {
-    setBspTreeDepth(10);
+    setBspTreeDepth(8);
 }
 
 void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
