@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSpinBox>
@@ -833,13 +834,27 @@ void Session::answerModalDialogs()
 {
     if (m_window.svyazDialog && !m_relationshipDialogs.contains(m_window.svyazDialog))
         m_relationshipDialogs.append(m_window.svyazDialog);
+    // Answering may delete items (an attribute given an empty name goes), and
+    // their dialogs with them: the open dialogs are gathered first, in walk order.
+    struct OpenDialog
+    {
+        QPointer<suzhparam> name;
+        QPointer<atrparam> attribute;
+    };
+    QList<OpenDialog> open;
     for (QGraphicsItem *item : items()) {
         if (auto *entity = dynamic_cast<suzhnost *>(item);
             entity && entity->editor && entity->editor->isVisible())
-            answerNameDialog(entity->editor);
+            open.append({entity->editor, nullptr});
         else if (auto *attribute = dynamic_cast<atribut *>(item);
                  attribute && attribute->editor && attribute->editor->isVisible())
-            answerAttributeDialog(attribute->editor);
+            open.append({nullptr, attribute->editor});
+    }
+    for (const OpenDialog &dialog : qAsConst(open)) {
+        if (dialog.name && dialog.name->isVisible())
+            answerNameDialog(dialog.name);
+        else if (dialog.attribute && dialog.attribute->isVisible())
+            answerAttributeDialog(dialog.attribute);
     }
 }
 
