@@ -3,6 +3,7 @@
 #include "diagramfixture.h"
 #include "dialogs/setsvyaz.h"
 #include "model/itemdata.h"
+#include "model/lines.h"
 #include "model/scenewalk.h"
 #include "model/svyaz.h"
 #include "ui_mainwindow.h"
@@ -124,6 +125,7 @@ private slots:
     void dragKeepsLinesAttached_data();
     void dragKeepsLinesAttached();
     void missingEntityLeavesLine();
+    void lineOutlineFollowsItsLine();
     void positionAnswers();
 
     void addSvyazRefusals_data();
@@ -309,6 +311,27 @@ void TestRelationships::dragKeepsLinesAttached()
     QCOMPARE(lineOf(lines.at(1)).p2(), endAfterDiamondMove(b, diamond));
     QVERIFY(endsAtEntity(lines.at(0), a));
     QVERIFY(endsAtEntity(lines.at(1), b));
+}
+
+// A connector line keeps its outline rectangle between calls; it must still be
+// the one Qt computes for the line and pen it has now.
+void TestRelationships::lineOutlineFollowsItsLine()
+{
+    lineS line;
+    QGraphicsLineItem plain;
+    plain.setPen(line.pen());
+    const QList<QLineF> moves = {QLineF(25, 10, 300, 110), QLineF(25, 10, 300, 110),
+                                 QLineF(25, 10, -40, 900), QLineF(), QLineF(0, 0, 0, 50)};
+    for (const QLineF &move : moves) {
+        line.setLine(move);
+        plain.setLine(move);
+        QCOMPARE(line.boundingRect(), plain.boundingRect());
+    }
+    QPen wide = line.pen();
+    wide.setWidth(7);
+    line.setPen(wide);
+    plain.setPen(wide);
+    QCOMPARE(line.boundingRect(), plain.boundingRect());
 }
 
 void TestRelationships::missingEntityLeavesLine()
