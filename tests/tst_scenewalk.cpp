@@ -65,14 +65,8 @@ QList<QGraphicsItem *> linesOfEntity(const QGraphicsScene *scene, const QGraphic
 QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
                                              const QGraphicsItem *entity, bool includeMain)
 {
-    QSet<QString> wanted;
-    for (const QString &entry : listEntries(entity, EntitySlot::RelationshipList)) {
-        if (!entry.endsWith(QLatin1Char('f')))
-            wanted.insert(entry);
-        else if (includeMain)
-            wanted.insert(entry.chopped(1));
-    }
-    return withListedSlot(scene, Kind::Relationship, RelationshipSlot::Number, wanted);
+    return withListedSlot(scene, Kind::Relationship, RelationshipSlot::Number,
+                          listedRelationshipNumbers(entity, includeMain));
 }
 
 } // namespace Walk

@@ -411,16 +411,22 @@ QList<QGraphicsItem *> linesOfEntity(const QGraphicsScene *scene, const QGraphic
     return inWalkOrder(found);
 }
 
+QSet<QString> listedRelationshipNumbers(const QGraphicsItem *entity, bool includeMain)
+{
+    QSet<QString> numbers;
+    for (const QString &entry : listEntries(entity, EntitySlot::RelationshipList)) {
+        if (!entry.endsWith(QLatin1Char('f')))
+            numbers.insert(entry);
+        else if (includeMain)
+            numbers.insert(entry.chopped(1));
+    }
+    return numbers;
+}
+
 QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
                                              const QGraphicsItem *entity, bool includeMain)
 {
-    QSet<QString> wanted;
-    for (const QString &entry : listEntries(entity, EntitySlot::RelationshipList)) {
-        if (!entry.endsWith(QLatin1Char('f')))
-            wanted.insert(entry);
-        else if (includeMain)
-            wanted.insert(entry.chopped(1));
-    }
+    const QSet<QString> wanted = listedRelationshipNumbers(entity, includeMain);
     DiagramIndex *index = DiagramIndex::of(scene);
     if (!index || wanted.isEmpty())
         return QList<QGraphicsItem *>();

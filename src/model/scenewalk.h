@@ -3,6 +3,7 @@
 #include <QGraphicsItem>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QGraphicsScene;
@@ -31,6 +32,9 @@ QList<QGraphicsItem *> linesOfEntity(const QGraphicsScene *scene, const QGraphic
 // entries carrying "f" (main entity) match only when `includeMain` is set.
 QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
                                              const QGraphicsItem *entity, bool includeMain);
+// The relationship numbers in an entity's list: those of which it is the
+// secondary entity and, with includeMain, those of which it is the main one.
+QSet<QString> listedRelationshipNumbers(const QGraphicsItem *entity, bool includeMain);
 
 // Entities by name (the plain text of the child at their attribute count), from
 // one walk; each list in walk order, so its last entry is the one visited last.
