@@ -30,6 +30,7 @@ struct Options
     bool smoke = false;
     bool memory = true;
     int memoryChild = 0; // internal: exercise this size and report the peak
+    QString coldLoad;    // internal: load this file in a fresh process and exit
 };
 
 // Takes our own flags out of argv, leaving Google Benchmark's.
@@ -51,6 +52,8 @@ Options takeOptions(int &argc, char **argv)
             options.repetitions = std::max(1, arg.mid(14).toInt());
         } else if (arg == QLatin1String("--no-memory")) {
             options.memory = false;
+        } else if (arg.startsWith(QLatin1String("--cold-load="))) {
+            options.coldLoad = arg.mid(12);
         } else if (arg.startsWith(QLatin1String("--memory="))) {
             options.memoryChild = arg.mid(9).toInt();
         } else {
@@ -192,6 +195,8 @@ int main(int argc, char **argv)
     Options options = takeOptions(argc, argv);
     QApplication app(argc, argv);
 
+    if (!options.coldLoad.isEmpty())
+        return loadInFreshProcess(options.coldLoad);
     if (options.memoryChild > 0) {
         exerciseForMemory(options.memoryChild);
         BenchEnv::instance().release();

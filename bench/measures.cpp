@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@
 
 #include <sys/resource.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -67,6 +69,14 @@ QString checkDiagram(const MainWindow &window, int tables)
             .arg(window.svyazCounter)
             .arg(relationshipCount(tables));
     return QString();
+}
+
+// A diagram built, and the event loop caught up with it as it does after any
+// command, before the user can act on it.
+void buildSettled(MainWindow &window, int tables)
+{
+    DiagramShape::build(window, tables);
+    QApplication::processEvents();
 }
 
 // --- building, files, generation -------------------------------------------------
@@ -128,6 +138,45 @@ Sample load(int tables)
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+// A fresh process, as a user starts the editor to open a large diagram: start,
+// the window shown, «Загрузить схему», the sheet painted once, the window
+// closed and the process ended, timed from outside as a whole.
+Sample coldLoad(int tables)
+{
+    const QString fileName = BenchEnv::instance().schemaFile(tables);
+    if (fileName.isEmpty())
+        return failed(QStringLiteral("no schema file"));
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--cold-load=") + fileName});
+    child.waitForFinished(-1);
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        sample.problem = QStringLiteral("the process failed: ") + child.errorString();
+    else if (!out.contains(QStringLiteral("ENTITIES %1").arg(tables)))
+        sample.problem = QStringLiteral("the file did not load: ") + out.trimmed();
+    return sample;
+}
+
+// The window closed on a full sheet: the window and all its items go.
+Sample closeWindow(int tables)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    buildSettled(*window, tables);
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    window.reset();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
     return sample;
 }
 
@@ -339,14 +388,6 @@ Sample dragMiddleEntity(int tables)
     return dragEntity(tables, true);
 }
 
-// A diagram built, and the event loop caught up with it as it does after any
-// command, before the user can act on it.
-void buildSettled(MainWindow &window, int tables)
-{
-    DiagramShape::build(window, tables);
-    QApplication::processEvents();
-}
-
 // The secondary entities of the last one-to-many relationships: no
 // relationship has them as its main entity, so each can go.
 Sample deleteEntities(int tables)
@@ -400,11 +441,13 @@ const QVector<Measure> &measures()
         {"execute_cursors", "  только запросы, серверными курсорами", "ms", executeWithCursors},
         {"save", "«Сохранить схему»", "ms", save},
         {"load", "«Загрузить схему» в новый лист", "ms", load},
+        {"cold_load", "  запуск, загрузка, выход (новый процесс)", "ms", coldLoad},
         {"import", "«Выгрузить структуру из БД»", "ms", import},
         {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
         {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
         {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
         {"new_sheet", "«Новый лист»", "ms", newSheet},
+        {"close", "Закрытие окна", "ms", closeWindow},
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",
          dragLastEntity},
         {"drag_middle", "  то же в середине ряда", "ms/move", dragMiddleEntity},
@@ -424,4 +467,17 @@ void exerciseForMemory(int tables)
     generate(tables);
     save(tables);
     dragLastEntity(tables);
+}
+
+int loadInFreshProcess(const QString &fileName)
+{
+    MainWindow window;
+    window.show();
+    window.loadSchemeFileName = [fileName] { return fileName; };
+    window.on_action_LoadScheme_triggered();
+    window.ui->graphicsView->viewport()->repaint();
+    QApplication::processEvents();
+    std::printf("ENTITIES %d\n", window.suzhCount);
+    window.close();
+    return 0;
 }

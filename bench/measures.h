@@ -27,3 +27,6 @@ long peakResidentKilobytes();
 // Builds the diagram, generates, saves and reloads it and drags an entity, as
 // a session at that size does; used in a child process whose peak is read.
 void exerciseForMemory(int tables);
+// The process started for the cold-load measure: opens the window, loads the
+// file, paints, closes; prints the number of entities loaded.
+int loadInFreshProcess(const QString &fileName);

@@ -290,6 +290,7 @@ private slots:
     void newSheetAfterDeletionReusesFreeNumber();
     void commandsWithoutCurrentItemDoNothing();
     void hoverShowsAndHidesHandles();
+    void handleKeepsItsOutlineWhenFirstShown();
 
     // Entity name dialog.
     void doubleClickOpensNameDialog();
@@ -644,6 +645,34 @@ void TestMainWindow::hoverShowsAndHidesHandles()
 
     UiDriver::hover(view, emptyPoint(view));
     QVERIFY(allVisible(false));
+}
+
+// A handle's letter is laid out only when the handle first shows; before, it
+// already covers the place and answers the letter it will show.
+void TestMainWindow::handleKeepsItsOutlineWhenFirstShown()
+{
+    window->ui->action->trigger();
+    QGraphicsItem *entity = entitiesOf(*window).first();
+    const QStringList kinds{Kind::AddAttributeHandle, Kind::DeleteEntityHandle,
+                            Kind::RelationshipHandle};
+    QList<QRectF> waiting;
+    for (const QString &kind : kinds) {
+        auto *handle = dynamic_cast<paramsuzh *>(childOfKind(entity, kind));
+        QVERIFY(handle && !handle->isVisible());
+        waiting << handle->sceneBoundingRect();
+        QVERIFY(!waiting.last().isEmpty());
+    }
+
+    UiDriver::hover(viewOf(*window), UiDriver::freePointOf(entity));
+    const QStringList labels{"A", "D", "S"};
+    for (int i = 0; i < kinds.size(); ++i) {
+        auto *shown = qgraphicsitem_cast<QGraphicsTextItem *>(childOfKind(entity, kinds.at(i)));
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->sceneBoundingRect(), waiting.at(i));
+        QCOMPARE(shown->shape().boundingRect(), shown->boundingRect());
+        QCOMPARE(shown->toPlainText(), labels.at(i));
+        QCOMPARE(shown->document()->toPlainText(), labels.at(i));
+    }
 }
 
 void TestMainWindow::doubleClickOpensNameDialog()

@@ -14,10 +14,12 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -109,6 +111,49 @@ QPointF grabPointOf(const QGraphicsItem *diamond)
 {
     return diamond->mapToScene(60, -25);
 }
+
+// The sheet painted into an image, white where nothing is drawn.
+QImage painted(QGraphicsScene &scene, const QRectF &source, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(), size), source, Qt::IgnoreAspectRatio);
+    return image;
+}
+
+bool inked(const QImage &image, const QPoint &at)
+{
+    return image.rect().contains(at) && image.pixel(at) != QColor(Qt::white).rgb();
+}
+
+QList<QPoint> inkedPixels(const QImage &image)
+{
+    QList<QPoint> dark;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(image, QPoint(x, y)))
+                dark.append(QPoint(x, y));
+        }
+    }
+    return dark;
+}
+
+// How many of `pixels` have no dark pixel of `image` at or next to them.
+int strays(const QList<QPoint> &pixels, const QImage &image)
+{
+    int count = 0;
+    for (const QPoint &pixel : pixels) {
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy) {
+            for (int dx = -1; dx <= 1 && !near; ++dx) {
+                near = inked(image, pixel + QPoint(dx, dy));
+            }
+        }
+        count += near ? 0 : 1;
+    }
+    return count;
+}
 } // namespace
 
 class TestRelationships : public QObject
@@ -126,6 +171,9 @@ private slots:
     void dragKeepsLinesAttached();
     void missingEntityLeavesLine();
     void lineOutlineFollowsItsLine();
+    void lineShapeFollowsItsLine();
+    void linePaintedAsQtPaintsIt_data();
+    void linePaintedAsQtPaintsIt();
     void positionAnswers();
 
     void addSvyazRefusals_data();
@@ -332,6 +380,77 @@ void TestRelationships::lineOutlineFollowsItsLine()
     line.setPen(wide);
     plain.setPen(wide);
     QCOMPARE(line.boundingRect(), plain.boundingRect());
+}
+
+// The same for the outline a press is tested against.
+void TestRelationships::lineShapeFollowsItsLine()
+{
+    lineS line;
+    QGraphicsLineItem plain;
+    plain.setPen(line.pen());
+    const QList<QLineF> moves = {QLineF(25, 10, 300, 110), QLineF(25, 10, 300, 110),
+                                 QLineF(25, 10, -40, 900), QLineF(), QLineF(0, 0, 0, 50)};
+    for (const QLineF &move : moves) {
+        line.setLine(move);
+        plain.setLine(move);
+        QCOMPARE(line.shape(), plain.shape());
+        QCOMPARE(line.contains(move.center()), plain.contains(move.center()));
+    }
+    QPen wide = line.pen();
+    wide.setWidth(7);
+    line.setPen(wide);
+    plain.setPen(wide);
+    QCOMPARE(line.shape(), plain.shape());
+    QVERIFY(line.contains(QPointF(2, 25)));
+}
+
+void TestRelationships::linePaintedAsQtPaintsIt_data()
+{
+    QTest::addColumn<QLineF>("line");
+    QTest::addColumn<QRectF>("source");
+    QTest::addColumn<QSize>("size");
+    const QSize image(300, 200);
+    // From a diamond at the origin to an entity far along the row: only a
+    // short piece crosses the picture.
+    QTest::newRow("long flat line")
+        << QLineF(60, 0, 450055, 145) << QRectF(225000, 0, 300, 200) << image;
+    QTest::newRow("flat, leftwards") << QLineF(290, 150, 5, 120) << QRectF(0, 0, 300, 200) << image;
+    QTest::newRow("steep") << QLineF(30, 15, 95, 190) << QRectF(0, 0, 300, 200) << image;
+    QTest::newRow("steep, upwards")
+        << QLineF(200.4, 190.7, 180.2, 3.1) << QRectF(0, 0, 300, 200) << image;
+    QTest::newRow("diagonal") << QLineF(10, 10, 190, 190) << QRectF(0, 0, 300, 200) << image;
+    QTest::newRow("zoomed out") << QLineF(60, 0, 90055, 145) << QRectF(0, 0, 120000, 400)
+                                << QSize(600, 200);
+    QTest::newRow("zoomed in") << QLineF(60, 0, 355, 145) << QRectF(100, 20, 75, 50) << image;
+}
+
+// A connector line is drawn the way Qt draws a line item of the same pen:
+// within a pixel of it everywhere, with no piece missing.
+void TestRelationships::linePaintedAsQtPaintsIt()
+{
+    QFETCH(QLineF, line);
+    QFETCH(QRectF, source);
+    QFETCH(QSize, size);
+    QGraphicsScene ours;
+    auto *connector = new lineS();
+    connector->setLine(line);
+    ours.addItem(connector);
+    QGraphicsScene qts;
+    auto *plain = new QGraphicsLineItem(line);
+    plain->setPen(connector->pen());
+    qts.addItem(plain);
+
+    const QImage mine = painted(ours, source, size);
+    const QImage theirs = painted(qts, source, size);
+    const QList<QPoint> myPixels = inkedPixels(mine);
+    const QList<QPoint> theirPixels = inkedPixels(theirs);
+    QVERIFY(!theirPixels.isEmpty());
+    QVERIFY2(
+        qAbs(myPixels.size() - theirPixels.size()) <= 2,
+        qPrintable(
+            QStringLiteral("%1 pixels against %2").arg(myPixels.size()).arg(theirPixels.size())));
+    QCOMPARE(strays(myPixels, theirs), 0);
+    QCOMPARE(strays(theirPixels, mine), 0);
 }
 
 void TestRelationships::missingEntityLeavesLine()

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     scene = new myscene();
     ui->graphicsView->setScene(scene);
+    // Every item sets the pen and brush it paints with and leaves no other
+    // state behind, and nothing is drawn antialiased: saving the painter for
+    // each of the thousands of lines crossing a large sheet, and widening every
+    // exposed area for antialiasing, cost a drag more than drawing the lines.
+    ui->graphicsView->setOptimizationFlags(QGraphicsView::DontSavePainterState |
+                                           QGraphicsView::DontAdjustForAntialiasing);
 
     dbName = QStringLiteral("tempdb");
 

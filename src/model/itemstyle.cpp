@@ -1,16 +1,15 @@
 #include "model/itemstyle.h"
 
+#include "model/handletext.h"
 #include "model/itemdata.h"
 
-#include <QGraphicsTextItem>
-
-void styleHandle(QGraphicsTextItem *handle, const QString &kind, const QString &label,
-                 const QPointF &pos)
+void styleHandle(HandleText *handle, const QString &kind, const QString &label, const QPointF &pos)
 {
     handle->setOpacity(0.4);
     handle->setFlags(QGraphicsItem::ItemIsSelectable);
     handle->setPos(pos);
     setSlot(handle, Slot::Kind, kind);
-    handle->setHtml(label);
+    // Hidden first, so that the letter waits for the first hover to be laid out.
     handle->setVisible(false);
+    handle->setLabel(label);
 }

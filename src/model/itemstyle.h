@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QPen>
 
-class QGraphicsTextItem;
+class HandleText;
 
 // The one look of every shape on the sheet.
 inline QPen outlinePen()
@@ -23,5 +23,4 @@ inline QFont nameFont()
 }
 
 // A quick handle: faint, only selectable, hidden until its owner is hovered.
-void styleHandle(QGraphicsTextItem *handle, const QString &kind, const QString &label,
-                 const QPointF &pos);
+void styleHandle(HandleText *handle, const QString &kind, const QString &label, const QPointF &pos);

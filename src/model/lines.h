@@ -3,6 +3,7 @@
 #include <QGraphicsLineItem>
 #include <QLineF>
 #include <QObject>
+#include <QPainterPath>
 #include <QPen>
 #include <QRectF>
 
@@ -16,12 +17,21 @@ public:
     explicit lineS(QGraphicsItem *parent = nullptr);
 
     // The base class strokes the line's outline on every call; the view asks
-    // for it on every repaint and the scene index on every move.
+    // for the rectangle on every repaint, the scene index on every move, and a
+    // press tests the outline of every line whose rectangle holds the pointer
+    // (on a large sheet, every line running across it).
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
-    mutable QLineF m_boundsLine;
-    mutable QPen m_boundsPen;
+    void keepOutlineCurrent() const;
+
+    mutable QLineF m_outlineLine;
+    mutable QPen m_outlinePen;
     mutable QRectF m_bounds;
+    mutable QPainterPath m_shape;
+    mutable bool m_outlineKnown = false;
     mutable bool m_boundsKnown = false;
+    mutable bool m_shapeKnown = false;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QGraphicsTextItem>
+#include "model/handletext.h"
 
 // Delete handle of an attribute, shown while the attribute is hovered.
-class paramatr : public QGraphicsTextItem
+class paramatr : public HandleText
 {
 public:
-    using QGraphicsTextItem::QGraphicsTextItem;
+    using HandleText::HandleText;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QGraphicsTextItem>
+#include "model/handletext.h"
 
 // Quick handle of an entity ("A", "D", "S"), shown while the entity is hovered.
-class paramsuzh : public QGraphicsTextItem
+class paramsuzh : public HandleText
 {
 public:
-    using QGraphicsTextItem::QGraphicsTextItem;
+    using HandleText::HandleText;
 };
