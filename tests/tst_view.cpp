@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -483,14 +484,19 @@ void TestView::attributeRings()
     QCOMPARE(overlappingEllipses(*window), QStringList());
     QGraphicsItem *entity = entitiesOf(*window).value(0);
     const QPainterPath box = entity->mapToScene(entity->shape());
-    // Ring radius -> angles of its attributes around the entity's centre.
+    // Rings are as wide for tall as the ellipses: seen stretched upright by
+    // that ratio they are circles. Ring radius -> angles of its attributes.
     QMap<int, QList<qreal>> rings;
     for (QGraphicsItem *attribute : attributesOf(entity)) {
         QVERIFY(!box.intersects(attribute->mapToScene(attribute->shape())));
-        const QLineF spoke(centreOf(entity), centreOf(attribute));
+        const QRectF ellipse = qgraphicsitem_cast<QGraphicsEllipseItem *>(attribute)->rect();
+        const QPointF offset = centreOf(attribute) - centreOf(entity);
+        const QLineF spoke(QPointF(), QPointF(offset.x(),
+                                              offset.y() * ellipse.width() / ellipse.height()));
         rings[qRound(spoke.length())].append(spoke.angle());
     }
-    QVERIFY(rings.size() >= fewestRings && rings.size() <= mostRings);
+    QVERIFY2(rings.size() >= fewestRings && rings.size() <= mostRings,
+             qPrintable(QString::number(rings.size())));
     // Evenly around: neighbours on a ring are equally far apart.
     for (QList<qreal> angles : rings) {
         std::sort(angles.begin(), angles.end());
@@ -919,7 +925,13 @@ void TestView::arrangedScreenshotForReadme()
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
     QCoreApplication::processEvents();
-    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    // Two steps out from 100%: the names still read, and Orders shows with
+    // the tables around it.
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(window->findEntity("Orders"));
+    window->scene->clearSelection();
     QCoreApplication::processEvents();
     QVERIFY(window->grab().save(path));
 }
