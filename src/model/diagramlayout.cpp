@@ -23,6 +23,9 @@ constexpr qreal Clearance = 12;
 constexpr qreal MinimumSpacing = 60;
 // Wider than tall: rows of entities read like a page.
 constexpr qreal AspectWidth = 1.6;
+// A group taller than this (times the side of a square of its area) is
+// folded into bands: only long chains of relationships make one so tall.
+constexpr qreal TallestBand = 1.5;
 // Ordering passes over the layers; more change little on real schemas.
 constexpr int OrderingRounds = 4;
 // How far along its line, in steps, a diamond looks for a free place.
@@ -442,8 +445,8 @@ private:
         return 2 * m_nodes.at(node).reach.height() + m_spacing;
     }
 
-    // Lays one group out from (0, 0): each layer in one or more rows, rows
-    // centred under each other. Returns the group's extent.
+    // Lays one group out from (0, 0): each layer in one or more rows. Returns
+    // the group's extent.
     QRectF placeComponent(const QVector<int> &members)
     {
         const QVector<QVector<int>> layers = orderLayers(assignLayers(members));
@@ -468,22 +471,53 @@ private:
                 width += footprintWidth(node);
             }
         }
-        qreal groupWidth = 0;
-        for (const QVector<int> &row : qAsConst(rows))
-            groupWidth = qMax(groupWidth, rowWidth(row));
-        qreal top = 0;
-        for (const QVector<int> &row : qAsConst(rows)) {
-            qreal height = 0;
-            for (int node : row)
-                height = qMax(height, footprintHeight(node));
-            qreal left = (groupWidth - rowWidth(row)) / 2;
-            for (int node : row) {
-                m_nodes[node].centre = QPointF(left + footprintWidth(node) / 2, top + height / 2);
-                left += footprintWidth(node);
+        return placeRows(rows, area);
+    }
+
+    qreal rowHeight(const QVector<int> &row) const
+    {
+        qreal height = 0;
+        for (int node : row)
+            height = qMax(height, footprintHeight(node));
+        return height;
+    }
+
+    // Rows under each other, each centred; a long chain of layers is folded
+    // into bands side by side, so that the group does not grow far taller
+    // than wide.
+    QRectF placeRows(const QVector<QVector<int>> &rows, qreal area)
+    {
+        const qreal bandLimit = std::sqrt(area) * TallestBand;
+        QVector<QVector<QVector<int>>> bands(1);
+        qreal bandHeight = 0;
+        for (const QVector<int> &row : rows) {
+            if (!bands.last().isEmpty() && bandHeight + rowHeight(row) > bandLimit) {
+                bands.append(QVector<QVector<int>>());
+                bandHeight = 0;
             }
-            top += height;
+            bands.last().append(row);
+            bandHeight += rowHeight(row);
         }
-        return QRectF(0, 0, groupWidth, top);
+        qreal left = 0;
+        qreal groupHeight = 0;
+        for (const QVector<QVector<int>> &band : qAsConst(bands)) {
+            qreal bandWidth = 0;
+            for (const QVector<int> &row : band)
+                bandWidth = qMax(bandWidth, rowWidth(row));
+            qreal top = 0;
+            for (const QVector<int> &row : band) {
+                const qreal height = rowHeight(row);
+                qreal x = left + (bandWidth - rowWidth(row)) / 2;
+                for (int node : row) {
+                    m_nodes[node].centre = QPointF(x + footprintWidth(node) / 2, top + height / 2);
+                    x += footprintWidth(node);
+                }
+                top += height;
+            }
+            left += bandWidth;
+            groupHeight = qMax(groupHeight, top);
+        }
+        return QRectF(0, 0, left, groupHeight);
     }
 
     qreal rowWidth(const QVector<int> &row) const
@@ -652,8 +686,36 @@ private:
 
 } // namespace
 
+QRectF diagramBounds(const QGraphicsScene *scene)
+{
+    QRectF bounds;
+    for (const QGraphicsItem *item : diagramItems(scene))
+        bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+    return bounds;
+}
+
+SpatialIndexPause::SpatialIndexPause(QGraphicsScene *scene) : m_scene(scene)
+{
+    if (!m_scene || m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex) {
+        m_scene = nullptr;
+        return;
+    }
+    m_depth = m_scene->bspTreeDepth();
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+SpatialIndexPause::~SpatialIndexPause()
+{
+    if (!m_scene)
+        return;
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    m_scene->setBspTreeDepth(m_depth);
+}
+
 void arrangeDiagram(QGraphicsScene *scene)
 {
-    if (scene)
-        Layout(scene).run();
+    if (!scene)
+        return;
+    SpatialIndexPause pause(scene);
+    Layout(scene).run();
 }
