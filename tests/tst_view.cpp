@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -82,6 +83,8 @@ bool chooseEntry(MainWindow &window, const QString &menuTitle, const QString &en
     if (!action || !action->isEnabled())
         return false;
     action->trigger();
+    // As after any command, the event loop catches up before the user acts.
+    QCoreApplication::processEvents();
     return true;
 }
 
@@ -298,6 +301,7 @@ private slots:
     void ctrlWheelZoomsAboutPointer();
     void middleDragPansEmptySheet();
     void farZoomSkipsTexts();
+    void wholeSheetOfManyTablesShowsBoxes();
 
     void findEntity_data();
     void findEntity();
@@ -483,14 +487,19 @@ void TestView::attributeRings()
     QCOMPARE(overlappingEllipses(*window), QStringList());
     QGraphicsItem *entity = entitiesOf(*window).value(0);
     const QPainterPath box = entity->mapToScene(entity->shape());
-    // Ring radius -> angles of its attributes around the entity's centre.
+    // Rings are as wide for tall as the ellipses: seen stretched upright by
+    // that ratio they are circles. Ring radius -> angles of its attributes.
     QMap<int, QList<qreal>> rings;
     for (QGraphicsItem *attribute : attributesOf(entity)) {
         QVERIFY(!box.intersects(attribute->mapToScene(attribute->shape())));
-        const QLineF spoke(centreOf(entity), centreOf(attribute));
+        const QRectF ellipse = qgraphicsitem_cast<QGraphicsEllipseItem *>(attribute)->rect();
+        const QPointF offset = centreOf(attribute) - centreOf(entity);
+        const QLineF spoke(QPointF(),
+                           QPointF(offset.x(), offset.y() * ellipse.width() / ellipse.height()));
         rings[qRound(spoke.length())].append(spoke.angle());
     }
-    QVERIFY(rings.size() >= fewestRings && rings.size() <= mostRings);
+    QVERIFY2(rings.size() >= fewestRings && rings.size() <= mostRings,
+             qPrintable(QString::number(rings.size())));
     // Evenly around: neighbours on a ring are equally far apart.
     for (QList<qreal> angles : rings) {
         std::sort(angles.begin(), angles.end());
@@ -623,6 +632,48 @@ void TestView::farZoomSkipsTexts()
     QVERIFY(picture(1) != nearWithTexts);
 }
 
+// So far out that attributes would be dots, the view draws the entity boxes
+// and the relationships alone: hiding every attribute changes nothing there,
+// while near the attributes show.
+void TestView::wholeSheetOfManyTablesShowsBoxes()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    auto shot = [view] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab().toImage();
+    };
+    auto darkPixels = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        }
+        return dark;
+    };
+    const QPointF middle = window->scene->itemsBoundingRect().center();
+    auto farShot = [&] {
+        view->setTransform(QTransform::fromScale(0.03, 0.03));
+        view->centerOn(middle);
+        return shot();
+    };
+    const QImage far = farShot();
+    view->resetZoom();
+    view->centerOn(centreOf(entityByName(window->scene, "Orders")));
+    const QImage near = shot();
+
+    QList<QGraphicsItem *> attributes;
+    for (QGraphicsItem *entity : entitiesOf(*window))
+        attributes += attributesOf(entity);
+    for (QGraphicsItem *attribute : attributes)
+        attribute->setVisible(false);
+    QVERIFY(shot() != near);
+    const QImage farWithoutAttributes = farShot();
+    QVERIFY(darkPixels(far) > 14 * 4); // every table's box shows
+    QCOMPARE(farWithoutAttributes, far);
+}
+
 void TestView::findEntity_data()
 {
     QTest::addColumn<QString>("typed");
@@ -657,9 +708,17 @@ void TestView::findEntity()
     QVERIFY(isEntity(current));
     QCOMPARE(entityName(current), found);
     QVERIFY(current->isSelected());
+    // Centred, as far as the sheet lets the view scroll.
     ZoomableView *view = viewOf(*window);
-    const QPointF centre = view->mapToScene(view->viewport()->rect().center());
-    QVERIFY(QLineF(centre, centreOf(current)).length() < 5);
+    const QPoint shownAt = view->mapFromScene(centreOf(current));
+    const QPoint middle = view->viewport()->rect().center();
+    auto atLimit = [](const QScrollBar *bar) {
+        return bar->value() == bar->minimum() || bar->value() == bar->maximum();
+    };
+    QVERIFY(view->viewport()->rect().contains(
+        view->mapFromScene(current->sceneBoundingRect()).boundingRect()));
+    QVERIFY(qAbs(shownAt.x() - middle.x()) <= 2 || atLimit(view->horizontalScrollBar()));
+    QVERIFY(qAbs(shownAt.y() - middle.y()) <= 2 || atLimit(view->verticalScrollBar()));
 }
 
 void TestView::findCompletesFromNames()
@@ -919,7 +978,13 @@ void TestView::arrangedScreenshotForReadme()
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
     QCoreApplication::processEvents();
-    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    // Two steps out from 100%: the names still read, and Orders shows with
+    // the tables around it.
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(window->findEntity("Orders"));
+    window->scene->clearSelection();
     QCoreApplication::processEvents();
     QVERIFY(window->grab().save(path));
 }

@@ -1,5 +1,6 @@
 #include "app/exportprint.h"
 
+#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
@@ -123,7 +124,7 @@ QRectF printablePage(const QPrinter &printer)
 
 QRectF diagramArea(const QGraphicsScene &scene)
 {
-    const QRectF items = scene.itemsBoundingRect();
+    const QRectF items = diagramBounds(&scene);
     if (items.isEmpty())
         return QRectF();
     return items.adjusted(-Margin, -Margin, Margin, Margin);

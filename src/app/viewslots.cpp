@@ -77,7 +77,6 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 void MainWindow::on_action_Arrange_triggered()
 {
     arrangeDiagram(scene);
-    scene->sceneRect(); // the view may scroll over the new extent at once
 }
 
 void MainWindow::on_action_ZoomIn_triggered()

@@ -1,6 +1,14 @@
 #include "app/zoomableview.h"
 
+#include "model/diagramlayout.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -13,8 +21,10 @@ constexpr qreal MinimumZoom = 0.002;
 constexpr qreal MaximumZoom = 8;
 // One notch of an ordinary wheel.
 constexpr qreal WheelNotch = 120;
-// Room around the diagram when the whole sheet is shown.
-constexpr qreal FitMargin = 20;
+// Below this scale an attribute's ellipse is a few pixels wide.
+constexpr qreal OutlineOnlyZoom = 0.1;
+// Pixels of room around the diagram when the whole sheet is shown.
+constexpr int FitMargin = 10;
 } // namespace
 
 ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent) {}
@@ -49,17 +59,19 @@ void ZoomableView::zoomToFit()
 {
     if (!scene())
         return;
-    const QRectF items = scene()->itemsBoundingRect();
+    const QRectF items = diagramBounds(scene());
     if (items.isEmpty())
         return;
     // Asking the scene for its extent brings the view's scroll range up to
     // date with items that moved since the last repaint.
     scene()->sceneRect();
-    const QRectF shown = items.adjusted(-FitMargin, -FitMargin, FitMargin, FitMargin);
-    const QSize room = viewport()->size();
-    const qreal fit = qMin(room.width() / shown.width(), room.height() / shown.height());
-    setZoom(fit);
-    centerOn(shown.center());
+    // A scroll bar that appears or goes at the new scale changes the room
+    // left for the sheet; a second fit takes the room as it then is.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QSize room = viewport()->size() - QSize(2 * FitMargin, 2 * FitMargin);
+        setZoom(qMin(room.width() / items.width(), room.height() / items.height()));
+        centerOn(items.center());
+    }
 }
 
 void ZoomableView::zoomAbout(qreal factor, const QPoint &anchor)
@@ -69,6 +81,46 @@ void ZoomableView::zoomAbout(qreal factor, const QPoint &anchor)
     const QPoint drift = mapFromScene(fixed) - anchor;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
+}
+
+void ZoomableView::paintEvent(QPaintEvent *event)
+{
+    if (scene() && zoom() < OutlineOnlyZoom)
+        paintOutlines(event);
+    else
+        QGraphicsView::paintEvent(event);
+}
+
+void ZoomableView::paintOutlines(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    painter.setTransform(viewportTransform());
+    const QRectF exposed = mapToScene(event->rect()).boundingRect();
+    drawBackground(&painter, exposed);
+    painter.setPen(QPen(Qt::black, 0)); // one pixel wide at any scale
+    painter.setBrush(Qt::white);
+    // Relationships first: entities stand over the ends of their lines.
+    const QList<QGraphicsItem *> items = diagramItems(scene());
+    for (const QGraphicsItem *item : items) {
+        if (!isRelationship(item) || !item->isVisible())
+            continue;
+        // A diamond's line children are its two connector lines.
+        for (const QGraphicsItem *child : item->childItems()) {
+            auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(child);
+            if (line && line->sceneBoundingRect().intersects(exposed))
+                painter.drawLine(line->mapToScene(line->line().p1()),
+                                 line->mapToScene(line->line().p2()));
+        }
+        auto *diamond = qgraphicsitem_cast<const QGraphicsPolygonItem *>(item);
+        if (diamond && diamond->sceneBoundingRect().intersects(exposed))
+            painter.drawPolygon(diamond->mapToScene(diamond->polygon()));
+    }
+    for (const QGraphicsItem *item : items) {
+        if (isEntity(item) && item->isVisible() && item->sceneBoundingRect().intersects(exposed))
+            painter.drawRect(item->sceneBoundingRect());
+    }
+    drawForeground(&painter, exposed);
 }
 
 void ZoomableView::wheelEvent(QWheelEvent *event)

@@ -25,6 +25,10 @@ public:
     void zoomAbout(qreal factor, const QPoint &anchor);
 
 protected:
+    // Zoomed out so far that attributes would be dots, only the entity boxes
+    // and the relationships are drawn, straight from the diagram's index:
+    // the whole sheet of thousands of tables shows at once.
+    void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -32,6 +36,7 @@ protected:
 
 private:
     void setZoom(qreal zoom);
+    void paintOutlines(QPaintEvent *event);
 
     bool m_panning = false;
     QPoint m_panFrom;

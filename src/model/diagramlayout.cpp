@@ -3,6 +3,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
+#include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -22,6 +23,9 @@ constexpr qreal Clearance = 12;
 constexpr qreal MinimumSpacing = 60;
 // Wider than tall: rows of entities read like a page.
 constexpr qreal AspectWidth = 1.6;
+// A group taller than this (times the side of a square of its area) is
+// folded into bands: only long chains of relationships make one so tall.
+constexpr qreal TallestBand = 1.5;
 // Ordering passes over the layers; more change little on real schemas.
 constexpr int OrderingRounds = 4;
 // How far along its line, in steps, a diamond looks for a free place.
@@ -59,6 +63,44 @@ QRectF ownOutline(const QGraphicsItem *item)
 QPointF localCentre(const QGraphicsItem *item)
 {
     return item->boundingRect().center();
+}
+
+// Attribute ellipses are wider than tall. Rings are planned on a sheet
+// stretched upright by that ratio, where each ellipse is a circle; the rings
+// come back as ellipses of the same proportions, so that an entity with its
+// attributes takes less height. Stretching keeps apart what was apart.
+QRectF stretched(const QRectF &rect, qreal ratio)
+{
+    return QRectF(rect.x(), rect.y() * ratio, rect.width(), rect.height() * ratio);
+}
+
+QPointF stretched(const QPointF &point, qreal ratio)
+{
+    return QPointF(point.x(), point.y() * ratio);
+}
+
+// On the stretched sheet: how far the item's outline and its own texts and
+// handles reach from its centre. An ellipse reaches no farther than its
+// radius, a rectangle to its corners.
+qreal stretchedReach(const QGraphicsItem *item, qreal ratio)
+{
+    const QPointF centre = stretched(localCentre(item), ratio);
+    qreal reach = 0;
+    if (auto *ellipse = qgraphicsitem_cast<const QGraphicsEllipseItem *>(item)) {
+        const QRectF circle = stretched(ellipse->rect(), ratio);
+        reach = qMax(circle.width(), circle.height()) / 2 + ellipse->pen().widthF() / 2;
+    } else {
+        reach = cornerReach(stretched(item->boundingRect(), ratio), centre);
+    }
+    for (const QGraphicsItem *child : item->childItems()) {
+        if (isAttribute(child) || isKind(child, Kind::AttributeLine) ||
+            isKind(child, Kind::RelationshipLine))
+            continue;
+        reach =
+            qMax(reach, cornerReach(stretched(child->mapRectToParent(child->boundingRect()), ratio),
+                                    centre));
+    }
+    return reach;
 }
 
 // Rectangles already taken on the planned sheet.
@@ -107,8 +149,10 @@ struct Node
     QGraphicsItem *entity = nullptr;
     QList<QGraphicsItem *> attributes;
     QVector<QPointF> attributeOffsets; // from the entity's centre to each attribute's
-    qreal ringsReach = 0;              // the entity with its attribute rings
-    qreal reach = 0;                   // ... and room for its self-references
+    // Half axes of the ellipse that holds the entity with its attribute rings,
+    // and of the one that also holds its self-references.
+    QSizeF ringsReach;
+    QSizeF reach;
     int selfReferences = 0;
     QVector<int> above; // main entities of the relationships where this is secondary
     QVector<int> below;
@@ -210,6 +254,17 @@ private:
                 m_relationships.append(Relationship{item});
             }
         }
+        for (const Node &node : qAsConst(m_nodes)) {
+            if (node.attributes.isEmpty())
+                continue;
+            if (auto *ellipse =
+                    qgraphicsitem_cast<QGraphicsEllipseItem *>(node.attributes.first())) {
+                const QRectF shape = ellipse->rect();
+                if (shape.height() > 0)
+                    m_ratio = shape.width() / shape.height();
+            }
+            break;
+        }
         for (Relationship &relationship : m_relationships) {
             relationship.first =
                 byNumber.value(slotInt(relationship.diamond, RelationshipSlot::FirstEntity), -1);
@@ -236,16 +291,19 @@ private:
     void planRings()
     {
         for (Node &node : m_nodes) {
-            const qreal core = cornerReach(ownOutline(node.entity), localCentre(node.entity));
+            const qreal core = stretchedReach(node.entity, m_ratio);
             qreal attributeReach = 0;
             for (const QGraphicsItem *attribute : qAsConst(node.attributes))
-                attributeReach = qMax(attributeReach,
-                                      cornerReach(ownOutline(attribute), localCentre(attribute)));
+                attributeReach = qMax(attributeReach, stretchedReach(attribute, m_ratio));
+            qreal outer = 0;
             node.attributeOffsets =
-                ringOffsets(node.attributes.size(), core, attributeReach, &node.ringsReach);
+                ringOffsets(node.attributes.size(), core, attributeReach, &outer);
+            for (QPointF &offset : node.attributeOffsets)
+                offset.setY(offset.y() / m_ratio);
+            node.ringsReach = QSizeF(outer, outer / m_ratio);
             node.reach = node.ringsReach;
             if (node.selfReferences > 0)
-                node.reach += Clearance + 2 * m_diamondReach;
+                node.reach += QSizeF(1, 1) * (Clearance + 2 * m_diamondReach);
         }
     }
 
@@ -381,18 +439,22 @@ private:
         m_slot.clear();
     }
 
-    qreal footprint(int node) const { return 2 * m_nodes.at(node).reach + m_spacing; }
+    qreal footprintWidth(int node) const { return 2 * m_nodes.at(node).reach.width() + m_spacing; }
+    qreal footprintHeight(int node) const
+    {
+        return 2 * m_nodes.at(node).reach.height() + m_spacing;
+    }
 
-    // Lays one group out from (0, 0): each layer in one or more rows, rows
-    // centred under each other. Returns the group's extent.
+    // Lays one group out from (0, 0): each layer in one or more rows. Returns
+    // the group's extent.
     QRectF placeComponent(const QVector<int> &members)
     {
         const QVector<QVector<int>> layers = orderLayers(assignLayers(members));
         qreal area = 0;
         qreal widest = 0;
         for (int node : members) {
-            area += footprint(node) * footprint(node);
-            widest = qMax(widest, footprint(node));
+            area += footprintWidth(node) * footprintHeight(node);
+            widest = qMax(widest, footprintWidth(node));
         }
         const qreal rowLimit = qMax(widest, std::sqrt(area) * AspectWidth);
 
@@ -401,37 +463,68 @@ private:
             qreal width = 0;
             rows.append(QVector<int>());
             for (int node : layer) {
-                if (!rows.last().isEmpty() && width + footprint(node) > rowLimit) {
+                if (!rows.last().isEmpty() && width + footprintWidth(node) > rowLimit) {
                     rows.append(QVector<int>());
                     width = 0;
                 }
                 rows.last().append(node);
-                width += footprint(node);
+                width += footprintWidth(node);
             }
         }
-        qreal groupWidth = 0;
-        for (const QVector<int> &row : qAsConst(rows))
-            groupWidth = qMax(groupWidth, rowWidth(row));
-        qreal top = 0;
-        for (const QVector<int> &row : qAsConst(rows)) {
-            qreal height = 0;
-            for (int node : row)
-                height = qMax(height, footprint(node));
-            qreal left = (groupWidth - rowWidth(row)) / 2;
-            for (int node : row) {
-                m_nodes[node].centre = QPointF(left + footprint(node) / 2, top + height / 2);
-                left += footprint(node);
+        return placeRows(rows, area);
+    }
+
+    qreal rowHeight(const QVector<int> &row) const
+    {
+        qreal height = 0;
+        for (int node : row)
+            height = qMax(height, footprintHeight(node));
+        return height;
+    }
+
+    // Rows under each other, each centred; a long chain of layers is folded
+    // into bands side by side, so that the group does not grow far taller
+    // than wide.
+    QRectF placeRows(const QVector<QVector<int>> &rows, qreal area)
+    {
+        const qreal bandLimit = std::sqrt(area) * TallestBand;
+        QVector<QVector<QVector<int>>> bands(1);
+        qreal bandHeight = 0;
+        for (const QVector<int> &row : rows) {
+            if (!bands.last().isEmpty() && bandHeight + rowHeight(row) > bandLimit) {
+                bands.append(QVector<QVector<int>>());
+                bandHeight = 0;
             }
-            top += height;
+            bands.last().append(row);
+            bandHeight += rowHeight(row);
         }
-        return QRectF(0, 0, groupWidth, top);
+        qreal left = 0;
+        qreal groupHeight = 0;
+        for (const QVector<QVector<int>> &band : qAsConst(bands)) {
+            qreal bandWidth = 0;
+            for (const QVector<int> &row : band)
+                bandWidth = qMax(bandWidth, rowWidth(row));
+            qreal top = 0;
+            for (const QVector<int> &row : band) {
+                const qreal height = rowHeight(row);
+                qreal x = left + (bandWidth - rowWidth(row)) / 2;
+                for (int node : row) {
+                    m_nodes[node].centre = QPointF(x + footprintWidth(node) / 2, top + height / 2);
+                    x += footprintWidth(node);
+                }
+                top += height;
+            }
+            left += bandWidth;
+            groupHeight = qMax(groupHeight, top);
+        }
+        return QRectF(0, 0, left, groupHeight);
     }
 
     qreal rowWidth(const QVector<int> &row) const
     {
         qreal width = 0;
         for (int node : row)
-            width += footprint(node);
+            width += footprintWidth(node);
         return width;
     }
 
@@ -505,12 +598,12 @@ private:
     QPointF besideEntity(const QGraphicsItem *diamond, int node)
     {
         const Node &entity = m_nodes.at(node);
-        const qreal radius = entity.ringsReach + Clearance + m_diamondReach;
+        const QSizeF radius = entity.ringsReach + QSizeF(1, 1) * (Clearance + m_diamondReach);
         QPointF first;
         for (int step = 0; step < 16; ++step) {
             const qreal angle = (step % 2 ? -1 : 1) * ((step + 1) / 2) * M_PI / 8;
-            const QPointF at =
-                entity.centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+            const QPointF at = entity.centre + QPointF(radius.width() * std::cos(angle),
+                                                       radius.height() * std::sin(angle));
             if (step == 0)
                 first = at;
             if (m_occupied.isFree(diamondOutlineAt(diamond, at)))
@@ -531,7 +624,7 @@ private:
         const QPointF along = length > 0 ? (to - from) / length : QPointF(1, 0);
         const QPointF aside(-along.y(), along.x());
         const qreal gapMiddle = qBound<qreal>(
-            0, (m_nodes.at(first).reach + length - m_nodes.at(second).reach) / 2, length);
+            0, (reachAlong(first, along) + length - reachAlong(second, along)) / 2, length);
         const QRectF size = diamond->boundingRect();
         const qreal halfWidth = qMax<qreal>(0, size.width() / 2 - 2);
         const qreal halfHeight = qMax<qreal>(0, size.height() / 2 - 2);
@@ -552,6 +645,15 @@ private:
             }
         }
         return clamped(from + along * gapMiddle);
+    }
+
+    // How far the entity's room reaches from its centre in the direction.
+    qreal reachAlong(int node, const QPointF &direction) const
+    {
+        const QSizeF reach = m_nodes.at(node).reach;
+        const qreal x = direction.x() / reach.width();
+        const qreal y = direction.y() / reach.height();
+        return 1 / std::sqrt(x * x + y * y);
     }
 
     // Attributes first, then their entity, then the diamonds: each line is
@@ -575,6 +677,7 @@ private:
     QVector<Node> m_nodes;
     QVector<Relationship> m_relationships;
     qreal m_diamondReach = 0;
+    qreal m_ratio = 1.5; // attribute ellipses' width to height
     qreal m_spacing = 0;
     QHash<int, int> m_slot;
     Occupancy m_occupied;
@@ -583,8 +686,36 @@ private:
 
 } // namespace
 
+QRectF diagramBounds(const QGraphicsScene *scene)
+{
+    QRectF bounds;
+    for (const QGraphicsItem *item : diagramItems(scene))
+        bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+    return bounds;
+}
+
+SpatialIndexPause::SpatialIndexPause(QGraphicsScene *scene) : m_scene(scene)
+{
+    if (!m_scene || m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex) {
+        m_scene = nullptr;
+        return;
+    }
+    m_depth = m_scene->bspTreeDepth();
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+SpatialIndexPause::~SpatialIndexPause()
+{
+    if (!m_scene)
+        return;
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    m_scene->setBspTreeDepth(m_depth);
+}
+
 void arrangeDiagram(QGraphicsScene *scene)
 {
-    if (scene)
-        Layout(scene).run();
+    if (!scene)
+        return;
+    SpatialIndexPause pause(scene);
+    Layout(scene).run();
 }

@@ -1,5 +1,6 @@
 #include "schema/layoutfile.h"
 
+#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
@@ -205,6 +206,9 @@ private:
 
 void applyPlaces(const Layout &layout, const QList<QGraphicsItem *> &loaded)
 {
+    if (loaded.isEmpty())
+        return;
+    SpatialIndexPause pause(loaded.first()->scene());
     PlaceQueue<EntityPlace> entities(layout.entities);
     for (QGraphicsItem *item : loaded) {
         if (!isEntity(item))
