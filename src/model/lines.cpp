@@ -128,12 +128,15 @@ void lineS::keepOutlineCurrent() const
     m_shapeKnown = false;
 }
 
-// Qt's rectangle is that of the outline, so one stroke serves both.
+// Qt's rectangle is that of the outline; the outline itself is kept only for
+// the lines a press has tested, since every line of the sheet has a rectangle.
 QRectF lineS::boundingRect() const
 {
     keepOutlineCurrent();
     if (!m_boundsKnown) {
-        m_bounds = QGraphicsLineItem::boundingRect();
+        m_bounds = m_shapeKnown || m_outlinePen.widthF() == 0
+                       ? QGraphicsLineItem::boundingRect()
+                       : QGraphicsLineItem::shape().controlPointRect();
         m_boundsKnown = true;
     }
     return m_bounds;
