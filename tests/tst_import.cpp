@@ -174,6 +174,7 @@ private slots:
     void cyrillicNames();
     void droppedConnectionMidImport();
     void roundTrip();
+    void entityNamesKeepEveryCharacter();
 
 private:
     void connectTo(const StandIn &server, const QString &database);
@@ -611,6 +612,54 @@ void TestImport::roundTrip()
     const QString secondScript = window->scriptText;
     QCOMPARE(createdTables(secondScript), createdTables(firstScript));
     QCOMPARE(constraintNames(secondScript), constraintNames(firstScript));
+}
+
+// Table names holding markup characters name their entities exactly, through
+// the file and into the script.
+void TestImport::entityNamesKeepEveryCharacter()
+{
+    StandIn server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QStringList tables{QStringLiteral("A<B>C"), QStringLiteral("x&amp;y"),
+                             QStringLiteral("\"Цена\" <руб>")};
+    for (const QString &table : tables) {
+        const QString quoted = QLatin1Char('[') + table + QLatin1Char(']');
+        const QString script = QStringLiteral("CREATE TABLE %1(id int NOT NULL CONSTRAINT "
+                                              "[PK_%2] PRIMARY KEY(id), note varchar(20))")
+                                   .arg(quoted, table);
+        QVERIFY(server.exec(QStringLiteral("tempdb"), script).isEmpty());
+    }
+    connectTo(server, QStringLiteral("tempdb"));
+    window->ui->action_5->trigger();
+
+    QStringList expected = tables;
+    expected.sort();
+    QStringList names = entityNames(window->scene);
+    names.sort();
+    QCOMPARE(names, expected);
+    for (const QString &table : tables) {
+        QGraphicsItem *entity = entityByName(window->scene, table);
+        QVERIFY2(entity, qPrintable(table));
+        QCOMPARE(slotInt(entity, EntitySlot::KeyCount), 1);
+    }
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString file = directory.filePath(QStringLiteral("imported.ermdb"));
+    window->saveSchemeFileName = [file] { return file; };
+    window->ui->action_SaveScheme->trigger();
+    window->ui->action_6->trigger();
+    window->loadSchemeFileName = [file] { return file; };
+    window->ui->action_LoadScheme->trigger();
+    names = entityNames(window->scene);
+    names.sort();
+    QCOMPARE(names, expected);
+
+    window->ui->action_2->trigger();
+    for (const QString &table : tables)
+        QVERIFY2(window->scriptText.contains(QStringLiteral("TABLE ") + table) ||
+                     window->scriptText.contains(QStringLiteral("TABLE [") + table),
+                 qPrintable(window->scriptText));
 }
 
 QTEST_MAIN(TestImport)

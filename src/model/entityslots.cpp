@@ -48,7 +48,7 @@ void MainWindow::setSuzh(suzhnost *entity, QString name)
     nameText->setPos(-30, 0);
     nameText->setTextWidth(120);
     nameText->setFont(nameFont());
-    nameText->setHtml(QStringLiteral("<center>") + name + QStringLiteral("</center>"));
+    nameText->setHtml(entityNameHtml(name));
 
     styleHandle(new paramsuzh(entity), Kind::AddAttributeHandle, QStringLiteral("A"),
                 QPointF(-25, -30));
