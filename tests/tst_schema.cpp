@@ -374,6 +374,8 @@ private slots:
     void readRecords_data();
     void readRecords();
     void readSameFileTwice();
+    void confirmedUnchangedKeepsRecord_data();
+    void confirmedUnchangedKeepsRecord();
     void entityNamesKeepEveryCharacter_data();
     void entityNamesKeepEveryCharacter();
 
@@ -686,6 +688,46 @@ void TestSchema::readSameFileTwice()
         joined << qMakePair(slotInt(relationship, RelationshipSlot::FirstEntity),
                             slotInt(relationship, RelationshipSlot::SecondEntity));
     QCOMPARE(joined, (QList<QPair<int, int>>{{1, 2}, {3, 4}}));
+}
+
+void TestSchema::confirmedUnchangedKeepsRecord_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("char of 255") << "Шифр//key//char//255";
+    QTest::newRow("varchar of 8000") << "Текст//nokey//varchar//8000";
+    QTest::newRow("nvarchar(40)") << "Имя//nokey//nvarchar(40)//0";
+    QTest::newRow("nvarchar(max)") << "Заметки//nokey//nvarchar(max)//0";
+    QTest::newRow("decimal(8,2) key") << "Цена//key//decimal(8,2)//0";
+    QTest::newRow("uniqueidentifier key") << "Код//key//uniqueidentifier//0";
+    QTest::newRow("datetime2(0)") << "Когда//nokey//datetime2(0)//0";
+}
+
+// An attribute read from a file, opened in its dialog and confirmed as it is
+// shown, is written back as it was read.
+void TestSchema::confirmedUnchangedKeepsRecord()
+{
+    QFETCH(QString, record);
+    const QString text = QStringLiteral("<suzhnost>Товар</suzhnost>\n<atribut>") + record +
+                         QStringLiteral("</atribut>\n<svyaz></svyaz>");
+    QVERIFY(writeBytes(path(QStringLiteral("in.ermdb")), text.toUtf8()));
+    MainWindow window;
+    window.show();
+    loadScheme(window, path(QStringLiteral("in.ermdb")));
+    QGraphicsItem *attribute = attributeNamed(window, record.section(QStringLiteral("//"), 0, 0));
+    QVERIFY(attribute);
+    const QString columnDefinition = slotText(attribute, AttributeSlot::ColumnDef);
+
+    UiDriver::doubleClick(window.ui->graphicsView, attribute->mapToScene(0, -10));
+    QPointer<atrparam> dialog = static_cast<atribut *>(attribute)->editor.data();
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    releaseClosedDialogs();
+    QVERIFY(!dialog);
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
+
+    saveScheme(window, path(QStringLiteral("out.ermdb")));
+    QCOMPARE(QString::fromUtf8(fileBytes(path(QStringLiteral("out.ermdb")))), text);
 }
 
 void TestSchema::entityNamesKeepEveryCharacter_data()
