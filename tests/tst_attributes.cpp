@@ -131,6 +131,15 @@ atribut *attributeFromTexts(Sheet &sheet, const QString &name, const QString &ma
     return attribute;
 }
 
+QStringList offeredTypes(atrparam *dialog)
+{
+    auto *types = field<QComboBox>(dialog, "comboBox");
+    QStringList offered;
+    for (int row = 0; row < types->count(); ++row)
+        offered << types->itemText(row);
+    return offered;
+}
+
 QGraphicsTextItem *nameTextOf(const QGraphicsItem *attribute)
 {
     return qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute));
@@ -866,12 +875,8 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
         addToSlot(sheet.entity, EntitySlot::KeyCount, 1);
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
-    auto *types = field<QComboBox>(dialog, "comboBox");
-    QStringList offered;
-    for (int row = 0; row < types->count(); ++row)
-        offered << types->itemText(row);
-    QCOMPARE(offered, sevenTypes + QStringList{type});
-    QCOMPARE(types->currentText(), type);
+    QCOMPARE(offeredTypes(dialog), sevenTypes + QStringList{type});
+    QCOMPARE(field<QComboBox>(dialog, "comboBox")->currentText(), type);
     QVERIFY(!field<QSpinBox>(dialog, "spinBox")->isEnabled());
     confirm(dialog);
     QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
@@ -890,11 +895,7 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
 
     atribut *next = addPlaceholder(sheet);
     QVERIFY(next && next->editor);
-    types = field<QComboBox>(next->editor, "comboBox");
-    offered.clear();
-    for (int row = 0; row < types->count(); ++row)
-        offered << types->itemText(row);
-    QCOMPARE(offered, sevenTypes);
+    QCOMPARE(offeredTypes(next->editor), sevenTypes);
 }
 
 void TestAttributes::lengthTypedWithKeys_data()
