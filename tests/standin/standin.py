@@ -228,6 +228,8 @@ def split_statements(text):
                     starts = False
                 if w in ("TRAN", "TRANSACTION"):
                     starts = False
+                if prev.is_word("ON") and w in ("DELETE", "UPDATE"):
+                    starts = False   # referential actions of a foreign key
                 if cur[0].is_word("ALTER") and w in ("DROP", "SET"):
                     starts = False
                 if prev.is_word("BEGIN", "COMMIT", "ROLLBACK") and w in ("TRAN",
@@ -1279,6 +1281,8 @@ def install_functions(conn):
     conn.create_function("schema_id", -1, lambda *a: CURRENT.schema_id(*a))
     conn.create_function("schema_name", -1, lambda *a: CURRENT.schema_name(*a))
     conn.create_function("type_id", 1, lambda n: CURRENT.type_id(n))
+    conn.create_function("concat", -1, lambda *a: "".join("" if v is None else str(v)
+                                                          for v in a), deterministic=True)
     conn.create_function("getdate", 0, lambda: datetime.datetime.now().isoformat(" ")[:23])
     conn.create_function("upper", 1, lambda s: None if s is None else str(s).upper(),
                          deterministic=True)
@@ -1426,10 +1430,83 @@ VERSION_TEXT = ("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n"
                 "\tDeveloper Edition (64-bit) on Linux (Veltrin test stand-in)")
 
 
+def top_level(toks):
+    """Depth of parentheses before each token."""
+    depth, out = 0, []
+    for t in toks:
+        if t.is_op(")"):
+            depth -= 1
+        out.append(depth)
+        if t.is_op("("):
+            depth += 1
+    return out
+
+
+def split_at_commas(toks, depths, start, end):
+    items, cur = [], []
+    for i in range(start, end):
+        if toks[i].is_op(",") and depths[i] == depths[start]:
+            items.append(cur)
+            cur = []
+        else:
+            cur.append(i)
+    if cur:
+        items.append(cur)
+    return items
+
+
+def collate_order_by(sql):
+    """ORDER BY in the server's collation also for computed columns and positions:
+    every sort term gets the collation, a position is replaced by its expression."""
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    if any(toks[i].is_word("UNION", "EXCEPT", "INTERSECT") for i in top):
+        return sql
+    order = next((i for i in top if toks[i].is_word("ORDER") and i + 1 < len(toks)
+                  and toks[i + 1].is_word("BY")), None)
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if order is None or select is None:
+        return sql
+    end = next((i for i in top if i > order and toks[i].is_word("OFFSET", "FOR", "OPTION")),
+               len(toks))
+    frm = next((i for i in top if toks[i].is_word("FROM")), order)
+    first = select + 1
+    while first < frm and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < frm and toks[first].is_word("TOP"):
+        first += 2
+    columns = split_at_commas(toks, depths, first, frm)
+    terms = []
+    for item in split_at_commas(toks, depths, order + 2, end):
+        direction = ""
+        if len(item) > 1 and toks[item[-1]].is_word("ASC", "DESC"):
+            direction = " " + toks[item[-1]].value
+            item = item[:-1]
+        text = sql[toks[item[0]].start:toks[item[-1]].end]
+        if len(item) == 1 and toks[item[0]].kind == "num":
+            k = int(toks[item[0]].value)
+            column = columns[k - 1] if 0 < k <= len(columns) else None
+            if column is None or toks[column[0]].is_op("*") or \
+                    (len(column) > 1 and toks[column[-1]].is_op("*")):
+                terms.append(text + direction)
+                continue
+            if len(column) > 2 and toks[column[-2]].is_word("AS"):
+                column = column[:-2]
+            elif len(column) > 1 and toks[column[-1]].is_name and \
+                    not toks[column[-2]].is_op("."):
+                column = column[:-1]
+            text = sql[toks[column[0]].start:toks[column[-1]].end]
+        terms.append("(%s) COLLATE TSQL%s" % (text, direction))
+    tail = sql[toks[end].start:] if end < len(toks) else ""
+    return sql[:toks[order].start] + "ORDER BY " + ", ".join(terms) + " " + tail
+
+
 @lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
+    sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False
     i, n = 0, len(toks)
@@ -1492,6 +1569,9 @@ def translate_select(sql):
             name = "P%d" % (len(names) + 1)
             names.append(name)
             out.append(":" + name.lower())
+        elif t.is_op("+") and ((i > 0 and toks[i - 1].kind == "str") or
+                               (i + 1 < n and toks[i + 1].kind == "str")):
+            out.append("||")   # + next to a string literal joins strings
         else:
             out.append(t.value)
         i += 1
@@ -1755,6 +1835,8 @@ class Server:
             r = Result()
             r.infos.append(err(0, "".join(t.value for t in toks[1:] if t.kind == "str"), 1, 0))
             return r
+        if w == "RAISERROR":
+            return self.raiserror(p)
         if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
                  "RETURN"):
             return Result()
@@ -1767,6 +1849,24 @@ class Server:
             raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
                                % w))
         raise syntax_error_at(first)
+
+    @staticmethod
+    def raiserror(p):
+        """RAISERROR('text', severity, state): up to severity 10 a message, above an error."""
+        p.take()
+        p.expect_op("(")
+        text = p.take()
+        p.expect_op(",")
+        severity = p.take()
+        if text.kind != "str" or severity.kind != "num":
+            raise syntax_error_at(text if text.kind != "str" else severity)
+        level = int(float(severity.value))
+        message = err(50000, text.value, 1, level)
+        if level > 10:
+            raise SqlError(message)
+        r = Result()
+        r.infos.append((0, 1, 0, text.value))
+        return r
 
     # ---- EXEC
 
