@@ -283,9 +283,19 @@ def split_batches(text):
 class Parser:
     """Recursive-descent reader over the tokens of one statement."""
 
-    def __init__(self, toks):
+    def __init__(self, toks, text=None):
         self.toks = toks
         self.i = 0
+        self.text = text      # the statement's source, when known
+
+    def source(self, toks):
+        """The text a run of the statement's tokens was read from."""
+        if not toks:
+            return ""
+        if self.text is None:
+            return " ".join(t.raw for t in toks)
+        base = self.toks[0].start
+        return self.text[toks[0].start - base:toks[-1].end - base]
 
     def peek(self, k=0):
         j = self.i + k
@@ -641,13 +651,14 @@ class SchemaObject:
 
 class Column:
     __slots__ = ("name", "type", "nullable", "column_id", "identity", "computed",
-                 "definition", "default")
+                 "definition", "text", "default")
 
     def __init__(self, name, ctype, nullable, column_id, identity=False):
         self.name, self.type, self.nullable = name, ctype, nullable
         self.column_id, self.identity = column_id, identity
         self.computed = False
-        self.definition = None     # text of a computed column
+        self.definition = None     # tokens, then text, of a computed column
+        self.text = None
         self.default = None        # its DEFAULT constraint
 
 
@@ -797,6 +808,9 @@ class Database:
         self.databases_version = -1
         self.changed = True    # the catalog tables lag behind the objects
         install_functions(self.sql)
+        # SQLite's own temporary indexes lose the names' collation in joins with the
+        # views (rows go missing); the catalog carries the indexes its joins need.
+        self.sql.execute("PRAGMA automatic_index = OFF")
         self._create_catalog()
 
     # ---- names
@@ -862,6 +876,7 @@ class Database:
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
             is_ms_shipped INT, is_published INT, is_schema_published INT);
         CREATE INDEX sys_objects_parent ON sys_objects(parent_object_id);
+        CREATE INDEX sys_objects_schema ON sys_objects(schema_id);
         CREATE TABLE sys_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
             system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
@@ -875,6 +890,8 @@ class Database:
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
             is_assembly_type INT, default_object_id INT, rule_object_id INT,
             is_table_type INT);
+        CREATE INDEX sys_types_user ON sys_types(user_type_id);
+        CREATE INDEX sys_types_system ON sys_types(system_type_id);
         CREATE TABLE sys_foreign_keys(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
@@ -894,6 +911,7 @@ class Database:
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
             is_ms_shipped INT, is_published INT, is_schema_published INT,
             unique_index_id INT, is_system_named INT, is_enforced INT);
+        CREATE INDEX sys_key_constraints_parent ON sys_key_constraints(parent_object_id);
         CREATE TABLE sys_check_constraints(name TEXT COLLATE TSQL,
             object_id INTEGER PRIMARY KEY, principal_id INT, schema_id INT,
             parent_object_id INT, type TEXT COLLATE TSQL, type_desc TEXT COLLATE TSQL,
@@ -1201,9 +1219,15 @@ def letter_weight(ch):
     return (0, PUNCTUATION_ORDER.get(ch, 100 + o), 0)
 
 
+def weightless(ch):
+    """Characters a Windows collation gives no weight: format characters such as the
+    byte order mark and the zero-width space, and code points it does not define."""
+    return unicodedata.category(ch) in ("Cf", "Cn")
+
+
 @lru_cache(maxsize=65536)
 def sort_key(text):
-    folded = text.rstrip().casefold()
+    folded = "".join(ch for ch in text.rstrip().casefold() if not weightless(ch))
     primary, accents, ignored = [], [], []
     for ch in folded:
         if ch in WORD_SORT_IGNORED:
@@ -1799,7 +1823,7 @@ class Server:
         return bool(res.rows and res.rows[0][0])
 
     def statement(self, session, toks, text, params):
-        p = Parser(list(toks))
+        p = Parser(list(toks), text)
         first = p.peek()
         if first is None:
             return Result()
@@ -2189,6 +2213,7 @@ class Server:
             col.computed = True
             col.definition = p.expression(("PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE",
                                            "NOT", "NULL", "CHECK", "REFERENCES", "FOREIGN"))
+            col.text = self.definition(p, col.definition)
             if p.word("PERSISTED"):
                 if p.word("NOT"):
                     p.expect_word("NULL")
@@ -2241,8 +2266,9 @@ class Server:
         return False
 
     @staticmethod
-    def definition(toks):
-        text = " ".join(t.raw for t in toks)
+    def definition(p, toks):
+        """A CHECK, DEFAULT or computed column's expression as the catalog shows it."""
+        text = p.source(toks)
         return text if text.startswith("(") and text.endswith(")") else "(" + text + ")"
 
     def parse_constraint(self, p, column):
@@ -2271,7 +2297,10 @@ class Server:
         if t.is_word("FOREIGN", "REFERENCES"):
             if t.is_word("FOREIGN"):
                 p.expect_word("KEY")
-                cols = p.name_list()
+                if column is not None and not p.next_is_op("("):
+                    cols = [column]
+                else:
+                    cols = p.name_list()
                 p.expect_word("REFERENCES")
             elif column is not None:
                 cols = [column]
@@ -2301,7 +2330,7 @@ class Server:
             start = p.i
             p.skip_parens()
             k = Constraint("C", name, [column] if column else [])
-            k.definition = self.definition(p.toks[start:p.i])
+            k.definition = self.definition(p, p.toks[start:p.i])
             k.not_for_replication = nfr
             return k
         if t.is_word("DEFAULT"):
@@ -2315,7 +2344,7 @@ class Server:
             else:
                 target = column
             k = Constraint("D", name, [target])
-            k.definition = self.definition(expr)
+            k.definition = self.definition(p, expr)
             return k
         raise syntax_error_at(t)
 
@@ -2370,7 +2399,7 @@ class Server:
         for col in columns:
             if col.computed:
                 col.type = computed_type(col.definition, table)
-                col.definition = self.definition(col.definition)
+                col.definition = col.text
         table.object_id = self.new_object_id()
         self.check_constraints(db, table, constraints, creating=True)
         self.new_object(table, db)
@@ -2559,7 +2588,7 @@ class Server:
         if p.word("INCLUDE"):
             included = p.name_list()
         if p.word("WHERE"):
-            filt = "(" + " ".join(t.raw for t in p.expression(("WITH", "ON"))) + ")"
+            filt = "(" + p.source(p.expression(("WITH", "ON"))) + ")"
         self.skip_index_options(p)
         if not p.at_end():
             p.fail()
@@ -2803,7 +2832,7 @@ class Server:
             table.by_name[ikey(col.name)] = col
             if col.computed:
                 col.type = computed_type(col.definition, table)
-                col.definition = self.definition(col.definition)
+                col.definition = col.text
         try:
             self.check_constraints(db, table, constraints, creating=False)
         except SqlError:
