@@ -117,6 +117,7 @@ private slots:
     void schemaCreation();
     void sampleCatalogs_data();
     void sampleCatalogs();
+    void sampleColumnsBySchema();
     void scriptBatches();
     void utf16Parameter_data();
     void utf16Parameter();
@@ -1041,6 +1042,31 @@ void TestStandIn::sampleCatalogs()
     QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
     const Rows rows = rowsOf(query);
     QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::sampleColumnsBySchema()
+{
+    // The helpers name a table of another schema "schema.table".
+    StandIn &server = samples();
+    QVERIFY(server.tables("two_schemas").contains("SalesLT.Product"));
+    QVERIFY(server.columns("two_schemas", "Product").isEmpty());
+    const QVector<StandIn::ColumnInfo> columns = server.columns("two_schemas", "SalesLT.Product");
+    QCOMPARE(columns.size(), 13);
+    QCOMPARE(columns[0].name, QString("ProductID"));
+    QVERIFY(columns[0].identity && !columns[0].nullable);
+    QCOMPARE(columns[1].type, QString("Name"));
+    QCOMPARE(columns[1].baseType, QString("nvarchar"));
+    QCOMPARE(columns[6].name, QString("Weight"));
+    QCOMPARE(columns[6].precision, 8);
+    QCOMPARE(columns[6].scale, 2);
+    const QVector<StandIn::ColumnInfo> details =
+        server.columns("two_schemas", "SalesLT.SalesOrderDetail");
+    QCOMPARE(details.size(), 7);
+    QVERIFY(details[5].computed);
+    const QVector<StandIn::ConstraintInfo> keys =
+        server.constraints("two_schemas", "dbo.ProductNote");
+    QCOMPARE(keys.size(), 2);
+    QCOMPARE(keys[1].referencedTable, QString("SalesLT.Product"));
 }
 
 void TestStandIn::scriptBatches()
