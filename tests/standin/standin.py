@@ -107,13 +107,14 @@ TOKEN_RE = re.compile(r"""
 
 
 class Tok:
-    __slots__ = ("kind", "value", "raw", "start", "end")
+    __slots__ = ("kind", "value", "raw", "start", "end", "up")
 
     def __init__(self, kind, value, raw, start, end):
         self.kind, self.value, self.raw, self.start, self.end = kind, value, raw, start, end
+        self.up = value.upper() if kind == "word" else None   # a keyword as compared
 
     def is_word(self, *words):
-        return self.kind == "word" and self.value.upper() in words
+        return self.up in words
 
     def is_op(self, op):
         return self.kind == "op" and self.value == op
@@ -806,7 +807,11 @@ class Database:
         self.next_alias_id = FIRST_ALIAS_TYPE_ID
         self.sql = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
         self.databases_version = -1
-        self.changed = True    # the catalog tables lag behind the objects
+        # What the catalog tables lag behind in: ids of tables (with their constraints,
+        # indexes and triggers) and of modules to write anew; schemas, types, properties.
+        self.dirty = set()
+        self.global_dirty = True
+        self.written = set()   # ids whose rows the catalog tables hold
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.
@@ -857,14 +862,22 @@ class Database:
         self.by_id[o.object_id] = o
         if isinstance(o, Table):
             self.tables[(o.schema.schema_id, ikey(o.name))] = o
-        self.changed = True
+        self.touch(o)
 
     def unregister(self, o):
         self.objects.pop((o.schema.schema_id, ikey(o.name)), None)
         self.by_id.pop(o.object_id, None)
         if isinstance(o, Table):
             self.tables.pop((o.schema.schema_id, ikey(o.name)), None)
-        self.changed = True
+        self.touch(o)
+
+    def touch(self, o):
+        """Marks the rows of an object's table (or of a module of its own) out of date."""
+        owner = getattr(o, "table", None) or o
+        self.dirty.add(owner.object_id)
+
+    def touch_global(self):
+        self.global_dirty = True
 
     # ---- materialised catalog views
 
@@ -884,7 +897,7 @@ class Database:
             is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
             is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
             default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
-            PRIMARY KEY(object_id, column_id));
+            PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
@@ -903,8 +916,9 @@ class Database:
         CREATE INDEX sys_foreign_keys_ref ON sys_foreign_keys(referenced_object_id);
         CREATE TABLE sys_foreign_key_columns(constraint_object_id INT,
             constraint_column_id INT, parent_object_id INT, parent_column_id INT,
-            referenced_object_id INT, referenced_column_id INT);
-        CREATE INDEX sys_fkc_constraint ON sys_foreign_key_columns(constraint_object_id);
+            referenced_object_id INT, referenced_column_id INT,
+            PRIMARY KEY(constraint_object_id, constraint_column_id)) WITHOUT ROWID;
+        CREATE INDEX sys_foreign_keys_parent ON sys_foreign_keys(parent_object_id);
         CREATE INDEX sys_fkc_parent ON sys_foreign_key_columns(parent_object_id);
         CREATE TABLE sys_key_constraints(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
@@ -919,23 +933,25 @@ class Database:
             is_schema_published INT, is_disabled INT, is_not_for_replication INT,
             is_not_trusted INT, parent_column_id INT, definition TEXT,
             uses_database_collation INT, is_system_named INT);
+        CREATE INDEX sys_check_constraints_parent ON sys_check_constraints(parent_object_id);
         CREATE TABLE sys_default_constraints(name TEXT COLLATE TSQL,
             object_id INTEGER PRIMARY KEY, principal_id INT, schema_id INT,
             parent_object_id INT, type TEXT COLLATE TSQL, type_desc TEXT COLLATE TSQL,
             create_date TEXT, modify_date TEXT, is_ms_shipped INT, is_published INT,
             is_schema_published INT, parent_column_id INT, definition TEXT,
             is_system_named INT);
+        CREATE INDEX sys_default_constraints_parent
+            ON sys_default_constraints(parent_object_id);
         CREATE TABLE sys_indexes(object_id INT, name TEXT COLLATE TSQL, index_id INT,
             type INT, type_desc TEXT COLLATE TSQL, is_unique INT, data_space_id INT,
             ignore_dup_key INT, is_primary_key INT, is_unique_constraint INT,
             fill_factor INT, is_padded INT, is_disabled INT, is_hypothetical INT,
             allow_row_locks INT, allow_page_locks INT, has_filter INT,
-            filter_definition TEXT);
-        CREATE INDEX sys_indexes_object ON sys_indexes(object_id);
+            filter_definition TEXT, PRIMARY KEY(object_id, index_id)) WITHOUT ROWID;
         CREATE TABLE sys_index_columns(object_id INT, index_id INT, index_column_id INT,
             column_id INT, key_ordinal INT, partition_ordinal INT, is_descending_key INT,
-            is_included_column INT);
-        CREATE INDEX sys_index_columns_object ON sys_index_columns(object_id);
+            is_included_column INT, PRIMARY KEY(object_id, index_id, index_column_id))
+            WITHOUT ROWID;
         CREATE TABLE sys_sql_modules(object_id INTEGER PRIMARY KEY, definition TEXT,
             uses_ansi_nulls INT, uses_quoted_identifier INT, is_schema_bound INT);
         CREATE TABLE sys_triggers(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
@@ -960,10 +976,14 @@ class Database:
         CREATE TABLE isc_check_column_usage(TABLE_CATALOG TEXT COLLATE TSQL,
             TABLE_SCHEMA TEXT COLLATE TSQL, TABLE_NAME TEXT COLLATE TSQL,
             COLUMN_NAME TEXT COLLATE TSQL, CONSTRAINT_CATALOG TEXT COLLATE TSQL,
-            CONSTRAINT_SCHEMA TEXT COLLATE TSQL, CONSTRAINT_NAME TEXT COLLATE TSQL);
+            CONSTRAINT_SCHEMA TEXT COLLATE TSQL, CONSTRAINT_NAME TEXT COLLATE TSQL,
+            parent_object_id INT);
+        CREATE INDEX isc_ccu_parent ON isc_check_column_usage(parent_object_id);
         CREATE VIEW isc_constraint_column_usage AS SELECT TABLE_CATALOG, TABLE_SCHEMA,
             TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
-            FROM isc_key_column_usage UNION ALL SELECT * FROM isc_check_column_usage;
+            FROM isc_key_column_usage UNION ALL SELECT TABLE_CATALOG, TABLE_SCHEMA,
+            TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
+            FROM isc_check_column_usage;
         CREATE VIEW sys_tables AS SELECT * FROM sys_objects WHERE type = 'U';
         CREATE VIEW sys_views AS SELECT * FROM sys_objects WHERE type = 'V';
         CREATE VIEW sys_procedures AS SELECT * FROM sys_objects WHERE type = 'P';
@@ -1040,28 +1060,49 @@ class Database:
              for d in self.server.databases.values()])
         self.databases_version = self.server.databases_version
 
-    USER_ROWS = ("sys_columns", "sys_foreign_keys", "sys_foreign_key_columns",
-                 "sys_key_constraints", "sys_check_constraints", "sys_default_constraints",
-                 "sys_indexes", "sys_index_columns", "sys_sql_modules", "sys_triggers",
-                 "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
-                 "isc_check_column_usage")
+    # Rows of a table or module, found by its id: (catalog table, condition).
+    OWNED_ROWS = [
+        ("sys_sql_modules", "object_id = :id OR object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("sys_triggers", "object_id = :id OR parent_id = :id"),
+        ("isc_key_column_usage", "constraint_object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("isc_check_column_usage", "parent_object_id = :id"),
+        ("sys_foreign_key_columns", "parent_object_id = :id"),
+        ("sys_foreign_keys", "parent_object_id = :id"),
+        ("sys_key_constraints", "parent_object_id = :id"),
+        ("sys_check_constraints", "parent_object_id = :id"),
+        ("sys_default_constraints", "parent_object_id = :id"),
+        ("sys_index_columns", "object_id = :id"),
+        ("sys_indexes", "object_id = :id"),
+        ("sys_columns", "object_id = :id"),
+        ("sys_objects", "object_id = :id OR parent_object_id = :id"),
+    ]
+    GLOBAL_ROWS = ("sys_schemas", "sys_extended_properties")
 
     def refresh(self):
-        """Brings the catalog tables up to the objects after changes: the SQL Server
-        catalog is always current, so this runs before every read of it."""
-        if not self.changed:
+        """Brings the catalog tables up to the objects: SQL Server's catalog is always
+        current, so this runs after every batch and before every read of it."""
+        if not self.dirty and not self.global_dirty:
             return
         rows = CatalogRows(self)
         c = self.sql
         c.execute("BEGIN")
         try:
-            c.execute("DELETE FROM sys_objects WHERE is_ms_shipped = 0")
-            c.execute("DELETE FROM sys_types WHERE is_user_defined = 1")
-            c.execute("DELETE FROM sys_columns WHERE object_id NOT IN (%s)"
-                      % ",".join(str(oid) for _, oid in self.SYSTEM_OBJECTS))
-            for t in self.USER_ROWS:
-                if t != "sys_columns":
-                    c.execute("DELETE FROM " + t)
+            for oid in sorted(self.dirty):
+                if oid in self.written:
+                    for table, where in self.OWNED_ROWS:
+                        c.execute("DELETE FROM %s WHERE %s" % (table, where), {"id": oid})
+                    self.written.discard(oid)
+                o = self.by_id.get(oid)
+                if o is not None:
+                    rows.owner(o)
+                    self.written.add(oid)
+            if self.global_dirty:
+                c.execute("DELETE FROM sys_types WHERE is_user_defined = 1")
+                for table in self.GLOBAL_ROWS:
+                    c.execute("DELETE FROM " + table)
+                rows.globals()
             for table, values in rows.inserts():
                 if values:
                     marks = ",".join("?" * len(values[0]))
@@ -1070,24 +1111,38 @@ class Database:
         except Exception:
             c.execute("ROLLBACK")
             raise
-        self.changed = False
+        self.dirty.clear()
+        self.global_dirty = False
 
 
 class CatalogRows:
-    """The rows of the catalog tables, built from a database's objects."""
+    """Rows of the catalog tables, built from a database's objects."""
+
+    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_foreign_keys",
+              "sys_foreign_key_columns", "sys_key_constraints", "sys_check_constraints",
+              "sys_default_constraints", "sys_indexes", "sys_index_columns", "sys_sql_modules",
+              "sys_triggers", "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
+              "isc_check_column_usage")
 
     def __init__(self, db):
         self.db = db
-        self.rows = {}
-        for name in ("sys_objects", "sys_types") + Database.USER_ROWS:
-            self.rows[name] = []
-        for s in db.schemas.values():
+        self.rows = {name: [] for name in self.TABLES}
+
+    def owner(self, o):
+        """A table with its constraints and triggers, or a module of its own."""
+        self.object(o)
+        if isinstance(o, Table):
+            for k in o.constraints:
+                self.object(k)
+            for m in o.triggers:
+                self.object(m)
+
+    def globals(self):
+        for s in self.db.schemas.values():
             self.rows["sys_schemas"].append((s.name, s.schema_id, s.principal_id))
-        for a in db.aliases.values():
+        for a in self.db.aliases.values():
             self.alias(a)
-        for o in db.objects.values():
-            self.object(o)
-        for prop in db.properties:
+        for prop in self.db.properties:
             self.rows["sys_extended_properties"].append(
                 (prop[0], "OBJECT_OR_COLUMN" if prop[0] == 1 else "DATABASE") + prop[1:])
 
@@ -1176,7 +1231,8 @@ class CatalogRows:
                 sysnamed))
             for name in k.columns:
                 self.rows["isc_check_column_usage"].append((
-                    dbname, sname, t.name, t.column(name).name, dbname, sname, k.name))
+                    dbname, sname, t.name, t.column(name).name, dbname, sname, k.name,
+                    t.object_id))
             return
         elif k.kind == "D":
             col = t.column(k.columns[0])
@@ -1209,14 +1265,16 @@ OWN_LETTERS = {"й"}    # a letter of its own in the Cyrillic alphabets, not И 
 
 
 def letter_weight(ch):
+    """Primary weight: group (punctuation, digits, Latin, Greek, Cyrillic, other), then
+    the order within it."""
     o = ord(ch)
     if ch.isdigit():
-        return (1, unicodedata.digit(ch, 0), o)
+        return (1 << 21) + unicodedata.digit(ch, 0)
     if unicodedata.category(ch)[0] == "L":
         script = 2 if o < 0x250 else 3 if 0x370 <= o < 0x400 else 4 if 0x400 <= o < 0x530 \
             else 5
-        return (script, o, 0)
-    return (0, PUNCTUATION_ORDER.get(ch, 100 + o), 0)
+        return (script << 21) + o
+    return PUNCTUATION_ORDER.get(ch, 100 + o)
 
 
 def weightless(ch):
@@ -1225,22 +1283,30 @@ def weightless(ch):
     return unicodedata.category(ch) in ("Cf", "Cn")
 
 
+def packed(n):
+    return n.to_bytes(3, "big")
+
+
 @lru_cache(maxsize=65536)
 def sort_key(text):
+    """Keys that compare as the collation orders: letters first, then diacritics, then
+    what word sort sets aside; equal keys for names SQL Server takes as equal. Packed
+    into bytes, as the comparison runs for every pair a sort looks at."""
     folded = "".join(ch for ch in text.rstrip().casefold() if not weightless(ch))
     primary, accents, ignored = [], [], []
     for ch in folded:
         if ch in WORD_SORT_IGNORED:
-            ignored.append((len(primary), ord(ch)))
+            ignored.append(packed(len(primary)) + packed(ord(ch)))
             continue
         parts = ch if ch in OWN_LETTERS else unicodedata.normalize("NFD", ch)
         base, marks = parts[0], parts[1:]
         if unicodedata.combining(base) and primary:
-            accents[-1] += (ord(base),)
+            accents.insert(len(accents) - 1, packed(ord(base) + 1))
             continue
-        primary.append(letter_weight(base))
-        accents.append(tuple(ord(m) for m in marks))
-    return (tuple(primary), tuple(accents), tuple(ignored), folded)
+        primary.append(packed(letter_weight(base)))
+        accents.extend(packed(ord(m) + 1) for m in marks)
+        accents.append(packed(0))
+    return (b"".join(primary), b"".join(accents), b"".join(ignored), folded)
 
 
 def tsql_collate(a, b):
@@ -1766,7 +1832,8 @@ class Server:
                 self.run_nodes(session, nodes, text, params or {}, results)
             except BatchAborted:
                 pass
-        CURRENT.session = session
+            CURRENT.session = session
+            session.db.refresh()
         return results
 
     def execute_script(self, session, text):
@@ -2006,13 +2073,13 @@ class Server:
         alias = AliasType(name, db.next_alias_id, base, nullable, schema)
         db.next_alias_id += 1
         db.aliases[ikey(name)] = alias
-        db.changed = True
+        db.touch_global()
 
     def drop_alias_type(self, db, parts):
         if db.aliases.pop(ikey(parts[-1]), None) is None:
             raise SqlError(err(218, "Cannot find the type '%s', because it does not "
                                "exist or you do not have permission." % parts[-1]))
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def add_property(self, db, a):
@@ -2043,7 +2110,7 @@ class Server:
                     major = k.object_id
         db.properties.append((klass, major, minor, a["@name"],
                               None if a["@value"] is None else str(a["@value"])))
-        db.changed = True
+        db.touch_global()
         return Result()
 
     # ---- CREATE
@@ -2088,7 +2155,7 @@ class Server:
                                % name, 6))
         db.schemas[ikey(name)] = Schema(name, db.next_schema_id, 1)
         db.next_schema_id += 1
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def schema_for_create(self, db, parts):
@@ -2166,7 +2233,7 @@ class Server:
         if existing is not None:
             existing.definition = text
             existing.modified = self.now()
-            db.changed = True
+            db.touch(existing)
             return Result()
         m = Module(kind, parts[-1], schema, text)
         m.table = table
@@ -2622,7 +2689,7 @@ class Server:
         ix.filter = filt
         ix.index_id = 1 if clustered else table.free_index_id()
         table.indexes.append(ix)
-        db.changed = True
+        db.touch(table)
         return Result()
 
     # ---- DROP
@@ -2673,7 +2740,7 @@ class Server:
             raise SqlError(err(3729, "Cannot drop schema '%s' because it is being referenced "
                                "by object '%s'." % (s.name, user.name), 1))
         del db.schemas[ikey(name)]
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def drop_index(self, db, p):
@@ -2695,7 +2762,7 @@ class Server:
                                % (table.name, ix.name, "PRIMARY KEY" if ix.is_primary_key
                                   else "UNIQUE KEY"), 4))
         table.indexes.remove(ix)
-        db.changed = True
+        db.touch(table)
         return Result()
 
     def drop_modules(self, db, p):
@@ -2751,6 +2818,7 @@ class Server:
         for m in list(table.triggers):
             self.remove_module(db, m)
         db.properties = [x for x in db.properties if x[1] != table.object_id]
+        db.touch_global()
         db.unregister(table)
 
     def remove_constraint(self, db, k):
@@ -2845,7 +2913,7 @@ class Server:
             if k.kind in ("F", "C"):
                 k.not_trusted = checked is False
             self.attach_constraint(db, table, k)
-        db.changed = True
+        db.touch(table)
         return Result()
 
     def enable_constraints(self, db, table, p, checked):
@@ -2875,7 +2943,7 @@ class Server:
             elif checked:
                 k.not_trusted = False
             k.modified = self.now()
-        db.changed = True
+        db.touch(table)
         return Result()
 
     def drop_column(self, db, table, cname):
@@ -2903,7 +2971,8 @@ class Server:
         del table.by_name[ikey(cname)]
         db.properties = [x for x in db.properties
                          if not (x[1] == table.object_id and x[2] == col.column_id)]
-        db.changed = True
+        db.touch(table)
+        db.touch_global()
 
     # ---- control channel views
 
