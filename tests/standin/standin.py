@@ -421,10 +421,6 @@ class Parser:
         return self.toks[start:self.i]
 
 
-def source_of(toks, text, base):
-    """The text a run of tokens was read from."""
-    return text[toks[0].start - base:toks[-1].end - base] if toks else ""
-
 # --------------------------------------------------------------------------
 # Types
 
@@ -1956,7 +1952,7 @@ class Server:
         if level > 10:
             raise SqlError(message)
         r = Result()
-        r.infos.append((0, 1, 0, text.value))
+        r.infos.append((50000, 1, level, text.value))
         return r
 
     # ---- EXEC
