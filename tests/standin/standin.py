@@ -288,6 +288,7 @@ class Parser:
         self.toks = toks
         self.i = 0
         self.text = text      # the statement's source, when known
+        self.dry = False      # only read the statement, as the compilation of its batch
 
     def source(self, toks):
         """The text a run of the statement's tokens was read from."""
@@ -1825,9 +1826,11 @@ class Server:
         results = []
         with self.lock:
             try:
+                self.compile(session, nodes, text, params or {})
                 self.run_nodes(session, nodes, text, params or {}, results)
-            except BatchAborted:
-                pass
+            except BatchAborted as e:
+                if e.failure is not None:
+                    results = [e.failure]
             CURRENT.session = session
             session.db.refresh()
         return results
@@ -1842,6 +1845,22 @@ class Server:
                     res.line += first_line - 1
                 out.append((first_line, res))
         return out
+
+    def compile(self, session, nodes, text, params):
+        """Reads every statement of a batch before any runs, as SQL Server compiles a
+        batch: a syntax error keeps the whole batch from running."""
+        for node in nodes:
+            if node[0] == "block":
+                self.compile(session, node[1], text, params)
+            elif node[0] == "if":
+                self.compile(session, [n for n in node[2:] if n is not None], text, params)
+            else:
+                _, toks, stmt_text = node
+                try:
+                    self.statement(session, toks, stmt_text, params, dry=True)
+                except SqlError as e:
+                    if any(m[0] in COMPILE_ERRORS for m in e.messages):
+                        raise BatchAborted(self.failure(e, text, toks[0]))
 
     def run_nodes(self, session, nodes, text, params, results):
         for node in nodes:
@@ -1885,15 +1904,18 @@ class Server:
         res = self.select(session, "SELECT CASE WHEN %s THEN 1 ELSE 0 END" % expr, params)
         return bool(res.rows and res.rows[0][0])
 
-    def statement(self, session, toks, text, params):
+    def statement(self, session, toks, text, params, dry=False):
+        """Runs one statement; with dry, only reads it for the errors that keep its whole
+        batch from running."""
         p = Parser(list(toks), text)
+        p.dry = dry
         first = p.peek()
         if first is None:
             return Result()
         w = first.value.upper() if first.kind == "word" else ""
         db = session.db
         if w == "SELECT" or (first.is_op("(")):
-            return self.select(session, text, params)
+            return Result() if dry else self.select(session, text, params)
         if w == "CREATE":
             return self.create(session, p, text)
         if w == "DROP":
@@ -1910,6 +1932,8 @@ class Server:
         if w == "USE":
             p.take()
             name = p.name()
+            if p.dry:
+                return Result()
             target = self.database(name)
             if target is None:
                 raise SqlError(err(911, "Database '%s' does not exist. Make sure that the "
@@ -1933,6 +1957,8 @@ class Server:
                 p.take()
             return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
+            if dry:
+                return Result()
             raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
                                % w))
         raise syntax_error_at(first)
@@ -1949,6 +1975,8 @@ class Server:
             raise syntax_error_at(text if text.kind != "str" else severity)
         level = int(float(severity.value))
         message = err(50000, text.value, 1, level)
+        if p.dry:
+            return Result()
         if level > 10:
             raise SqlError(message)
         r = Result()
@@ -1970,7 +1998,7 @@ class Server:
                     pieces.append("" if v is None else str(v))
                 elif not t.is_op("+"):
                     raise syntax_error_at(t)
-            return self.execute(session, "".join(pieces))
+            return Result() if p.dry else self.execute(session, "".join(pieces))
         if p.peek() is not None and p.peek().kind == "var" and p.peek(1) is not None and \
                 p.peek(1).is_op("="):
             p.take()    # EXEC @status = procedure: the status is not kept
@@ -1995,7 +2023,7 @@ class Server:
             args.append((name, value))
             if not p.at_end():
                 p.expect_op(",")
-        return self.procedure(session, proc, args)
+        return Result() if p.dry else self.procedure(session, proc, args)
 
     # ---- SELECT
 
@@ -2118,7 +2146,8 @@ class Server:
             return self.create_table(db, p)
         if p.word("DATABASE"):
             name = p.name()
-            self.create_database(name)   # file placement and options are not kept
+            if not p.dry:
+                self.create_database(name)   # file placement and options are not kept
             return Result()
         if p.word("SCHEMA"):
             return self.create_schema(db, p)
@@ -2146,6 +2175,8 @@ class Server:
                 p.name()
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         if db.schema(name) is not None:
             raise SqlError(err(2714, "There is already an object named '%s' in the database."
                                % name, 6))
@@ -2171,7 +2202,6 @@ class Server:
 
     def create_type(self, db, p):
         parts = p.qualified_name()
-        schema = self.schema_for_create(db, parts)
         p.expect_word("FROM")
         base = parse_type(p, 1, {})
         nullable = True
@@ -2182,7 +2212,9 @@ class Server:
             p.word("NULL")
         if not p.at_end():
             p.fail()
-        self.add_alias(db, parts[-1], schema, base, nullable)
+        if p.dry:
+            return Result()
+        self.add_alias(db, parts[-1], self.schema_for_create(db, parts), base, nullable)
         return Result()
 
     def new_object(self, o, db):
@@ -2211,11 +2243,15 @@ class Server:
             if p.word("DATABASE", "ALL"):
                 return Result()     # DDL triggers live outside sys.objects
             tparts = p.qualified_name()
+            if p.dry:
+                return Result()
             table = db.table(tparts)
             if table is None:
                 raise SqlError(err(8197, "The object '%s' does not exist or is invalid for "
                                    "this operation." % ".".join(x for x in tparts if x)))
             schema = table.schema
+        elif p.dry:
+            return Result()
         else:
             schema = self.schema_for_create(db, parts)
         existing = db.objects.get((schema.schema_id, ikey(parts[-1])))
@@ -2430,9 +2466,10 @@ class Server:
 
     def create_table(self, db, p):
         parts = p.qualified_name()
-        db = self.target_db(db, parts)
         name = parts[-1]
-        schema = self.schema_for_create(db, parts)
+        if not p.dry:
+            db = self.target_db(db, parts)
+            schema = self.schema_for_create(db, parts)
         p.expect_op("(")
         columns, constraints = [], []
         self.parse_table_elements(db, p, columns, constraints, in_create=True)
@@ -2446,6 +2483,8 @@ class Server:
                 p.skip_parens()
             else:
                 p.fail()
+        if p.dry:
+            return Result()
         if (schema.schema_id, ikey(name)) in db.objects:
             raise SqlError(err(2714, "There is already an object named '%s' in the database."
                                % name, 6))
@@ -2655,6 +2694,8 @@ class Server:
         self.skip_index_options(p)
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         table = db.table(parts)
         written = ".".join(x for x in parts if x)
         if table is None:
@@ -2697,6 +2738,8 @@ class Server:
             return self.drop_tables(db, p)
         if p.word("DATABASE"):
             name = p.name()
+            if p.dry:
+                return Result()
             if session.db.name.casefold() == name.casefold():
                 raise SqlError(err(3702, "Cannot drop database \"%s\" because it is "
                                    "currently in use." % name))
@@ -2704,7 +2747,8 @@ class Server:
             return Result()
         if p.word("TYPE"):
             self.if_exists(p)
-            return self.drop_alias_type(db, p.qualified_name())
+            parts = p.qualified_name()
+            return Result() if p.dry else self.drop_alias_type(db, parts)
         if p.word("SCHEMA"):
             return self.drop_schema(db, p)
         if p.word("INDEX"):
@@ -2723,6 +2767,8 @@ class Server:
     def drop_schema(self, db, p):
         quiet = self.if_exists(p)
         name = p.name()
+        if p.dry:
+            return Result()
         s = db.schema(name)
         if s is None:
             if quiet:
@@ -2742,12 +2788,14 @@ class Server:
     def drop_index(self, db, p):
         self.if_exists(p)
         parts = p.qualified_name()
-        if p.word("ON"):
-            table = db.table(p.qualified_name())
-            name = parts[-1]
+        on = p.qualified_name() if p.word("ON") else None
+        if p.dry:
+            return Result()
+        name = parts[-1]
+        if on is not None:
+            table = db.table(on)
         else:
             table = db.table(parts[:-1]) if len(parts) > 1 else None
-            name = parts[-1]
         ix = table.index(name) if table is not None else None
         if ix is None:
             raise SqlError(err(3701, "Cannot drop the index '%s', because it does not exist "
@@ -2769,6 +2817,8 @@ class Server:
             lists.append(p.qualified_name())
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         for parts in lists:
             m = db.lookup(parts, Module)
             if m is None or MODULE_WORDS.get(m.word.upper(), "FUNCTION") != word:
@@ -2794,6 +2844,8 @@ class Server:
         if not p.at_end():
             p.fail()
         r = Result()
+        if p.dry:
+            return r
         for parts in names:
             table = db.table(parts)
             written = ".".join(x for x in parts if x)
@@ -2830,58 +2882,75 @@ class Server:
     # ---- ALTER TABLE
 
     def alter_table(self, db, p):
+        """Reads the whole statement first, as SQL Server compiles it, then acts."""
         parts = p.qualified_name()
-        table = db.table(parts)
-        if table is None:
-            raise SqlError(err(4902, "Cannot find the object \"%s\" because it does not exist "
-                               "or you do not have permissions."
-                               % ".".join(x for x in parts if x), 1))
         checked = None
         if p.word("WITH"):
             checked = p.expect_word("CHECK", "NOCHECK").is_word("CHECK")
         if p.peek() is not None and p.peek().is_word("CHECK", "NOCHECK") and \
                 p.peek(1) is not None and p.peek(1).is_word("CONSTRAINT"):
-            return self.enable_constraints(db, table, p, checked)
-        if p.word("DROP"):
+            enable = p.take().is_word("CHECK")
+            p.expect_word("CONSTRAINT")
+            names = None if p.word("ALL") else self.names(p)
+            action = lambda table: self.enable_constraints(db, table, enable, names, checked)
+        elif p.word("DROP"):
             if p.word("CONSTRAINT"):
                 quiet = self.if_exists(p)
                 cname = p.name()
-                k = db.objects.get((table.schema.schema_id, ikey(cname)))
-                if not isinstance(k, Constraint) or k.table is not table:
-                    if quiet:
-                        return Result()
-                    raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
-                                   err(3727, "Could not drop constraint. See previous errors.",
-                                       0))
-                if k.kind in ("PK", "UQ"):
-                    users = [fk for fk in table.referenced_by
-                             if sorted(map(ikey, fk.ref_columns)) ==
-                             sorted(map(ikey, k.columns))]
-                    if users:
-                        raise SqlError(err(3725, "The constraint '%s' is being referenced by "
-                                           "table '%s', foreign key constraint '%s'."
-                                           % (k.name, users[0].table.name, users[0].name), 0),
-                                       err(3727, "Could not drop constraint. See previous "
-                                           "errors.", 0))
-                self.remove_constraint(db, k)
-                return Result()
-            p.expect_word("COLUMN")
-            names = [p.name()]
-            while p.op(","):
-                p.word("COLUMN")
-                names.append(p.name())
-            if not p.at_end():
-                p.fail()
-            for cname in names:
-                self.drop_column(db, table, cname)
-            return Result()
-        if p.word("ADD"):
+                action = lambda table: self.drop_constraint(db, table, cname, quiet)
+            else:
+                p.expect_word("COLUMN")
+                names = [p.name()]
+                while p.op(","):
+                    p.word("COLUMN")
+                    names.append(p.name())
+                action = lambda table: self.drop_columns(db, table, names)
+        elif p.word("ADD"):
             columns, constraints = [], []
             self.parse_table_elements(db, p, columns, constraints, in_create=False)
-            if not p.at_end():
-                p.fail()
-            return self.add_elements(db, table, columns, constraints, checked)
-        p.fail()
+            action = lambda table: self.add_elements(db, table, columns, constraints, checked)
+        else:
+            p.fail()
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        table = db.table(parts)
+        if table is None:
+            raise SqlError(err(4902, "Cannot find the object \"%s\" because it does not exist "
+                               "or you do not have permissions."
+                               % ".".join(x for x in parts if x), 1))
+        return action(table)
+
+    @staticmethod
+    def names(p):
+        names = [p.name()]
+        while p.op(","):
+            names.append(p.name())
+        return names
+
+    def drop_constraint(self, db, table, cname, quiet):
+        k = db.objects.get((table.schema.schema_id, ikey(cname)))
+        if not isinstance(k, Constraint) or k.table is not table:
+            if quiet:
+                return Result()
+            raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
+                           err(3727, "Could not drop constraint. See previous errors.", 0))
+        if k.kind in ("PK", "UQ"):
+            users = [fk for fk in table.referenced_by
+                     if sorted(map(ikey, fk.ref_columns)) == sorted(map(ikey, k.columns))]
+            if users:
+                raise SqlError(err(3725, "The constraint '%s' is being referenced by table "
+                                   "'%s', foreign key constraint '%s'."
+                                   % (k.name, users[0].table.name, users[0].name), 0),
+                               err(3727, "Could not drop constraint. See previous errors.", 0))
+        self.remove_constraint(db, k)
+        return Result()
+
+    def drop_columns(self, db, table, names):
+        for cname in names:
+            self.drop_column(db, table, cname)
+        return Result()
 
     def add_elements(self, db, table, columns, constraints, checked):
         for col in columns:
@@ -2912,15 +2981,12 @@ class Server:
         db.touch(table)
         return Result()
 
-    def enable_constraints(self, db, table, p, checked):
-        enable = p.take().is_word("CHECK")
-        p.expect_word("CONSTRAINT")
-        if p.word("ALL"):
+    def enable_constraints(self, db, table, enable, names, checked):
+        if names is None:
             chosen = [k for k in table.constraints if k.kind in ("F", "C")]
         else:
             chosen = []
-            while True:
-                cname = p.name()
+            for cname in names:
                 k = db.objects.get((table.schema.schema_id, ikey(cname)))
                 if not isinstance(k, Constraint) or k.table is not table or \
                         k.kind not in ("F", "C"):
@@ -2928,10 +2994,6 @@ class Server:
                                    err(4916, "Could not enable or disable the constraint. See "
                                        "previous errors.", 0))
                 chosen.append(k)
-                if not p.op(","):
-                    break
-        if not p.at_end():
-            p.fail()
         for k in chosen:
             k.disabled = not enable
             if not enable:
@@ -3016,6 +3078,10 @@ class Server:
 
 class BatchAborted(Exception):
     """A compile error: the rest of the batch does not run."""
+
+    def __init__(self, failure=None):
+        super().__init__()
+        self.failure = failure    # the Result that reports it, when found before running
 
 
 def as_compared(value):
