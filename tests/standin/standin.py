@@ -1590,6 +1590,43 @@ def collate_order_by(sql):
 
 
 @lru_cache(maxsize=4096)
+def result_names(sql):
+    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
+    name, else none for an expression. None when the list holds a *."""
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if select is None:
+        return None
+    end = next((i for i in top if i > select and toks[i].is_word(
+        "FROM", "WHERE", "GROUP", "ORDER", "UNION", "EXCEPT", "INTERSECT", "INTO")), len(toks))
+    first = select + 1
+    while first < end and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < end and toks[first].is_word("TOP"):
+        first += 2
+    names = []
+    for item in split_at_commas(toks, depths, first, end):
+        last = toks[item[-1]]
+        prev = toks[item[-2]] if len(item) > 1 else None
+        if last.is_op("*"):
+            return None
+        if prev is not None and prev.is_word("AS") and last.kind in ("word", "id", "str"):
+            names.append(last.value)
+        elif prev is not None and last.is_name and last.up not in RESERVED and \
+                not prev.is_op("."):
+            names.append(last.value)     # expression alias
+        elif all(toks[i].is_name or toks[i].is_op(".") for i in item):
+            names.append(last.value)
+        elif len(item) > 2 and toks[item[1]].is_op("=") and toks[item[0]].is_name:
+            names.append(toks[item[0]].value)    # alias = expression
+        else:
+            names.append("")
+    return names
+
+
+@lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
@@ -2048,6 +2085,9 @@ class Server:
         except sqlite3.Error as e:
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
+        own = result_names(text)
+        if own is not None and len(own) == len(names_out):
+            names_out = own
         return Result(column_kinds(names_out, rows), rows, len(rows), 0xC1)
 
     # ---- stored procedures called by name
