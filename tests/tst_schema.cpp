@@ -497,6 +497,8 @@ void TestSchema::rewriteReadFile_data()
                                     << "customers.ermdb";
     QTest::newRow("windows-1251") << "customers-cp1251.ermdb"
                                   << "customers.ermdb";
+    QTest::newRow("relationship of an entity with itself") << "employees-self.ermdb"
+                                                           << "employees-self.ermdb";
 }
 
 void TestSchema::rewriteReadFile()
