@@ -165,6 +165,50 @@ bool linesListedByEnds(const QGraphicsScene *scene, const QGraphicsItem *relatio
 Q_DECLARE_METATYPE(Catalog)
 
 namespace {
+// What the server's own catalog says the sheet must show, each list sorted.
+struct ExpectedSheet
+{
+    QStringList entities;
+    QStringList relationships; // "main|secondary|degree|columns"
+};
+
+ExpectedSheet expectedFromServer(const StandIn &server, const QString &database)
+{
+    ExpectedSheet expected;
+    expected.entities = server.tables(database);
+    QHash<QString, QVector<QSet<QString>>> wholeKeys; // primary and unique keys by table
+    const QVector<StandIn::ConstraintInfo> constraints = server.constraints(database);
+    for (const StandIn::ConstraintInfo &constraint : constraints) {
+        if (constraint.type == QLatin1String("PRIMARY KEY") ||
+            constraint.type == QLatin1String("UNIQUE"))
+            wholeKeys[constraint.table].append(
+                QSet<QString>(constraint.columns.cbegin(), constraint.columns.cend()));
+    }
+    for (const StandIn::ConstraintInfo &constraint : constraints) {
+        if (constraint.type != QLatin1String("FOREIGN KEY"))
+            continue;
+        const QSet<QString> columns(constraint.columns.cbegin(), constraint.columns.cend());
+        const bool oneToOne = wholeKeys.value(constraint.table).contains(columns);
+        expected.relationships.append(
+            QStringList{constraint.referencedTable, constraint.table,
+                        oneToOne ? QStringLiteral("1:1") : QStringLiteral("1:N"),
+                        constraint.columns.join(QLatin1Char(','))}
+                .join(QLatin1Char('|')));
+    }
+    expected.entities.sort();
+    expected.relationships.sort();
+    return expected;
+}
+
+QStringList primaryKeyOf(const StandIn &server, const QString &database, const QString &table)
+{
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(database, table)) {
+        if (constraint.type == QLatin1String("PRIMARY KEY"))
+            return constraint.columns;
+    }
+    return {};
+}
+
 // The relationship that the import made for a constraint: found by its second
 // entity's name and, where given, its first entity's name.
 QGraphicsItem *relationshipBetween(const QGraphicsScene *scene, const QString &second,
@@ -194,6 +238,8 @@ private slots:
     void drawingRules();
     void primaryKeyColumnsMarked();
     void seededDatabase();
+    void sampleDatabase_data();
+    void sampleDatabase();
     void secondImportAddsACopy();
     void cyrillicNames_data();
     void cyrillicNames();
@@ -634,6 +680,96 @@ void TestImport::seededDatabase()
     const QLineF before = static_cast<QGraphicsLineItem *>(orderLine)->line();
     orders->setPos(orders->pos() + QPointF(40, 60));
     QVERIFY(static_cast<QGraphicsLineItem *>(orderLine)->line() != before);
+}
+
+void TestImport::sampleDatabase_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("columnDefinitions"); // "entity|column definition"
+    QTest::newRow("trading, scripted table by table")
+        << "northwind_like.sql"
+        << "northwind_like"
+        << QStringList{"Products|Weight decimal(8,2)", "Customers|CompanyName nvarchar(40)",
+                       "Order Details|Discount real", "Order Details|UnitPrice money"};
+    QTest::newRow("publishing, server-named keys and alias types")
+        << "pubs_like.sql"
+        << "pubs_like"
+        << QStringList{"authors|au_id varchar(11)", "employee|emp_id char(9)",
+                       "titles|title_id varchar(6)", "jobs|min_lvl tinyint"};
+    QTest::newRow("two schemas") << "two_schemas.sql"
+                                 << "two_schemas"
+                                 << QStringList{"SalesLT.Product|ThumbNailPhoto varbinary(max)",
+                                                "SalesLT.Product|DiscontinuedDate datetime2(0)",
+                                                "SalesLT.Product|Name nvarchar(50)",
+                                                "SalesLT.Customer|rowguid uniqueidentifier",
+                                                "ProductNote|WrittenAt datetime2(7)",
+                                                "ProductNote|Note nvarchar(max)"};
+}
+
+// Databases written the way SQL Server's tools and samples write them come out
+// as their catalog has them: every table, its columns with their types, its
+// primary key whatever it is called, and every foreign key with its ends and
+// columns, in whichever schema.
+void TestImport::sampleDatabase()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, database);
+    QFETCH(QStringList, columnDefinitions);
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    connectTo(server, database);
+    window->ui->action_5->trigger();
+    const ExpectedSheet expected = expectedFromServer(server, database);
+    QVERIFY(!expected.relationships.isEmpty());
+
+    QStringList entities = entityNames(window->scene);
+    entities.sort();
+    QCOMPARE(entities, expected.entities);
+    for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity)) {
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, entityName(entity)))
+            columns.append(column.name);
+        columns.sort();
+        // The sheet has them in the collation's order.
+        QStringList attributes = attributeNames(entity);
+        attributes.sort();
+        QCOMPARE(attributes, columns);
+        QStringList keys;
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::Key)
+                keys.append(slotText(attribute, AttributeSlot::Name));
+        }
+        keys.sort();
+        QStringList primaryKey = primaryKeyOf(server, database, entityName(entity));
+        primaryKey.sort();
+        QCOMPARE(keys, primaryKey);
+        QCOMPARE(slotInt(entity, EntitySlot::KeyCount), primaryKey.size());
+    }
+    for (const QString &expectedColumn : columnDefinitions) {
+        QGraphicsItem *entity = entityByName(window->scene, expectedColumn.section('|', 0, 0));
+        const QString definition = expectedColumn.section('|', 1);
+        QGraphicsItem *attribute = attributeNamed(entity, definition.section(' ', 0, 0));
+        QVERIFY2(attribute, qPrintable(expectedColumn));
+        QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), definition);
+    }
+
+    QStringList relationships;
+    for (QGraphicsItem *relationship : itemsOfKind(window->scene, Kind::Relationship)) {
+        const QString degree = slotText(relationship, RelationshipSlot::Degree);
+        QCOMPARE(degreeTexts(relationship), QStringList{degree});
+        relationships.append(QStringList{slotText(relationship, RelationshipSlot::FirstName),
+                                         slotText(relationship, RelationshipSlot::SecondName),
+                                         degree,
+                                         slotText(relationship, RelationshipSlot::ImportedFkColumn)}
+                                 .join(QLatin1Char('|')));
+        QVERIFY(linesListedByEnds(window->scene, relationship));
+    }
+    relationships.sort();
+    QCOMPARE(relationships, expected.relationships);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 
 // The import adds to the sheet; each copy of a table counts its own keys once,
