@@ -501,6 +501,8 @@ void TestSchema::rewriteReadFile_data()
                                     << "customers.ermdb";
     QTest::newRow("windows-1251") << "customers-cp1251.ermdb"
                                   << "customers.ermdb";
+    QTest::newRow("relationship of an entity with itself") << "employees-self.ermdb"
+                                                           << "employees-self.ermdb";
 }
 
 void TestSchema::rewriteReadFile()
@@ -631,7 +633,7 @@ void TestSchema::readRecords_data()
         << keyedAB + "<svyaz>A-B-1:N-x;B-A-1:1-y;junk</svyaz>" << ab << ids
         << QStringList{"A|B|1:N|x", "B|A|1:1|y"};
     QTest::newRow("relationship of an entity with itself")
-        << keyedAB + "<svyaz>A-A-1:N-d;</svyaz>" << ab << ids << QStringList{};
+        << keyedAB + "<svyaz>A-A-1:N-d;</svyaz>" << ab << ids << QStringList{"A|A|1:N|d"};
     QTest::newRow("relationship section without a semicolon")
         << keyedAB + "<svyaz>A-B-1:N-d</svyaz>" << ab << ids << QStringList{};
     QTest::newRow("relationship without a key is refused")
