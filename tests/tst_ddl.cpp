@@ -293,8 +293,7 @@ void TestDdl::workedExampleRelated()
 }
 
 // The import leaves the relationship it read with the referencing column's
-// name and sets the one-shot switch; the first clause names that column, the
-// next run adds a column of its own.
+// name and sets its switch; every run names that column and adds none.
 void TestDdl::workedExampleImportForm()
 {
     Sheet sheet;
@@ -314,10 +313,8 @@ void TestDdl::workedExampleImportForm()
     QVERIFY(!sheet.window.dbImportPending);
 
     sheet.generate();
-    QCOMPARE(sheet.window.scriptText,
-             linesOf({DeptInRelationship,
-                      EmpInRelationship + ",dept_id int,id_FK int CONSTRAINT FK_Emp_Dept FOREIGN "
-                                          "KEY (id_FK) REFERENCES Dept(id));"}));
+    QCOMPARE(sheet.editorText(), expected);
+    QCOMPARE(sheet.window.scriptText, expected);
 }
 
 namespace {

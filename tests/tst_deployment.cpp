@@ -41,6 +41,22 @@ QString repeated(const QString &phrase, int times)
     return phrase.repeated(times);
 }
 
+// The lines that follow the phrases: each failed statement's table and what
+// the server said, as SQL Server words it.
+QString failures(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += QLatin1Char('\n') + line;
+    return text;
+}
+
+QString exists(const QString &table)
+{
+    return QStringLiteral("Таблица %1: There is already an object named '%1' in the database.")
+        .arg(table);
+}
+
 int timesSent(const StandIn &server, const QString &fragment)
 {
     int count = 0;
@@ -139,7 +155,9 @@ void TestDeployment::scriptRunTwice()
     StandIn server;
     openWindow(server);
     QCOMPARE(run(DeptEmp + Chain), repeated(Success, 6));
-    QCOMPARE(run(DeptEmp + Chain), repeated(Failure, 6));
+    QCOMPARE(run(DeptEmp + Chain),
+             repeated(Failure, 6) + failures({exists("Dept"), exists("Base"), exists("Emp"),
+                                              exists("T1"), exists("T2"), exists("T3")}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
 }
 
@@ -166,7 +184,10 @@ void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
         "CREATE TABLE Base(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
         "CREATE TABLE Orphan(a int NOT NULL CONSTRAINT PK_a PRIMARY KEY(a),m_FK int CONSTRAINT "
         "FK_Orphan_Missing FOREIGN KEY (m_FK) REFERENCES Missing(m));\n");
-    QCOMPARE(run(script), Success + Failure);
+    QCOMPARE(run(script), Success + Failure +
+                              failures({"Таблица Orphan: Foreign key 'FK_Orphan_Missing' "
+                                        "references invalid table 'Missing'. Could not create "
+                                        "constraint or index. See previous errors."}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Base")}));
 }
 
@@ -182,7 +203,9 @@ void TestDeployment::queuedDeletions()
     const QString script = QStringLiteral("ALTER TABLE [Old] DROP COLUMN [b];\n"
                                           "DROP TABLE [Gone];\n"
                                           "DROP TABLE [Never];\n");
-    QCOMPARE(run(script), Success + Success + Failure);
+    QCOMPARE(run(script), Success + Success + Failure +
+                              failures({"Таблица Never: Cannot drop the table 'Never', because it "
+                                        "does not exist or you do not have permission."}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Old")}));
     const QVector<StandIn::ColumnInfo> columns =
         server.columns(QStringLiteral("tempdb"), QStringLiteral("Old"));
@@ -204,7 +227,17 @@ void TestDeployment::noConnection()
 {
     window = new MainWindow();
     window->show();
-    QCOMPARE(run(DeptEmp), Failure + Failure);
+    const QString message = run(DeptEmp);
+    QVERIFY2(message.startsWith(Failure + Failure + QLatin1Char('\n')), qPrintable(message));
+    // No server answered: the driver's words stand in for its message.
+    const QStringList lines = message.split(QLatin1Char('\n')).mid(1);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Таблица Dept: ")) &&
+                 lines.at(0).size() > QStringLiteral("Таблица Dept: ").size(),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Таблица Emp: ")) &&
+                 lines.at(1).size() > QStringLiteral("Таблица Emp: ").size(),
+             qPrintable(lines.at(1)));
 }
 
 // The server drops the connection part way: no hang, the message tells which
