@@ -252,8 +252,8 @@ private slots:
     void quotedConstraintNames();
     void importedForeignKeys_data();
     void importedForeignKeys();
-    void addedColumnsAreUnique_data();
-    void addedColumnsAreUnique();
+    void namesAreUnique_data();
+    void namesAreUnique();
     void relationshipLeftOut_data();
     void relationshipLeftOut();
 };
@@ -883,6 +883,14 @@ void nameAlreadyTaken(Sheet &sheet)
     sheet.relate(dept, emp, "1:N");
 }
 
+// Both keys are one name to the server, which compares without letter case.
+void keyNamesInTwoLetterCases(Sheet &sheet)
+{
+    QGraphicsItem *dept = sheet.addEntity("Dept", {key("id", "int")});
+    QGraphicsItem *emp = sheet.addEntity("Emp", {key("ID", "int")});
+    sheet.relate(dept, emp, "1:1");
+}
+
 // The file reader and the import join an entity to itself; the dialog does not.
 void selfReferenceWithoutColumn(Sheet &sheet)
 {
@@ -891,9 +899,9 @@ void selfReferenceWithoutColumn(Sheet &sheet)
 }
 } // namespace
 
-// Every column a relationship adds, and every foreign-key constraint, has a
-// name of its own.
-void TestDdl::addedColumnsAreUnique_data()
+// Every column a relationship adds, and every key and foreign-key constraint,
+// has a name of its own.
+void TestDdl::namesAreUnique_data()
 {
     QTest::addColumn<Diagram>("diagram");
     QTest::addColumn<QString>("lastStatement");
@@ -907,13 +915,17 @@ void TestDdl::addedColumnsAreUnique_data()
         << &nameAlreadyTaken
         << "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),ID_FK int,"
            "id_FK_2 int CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK_2) REFERENCES Dept(id));";
+    QTest::newRow("key constraint name in another letter case")
+        << &keyNamesInTwoLetterCases
+        << "CREATE TABLE Emp(ID int NOT NULL CONSTRAINT PK_Emp_ID PRIMARY KEY(ID), CONSTRAINT "
+           "FK_Emp_Dept FOREIGN KEY (ID) REFERENCES Dept(id));";
     QTest::newRow("self-reference drawn")
         << &selfReferenceWithoutColumn
         << "CREATE TABLE Node(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),id_FK int "
            "CONSTRAINT FK_Node_Node FOREIGN KEY (id_FK) REFERENCES Node(id));";
 }
 
-void TestDdl::addedColumnsAreUnique()
+void TestDdl::namesAreUnique()
 {
     QFETCH(Diagram, diagram);
     QFETCH(QString, lastStatement);

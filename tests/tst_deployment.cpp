@@ -5,6 +5,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -35,6 +36,31 @@ const QString Chain = QStringLiteral(
     "CREATE TABLE T3(c int NOT NULL CONSTRAINT PK_c PRIMARY KEY(c),bid_FK int CONSTRAINT "
     "FK_T3_Base FOREIGN KEY (bid_FK) REFERENCES Base(bid));\n"
     "CREATE TABLE Base(bid int NOT NULL CONSTRAINT PK_bid PRIMARY KEY(bid));\n");
+
+// The foreign keys of a table as the server's catalog holds them: name, then
+// columns, referenced table and its columns.
+QStringList foreignKeys(const StandIn &server, const QString &table)
+{
+    QStringList keys;
+    for (const StandIn::ConstraintInfo &constraint :
+         server.constraints(QStringLiteral("tempdb"), table)) {
+        if (constraint.type != QLatin1String("FOREIGN KEY"))
+            continue;
+        keys.append(constraint.name + QLatin1Char(' ') + constraint.columns.join(',') + " -> " +
+                    constraint.referencedTable + QLatin1Char('(') +
+                    constraint.referencedColumns.join(',') + QLatin1Char(')'));
+    }
+    keys.sort();
+    return keys;
+}
+
+QStringList columnNames(const StandIn &server, const QString &table)
+{
+    QStringList names;
+    for (const StandIn::ColumnInfo &column : server.columns(QStringLiteral("tempdb"), table))
+        names.append(column.name);
+    return names;
+}
 
 QString repeated(const QString &phrase, int times)
 {
@@ -85,9 +111,15 @@ private slots:
     void deletionsOnImportedDiagram();
     void olderWindowRunsNewestScript();
 
+    void reservedAndIrregularNames();
+    void selfReferencesAndForeignKeysBetweenOnePair();
+
 private:
     void openWindow(const StandIn &server);
     QString run(const QString &script);
+    QString generateAndRun();
+    suzhnost *drawTable(const QString &name, const QList<DrawDriver::Attribute> &attributes);
+    void relateAsImported(QGraphicsItem *first, QGraphicsItem *second, const QString &columns);
     MainWindow *window = nullptr;
 };
 
@@ -322,6 +354,92 @@ void TestDeployment::olderWindowRunsNewestScript()
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
              QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+}
+
+// "Сформировать код", then the button of its window; the message it shows.
+QString TestDeployment::generateAndRun()
+{
+    window->ui->action_2->trigger();
+    if (!window->scriptWindow)
+        return QStringLiteral("<no script window>");
+    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
+    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+        return QStringLiteral("<no button to press>");
+    window->msgBox->hide();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return window->msgBox->isVisible() ? window->msgBox->text()
+                                       : QStringLiteral("<message box not shown>");
+}
+
+suzhnost *TestDeployment::drawTable(const QString &name,
+                                    const QList<DrawDriver::Attribute> &attributes)
+{
+    suzhnost *entity = DrawDriver::drawEntity(*window, name);
+    for (const DrawDriver::Attribute &attribute : attributes)
+        DrawDriver::drawAttribute(*window, entity, attribute);
+    return entity;
+}
+
+// A "1:N" relationship assembled as the import assembles one, carrying the
+// columns of the foreign key it was read from.
+void TestDeployment::relateAsImported(QGraphicsItem *first, QGraphicsItem *second,
+                                      const QString &columns)
+{
+    window->suzhA = first;
+    window->suzhB = second;
+    window->addNewSvyaz(QStringLiteral("1:N"), QString());
+    setSlot(window->newSvyaz.data(), RelationshipSlot::ImportedFkColumn, columns);
+}
+
+// Reserved words, blanks, a closing bracket and a ";" in names: the tables
+// reach the server under exactly these names.
+void TestDeployment::reservedAndIrregularNames()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *order = drawTable("Order", {{"Order ID", "int", 0, true}, {"Key", "varchar", 20}});
+    suzhnost *details = drawTable("Order Details",
+                                  {{"Line", "int", 0, true}, {"Percent", "int"}, {"a]b;c", "int"}});
+    QVERIFY(DrawDriver::drawRelationship(*window, order, details, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 2));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Order", "Order Details"}));
+    QCOMPARE(columnNames(server, "Order"), QStringList({"Order ID", "Key"}));
+    QCOMPARE(columnNames(server, "Order Details"),
+             QStringList({"Line", "Percent", "a]b;c", "Order ID_FK"}));
+    QCOMPARE(foreignKeys(server, "Order Details"),
+             QStringList{"FK_Order Details_Order Order ID_FK -> Order(Order ID)"});
+}
+
+// An entity that references itself, two foreign keys from one table to another
+// read from a database, and two relationships drawn between the same entities:
+// every table is created with all its foreign keys.
+void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *staff =
+        drawTable("Employees", {{"EmployeeID", "int", 0, true}, {"ReportsTo", "int"}});
+    relateAsImported(staff, staff, "ReportsTo");
+    suzhnost *address = drawTable("Address", {{"AddressID", "int", 0, true}});
+    suzhnost *header =
+        drawTable("Header", {{"ID", "int", 0, true}, {"BillTo", "int"}, {"ShipTo", "int"}});
+    relateAsImported(address, header, "BillTo");
+    relateAsImported(address, header, "ShipTo");
+    suzhnost *dept = drawTable("Dept", {{"id", "int", 0, true}});
+    suzhnost *emp = drawTable("Emp", {{"num", "int", 0, true}});
+    QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
+    QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 5));
+    QCOMPARE(foreignKeys(server, "Employees"),
+             QStringList{"FK_Employees_Employees ReportsTo -> Employees(EmployeeID)"});
+    QCOMPARE(foreignKeys(server, "Header"),
+             QStringList({"FK_Header_Address BillTo -> Address(AddressID)",
+                          "FK_Header_Address_2 ShipTo -> Address(AddressID)"}));
+    QCOMPARE(foreignKeys(server, "Emp"),
+             QStringList({"FK_Emp_Dept id_FK -> Dept(id)", "FK_Emp_Dept_2 id_FK_2 -> Dept(id)"}));
+    QCOMPARE(columnNames(server, "Header"), QStringList({"ID", "BillTo", "ShipTo"}));
 }
 
 QTEST_MAIN(TestDeployment)

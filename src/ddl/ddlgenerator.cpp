@@ -142,7 +142,8 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
 // Constraint names must be unique within a database, and every table in a
 // relationship names its key constraint after its key columns. The first table
 // in script order keeps PK_<columns>; a later one with the same columns takes
-// PK_<table>_<columns>.
+// PK_<table>_<columns>. Names differing only in letter case are the same name
+// to the server.
 void DdlGenerator::nameKeyConstraints()
 {
     QSet<QString> relatedNumbers;
@@ -156,17 +157,12 @@ void DdlGenerator::nameKeyConstraints()
             !hasRelationshipEntries(entity))
             continue;
         const QString columns = slotText(entity, EntitySlot::KeyNamesJoined);
-        QString name = QStringLiteral("PK_") + columns;
-        if (used.contains(name)) {
-            const QString qualified =
-                QStringLiteral("PK_") + entityName(entity) + QLatin1Char('_') + columns;
-            name = qualified;
-            // Two tables of the same name: their statements clash anyway.
-            for (int copy = 2; used.contains(name); ++copy)
-                name = qualified + QLatin1Char('_') + QString::number(copy);
-        }
-        used.insert(name);
-        m_keyConstraintNames.insert(entity, name);
+        const QString plain = QStringLiteral("PK_") + columns;
+        // Two tables of the same name take numbers: their statements clash anyway.
+        const QString qualified =
+            QStringLiteral("PK_") + entityName(entity) + QLatin1Char('_') + columns;
+        m_keyConstraintNames.insert(
+            entity, takeUniqueName(used.contains(folded(plain)) ? qualified : plain, used));
     }
 }
 
