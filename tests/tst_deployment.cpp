@@ -113,6 +113,7 @@ private slots:
 
     void reservedAndIrregularNames();
     void selfReferencesAndForeignKeysBetweenOnePair();
+    void tablesOfSchemas();
 
 private:
     void openWindow(const StandIn &server);
@@ -440,6 +441,27 @@ void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
     QCOMPARE(foreignKeys(server, "Emp"),
              QStringList({"FK_Emp_Dept id_FK -> Dept(id)", "FK_Emp_Dept_2 id_FK_2 -> Dept(id)"}));
     QCOMPARE(columnNames(server, "Header"), QStringList({"ID", "BillTo", "ShipTo"}));
+}
+
+// Entities named S.T are tables of schema S, created first where the database
+// lacks it; a ";" or a quote in a schema name does not split the statement.
+void TestDeployment::tablesOfSchemas()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *department = drawTable("Kadry.Otdel", {{"id", "int", 0, true}});
+    suzhnost *employee = drawTable("Kadry.Sotr", {{"num", "int", 0, true}});
+    drawTable("Sales Data;O'Hara.Order", {{"id", "int", 0, true}});
+    drawTable("dbo.Plain", {{"id", "int", 0, true}});
+    QVERIFY(DrawDriver::drawRelationship(*window, department, employee, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 4));
+    QStringList tables = server.tables(QStringLiteral("tempdb"));
+    tables.sort();
+    QCOMPARE(tables,
+             QStringList({"Kadry.Otdel", "Kadry.Sotr", "Plain", "Sales Data;O'Hara.Order"}));
+    QCOMPARE(foreignKeys(server, "Kadry.Sotr"),
+             QStringList{"FK_Kadry.Sotr_Kadry.Otdel id_FK -> Kadry.Otdel(id)"});
 }
 
 QTEST_MAIN(TestDeployment)
