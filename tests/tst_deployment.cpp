@@ -114,6 +114,7 @@ private slots:
     void reservedAndIrregularNames();
     void selfReferencesAndForeignKeysBetweenOnePair();
     void tablesOfSchemas();
+    void failedStatementsNamed();
 
 private:
     void openWindow(const StandIn &server);
@@ -462,6 +463,25 @@ void TestDeployment::tablesOfSchemas()
              QStringList({"Kadry.Otdel", "Kadry.Sotr", "Plain", "Sales Data;O'Hara.Order"}));
     QCOMPARE(foreignKeys(server, "Kadry.Sotr"),
              QStringList{"FK_Kadry.Sotr_Kadry.Otdel id_FK -> Kadry.Otdel(id)"});
+}
+
+// Each statement that fails is named after its schema or table, with the
+// server's message; those that succeed add only their phrase.
+void TestDeployment::failedStatementsNamed()
+{
+    StandIn server;
+    openWindow(server);
+    const QString schema = QString(129, QLatin1Char('s'));
+    drawTable(schema + QStringLiteral(".Long"), {{"id", "int", 0, true}});
+    drawTable("Fine", {{"id", "int", 0, true}});
+
+    const QString tooLong = QStringLiteral("The identifier that starts with '%1' is too long. "
+                                           "Maximum length is 128.")
+                                .arg(schema.left(128));
+    QCOMPARE(generateAndRun(), Failure + Success +
+                                   failures({"Схема " + schema + ": " + tooLong,
+                                             "Таблица " + schema + ".Long: " + tooLong}));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList{"Fine"});
 }
 
 QTEST_MAIN(TestDeployment)

@@ -18,8 +18,8 @@ QString bracketedName(const QString &name);
 // The name as is where it is regular, else bracketed.
 QString quotedName(const QString &name);
 
-// An entity name with exactly one dot names table T in schema S: "S.T".
-// Any other name is a table of the default schema.
+// An entity name with exactly one dot, neither first nor last, names table T
+// in schema S: "S.T". Any other name is a table of the default schema.
 struct TableName
 {
     QString schema; // empty: the default schema
