@@ -115,6 +115,7 @@ private slots:
     void selfReferencesAndForeignKeysBetweenOnePair();
     void tablesOfSchemas();
     void failedStatementsNamed();
+    void relationshipLeftOutBeforeQueuedDeletion();
 
 private:
     void openWindow(const StandIn &server);
@@ -482,6 +483,29 @@ void TestDeployment::failedStatementsNamed()
                                    failures({"Схема " + schema + ": " + tooLong,
                                              "Таблица " + schema + ".Long: " + tooLong}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList{"Fine"});
+}
+
+// A relationship without its main entity stays out of the script; the comment
+// that says so travels with the queued deletion after it, which still runs.
+void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
+{
+    StandIn server;
+    QVERIFY(server.exec(QStringLiteral("tempdb"), QStringLiteral("CREATE TABLE Old(a int);"))
+                .isEmpty());
+    openWindow(server);
+    suzhnost *dept = drawTable("Dept", {{"id", "int", 0, true}});
+    suzhnost *emp = drawTable("Emp", {{"num", "int", 0, true}});
+    svyaz *relationship = DrawDriver::drawRelationship(*window, dept, emp, "1:N");
+    QVERIFY(relationship);
+    setSlot(relationship, RelationshipSlot::FirstEntity, 0);
+    window->dbImported = true;
+    QVERIFY(DrawDriver::deleteItem(*window, drawTable("Old", {{"a", "int", 0, true}})));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 3));
+    QVERIFY(window->scriptText.contains(QStringLiteral("\n-- Связь «Dept — Emp» (1:N) не вошла в "
+                                                       "скрипт")));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Dept", "Emp"}));
+    QCOMPARE(foreignKeys(server, "Emp"), QStringList());
 }
 
 QTEST_MAIN(TestDeployment)
