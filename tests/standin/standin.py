@@ -107,13 +107,14 @@ TOKEN_RE = re.compile(r"""
 
 
 class Tok:
-    __slots__ = ("kind", "value", "raw", "start", "end")
+    __slots__ = ("kind", "value", "raw", "start", "end", "up")
 
     def __init__(self, kind, value, raw, start, end):
         self.kind, self.value, self.raw, self.start, self.end = kind, value, raw, start, end
+        self.up = value.upper() if kind == "word" else None   # a keyword as compared
 
     def is_word(self, *words):
-        return self.kind == "word" and self.value.upper() in words
+        return self.up in words
 
     def is_op(self, op):
         return self.kind == "op" and self.value == op
@@ -287,6 +288,7 @@ class Parser:
         self.toks = toks
         self.i = 0
         self.text = text      # the statement's source, when known
+        self.dry = False      # only read the statement, as the compilation of its batch
 
     def source(self, toks):
         """The text a run of the statement's tokens was read from."""
@@ -419,10 +421,6 @@ class Parser:
             self.fail()
         return self.toks[start:self.i]
 
-
-def source_of(toks, text, base):
-    """The text a run of tokens was read from."""
-    return text[toks[0].start - base:toks[-1].end - base] if toks else ""
 
 # --------------------------------------------------------------------------
 # Types
@@ -806,7 +804,11 @@ class Database:
         self.next_alias_id = FIRST_ALIAS_TYPE_ID
         self.sql = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
         self.databases_version = -1
-        self.changed = True    # the catalog tables lag behind the objects
+        # What the catalog tables lag behind in: ids of tables (with their constraints,
+        # indexes and triggers) and of modules to write anew; schemas, types, properties.
+        self.dirty = set()
+        self.global_dirty = True
+        self.written = set()   # ids whose rows the catalog tables hold
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.
@@ -857,14 +859,22 @@ class Database:
         self.by_id[o.object_id] = o
         if isinstance(o, Table):
             self.tables[(o.schema.schema_id, ikey(o.name))] = o
-        self.changed = True
+        self.touch(o)
 
     def unregister(self, o):
         self.objects.pop((o.schema.schema_id, ikey(o.name)), None)
         self.by_id.pop(o.object_id, None)
         if isinstance(o, Table):
             self.tables.pop((o.schema.schema_id, ikey(o.name)), None)
-        self.changed = True
+        self.touch(o)
+
+    def touch(self, o):
+        """Marks the rows of an object's table (or of a module of its own) out of date."""
+        owner = getattr(o, "table", None) or o
+        self.dirty.add(owner.object_id)
+
+    def touch_global(self):
+        self.global_dirty = True
 
     # ---- materialised catalog views
 
@@ -884,7 +894,7 @@ class Database:
             is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
             is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
             default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
-            PRIMARY KEY(object_id, column_id));
+            PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
@@ -903,8 +913,9 @@ class Database:
         CREATE INDEX sys_foreign_keys_ref ON sys_foreign_keys(referenced_object_id);
         CREATE TABLE sys_foreign_key_columns(constraint_object_id INT,
             constraint_column_id INT, parent_object_id INT, parent_column_id INT,
-            referenced_object_id INT, referenced_column_id INT);
-        CREATE INDEX sys_fkc_constraint ON sys_foreign_key_columns(constraint_object_id);
+            referenced_object_id INT, referenced_column_id INT,
+            PRIMARY KEY(constraint_object_id, constraint_column_id)) WITHOUT ROWID;
+        CREATE INDEX sys_foreign_keys_parent ON sys_foreign_keys(parent_object_id);
         CREATE INDEX sys_fkc_parent ON sys_foreign_key_columns(parent_object_id);
         CREATE TABLE sys_key_constraints(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
@@ -919,23 +930,25 @@ class Database:
             is_schema_published INT, is_disabled INT, is_not_for_replication INT,
             is_not_trusted INT, parent_column_id INT, definition TEXT,
             uses_database_collation INT, is_system_named INT);
+        CREATE INDEX sys_check_constraints_parent ON sys_check_constraints(parent_object_id);
         CREATE TABLE sys_default_constraints(name TEXT COLLATE TSQL,
             object_id INTEGER PRIMARY KEY, principal_id INT, schema_id INT,
             parent_object_id INT, type TEXT COLLATE TSQL, type_desc TEXT COLLATE TSQL,
             create_date TEXT, modify_date TEXT, is_ms_shipped INT, is_published INT,
             is_schema_published INT, parent_column_id INT, definition TEXT,
             is_system_named INT);
+        CREATE INDEX sys_default_constraints_parent
+            ON sys_default_constraints(parent_object_id);
         CREATE TABLE sys_indexes(object_id INT, name TEXT COLLATE TSQL, index_id INT,
             type INT, type_desc TEXT COLLATE TSQL, is_unique INT, data_space_id INT,
             ignore_dup_key INT, is_primary_key INT, is_unique_constraint INT,
             fill_factor INT, is_padded INT, is_disabled INT, is_hypothetical INT,
             allow_row_locks INT, allow_page_locks INT, has_filter INT,
-            filter_definition TEXT);
-        CREATE INDEX sys_indexes_object ON sys_indexes(object_id);
+            filter_definition TEXT, PRIMARY KEY(object_id, index_id)) WITHOUT ROWID;
         CREATE TABLE sys_index_columns(object_id INT, index_id INT, index_column_id INT,
             column_id INT, key_ordinal INT, partition_ordinal INT, is_descending_key INT,
-            is_included_column INT);
-        CREATE INDEX sys_index_columns_object ON sys_index_columns(object_id);
+            is_included_column INT, PRIMARY KEY(object_id, index_id, index_column_id))
+            WITHOUT ROWID;
         CREATE TABLE sys_sql_modules(object_id INTEGER PRIMARY KEY, definition TEXT,
             uses_ansi_nulls INT, uses_quoted_identifier INT, is_schema_bound INT);
         CREATE TABLE sys_triggers(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
@@ -960,10 +973,14 @@ class Database:
         CREATE TABLE isc_check_column_usage(TABLE_CATALOG TEXT COLLATE TSQL,
             TABLE_SCHEMA TEXT COLLATE TSQL, TABLE_NAME TEXT COLLATE TSQL,
             COLUMN_NAME TEXT COLLATE TSQL, CONSTRAINT_CATALOG TEXT COLLATE TSQL,
-            CONSTRAINT_SCHEMA TEXT COLLATE TSQL, CONSTRAINT_NAME TEXT COLLATE TSQL);
+            CONSTRAINT_SCHEMA TEXT COLLATE TSQL, CONSTRAINT_NAME TEXT COLLATE TSQL,
+            parent_object_id INT);
+        CREATE INDEX isc_ccu_parent ON isc_check_column_usage(parent_object_id);
         CREATE VIEW isc_constraint_column_usage AS SELECT TABLE_CATALOG, TABLE_SCHEMA,
             TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
-            FROM isc_key_column_usage UNION ALL SELECT * FROM isc_check_column_usage;
+            FROM isc_key_column_usage UNION ALL SELECT TABLE_CATALOG, TABLE_SCHEMA,
+            TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
+            FROM isc_check_column_usage;
         CREATE VIEW sys_tables AS SELECT * FROM sys_objects WHERE type = 'U';
         CREATE VIEW sys_views AS SELECT * FROM sys_objects WHERE type = 'V';
         CREATE VIEW sys_procedures AS SELECT * FROM sys_objects WHERE type = 'P';
@@ -1040,28 +1057,49 @@ class Database:
              for d in self.server.databases.values()])
         self.databases_version = self.server.databases_version
 
-    USER_ROWS = ("sys_columns", "sys_foreign_keys", "sys_foreign_key_columns",
-                 "sys_key_constraints", "sys_check_constraints", "sys_default_constraints",
-                 "sys_indexes", "sys_index_columns", "sys_sql_modules", "sys_triggers",
-                 "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
-                 "isc_check_column_usage")
+    # Rows of a table or module, found by its id: (catalog table, condition).
+    OWNED_ROWS = [
+        ("sys_sql_modules", "object_id = :id OR object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("sys_triggers", "object_id = :id OR parent_id = :id"),
+        ("isc_key_column_usage", "constraint_object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("isc_check_column_usage", "parent_object_id = :id"),
+        ("sys_foreign_key_columns", "parent_object_id = :id"),
+        ("sys_foreign_keys", "parent_object_id = :id"),
+        ("sys_key_constraints", "parent_object_id = :id"),
+        ("sys_check_constraints", "parent_object_id = :id"),
+        ("sys_default_constraints", "parent_object_id = :id"),
+        ("sys_index_columns", "object_id = :id"),
+        ("sys_indexes", "object_id = :id"),
+        ("sys_columns", "object_id = :id"),
+        ("sys_objects", "object_id = :id OR parent_object_id = :id"),
+    ]
+    GLOBAL_ROWS = ("sys_schemas", "sys_extended_properties")
 
     def refresh(self):
-        """Brings the catalog tables up to the objects after changes: the SQL Server
-        catalog is always current, so this runs before every read of it."""
-        if not self.changed:
+        """Brings the catalog tables up to the objects: SQL Server's catalog is always
+        current, so this runs after every batch and before every read of it."""
+        if not self.dirty and not self.global_dirty:
             return
         rows = CatalogRows(self)
         c = self.sql
         c.execute("BEGIN")
         try:
-            c.execute("DELETE FROM sys_objects WHERE is_ms_shipped = 0")
-            c.execute("DELETE FROM sys_types WHERE is_user_defined = 1")
-            c.execute("DELETE FROM sys_columns WHERE object_id NOT IN (%s)"
-                      % ",".join(str(oid) for _, oid in self.SYSTEM_OBJECTS))
-            for t in self.USER_ROWS:
-                if t != "sys_columns":
-                    c.execute("DELETE FROM " + t)
+            for oid in sorted(self.dirty):
+                if oid in self.written:
+                    for table, where in self.OWNED_ROWS:
+                        c.execute("DELETE FROM %s WHERE %s" % (table, where), {"id": oid})
+                    self.written.discard(oid)
+                o = self.by_id.get(oid)
+                if o is not None:
+                    rows.owner(o)
+                    self.written.add(oid)
+            if self.global_dirty:
+                c.execute("DELETE FROM sys_types WHERE is_user_defined = 1")
+                for table in self.GLOBAL_ROWS:
+                    c.execute("DELETE FROM " + table)
+                rows.globals()
             for table, values in rows.inserts():
                 if values:
                     marks = ",".join("?" * len(values[0]))
@@ -1070,24 +1108,38 @@ class Database:
         except Exception:
             c.execute("ROLLBACK")
             raise
-        self.changed = False
+        self.dirty.clear()
+        self.global_dirty = False
 
 
 class CatalogRows:
-    """The rows of the catalog tables, built from a database's objects."""
+    """Rows of the catalog tables, built from a database's objects."""
+
+    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_foreign_keys",
+              "sys_foreign_key_columns", "sys_key_constraints", "sys_check_constraints",
+              "sys_default_constraints", "sys_indexes", "sys_index_columns", "sys_sql_modules",
+              "sys_triggers", "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
+              "isc_check_column_usage")
 
     def __init__(self, db):
         self.db = db
-        self.rows = {}
-        for name in ("sys_objects", "sys_types") + Database.USER_ROWS:
-            self.rows[name] = []
-        for s in db.schemas.values():
+        self.rows = {name: [] for name in self.TABLES}
+
+    def owner(self, o):
+        """A table with its constraints and triggers, or a module of its own."""
+        self.object(o)
+        if isinstance(o, Table):
+            for k in o.constraints:
+                self.object(k)
+            for m in o.triggers:
+                self.object(m)
+
+    def globals(self):
+        for s in self.db.schemas.values():
             self.rows["sys_schemas"].append((s.name, s.schema_id, s.principal_id))
-        for a in db.aliases.values():
+        for a in self.db.aliases.values():
             self.alias(a)
-        for o in db.objects.values():
-            self.object(o)
-        for prop in db.properties:
+        for prop in self.db.properties:
             self.rows["sys_extended_properties"].append(
                 (prop[0], "OBJECT_OR_COLUMN" if prop[0] == 1 else "DATABASE") + prop[1:])
 
@@ -1176,7 +1228,8 @@ class CatalogRows:
                 sysnamed))
             for name in k.columns:
                 self.rows["isc_check_column_usage"].append((
-                    dbname, sname, t.name, t.column(name).name, dbname, sname, k.name))
+                    dbname, sname, t.name, t.column(name).name, dbname, sname, k.name,
+                    t.object_id))
             return
         elif k.kind == "D":
             col = t.column(k.columns[0])
@@ -1209,14 +1262,16 @@ OWN_LETTERS = {"й"}    # a letter of its own in the Cyrillic alphabets, not И 
 
 
 def letter_weight(ch):
+    """Primary weight: group (punctuation, digits, Latin, Greek, Cyrillic, other), then
+    the order within it."""
     o = ord(ch)
     if ch.isdigit():
-        return (1, unicodedata.digit(ch, 0), o)
+        return (1 << 21) + unicodedata.digit(ch, 0)
     if unicodedata.category(ch)[0] == "L":
         script = 2 if o < 0x250 else 3 if 0x370 <= o < 0x400 else 4 if 0x400 <= o < 0x530 \
             else 5
-        return (script, o, 0)
-    return (0, PUNCTUATION_ORDER.get(ch, 100 + o), 0)
+        return (script << 21) + o
+    return PUNCTUATION_ORDER.get(ch, 100 + o)
 
 
 def weightless(ch):
@@ -1225,22 +1280,30 @@ def weightless(ch):
     return unicodedata.category(ch) in ("Cf", "Cn")
 
 
+def packed(n):
+    return n.to_bytes(3, "big")
+
+
 @lru_cache(maxsize=65536)
 def sort_key(text):
+    """Keys that compare as the collation orders: letters first, then diacritics, then
+    what word sort sets aside; equal keys for names SQL Server takes as equal. Packed
+    into bytes, as the comparison runs for every pair a sort looks at."""
     folded = "".join(ch for ch in text.rstrip().casefold() if not weightless(ch))
     primary, accents, ignored = [], [], []
     for ch in folded:
         if ch in WORD_SORT_IGNORED:
-            ignored.append((len(primary), ord(ch)))
+            ignored.append(packed(len(primary)) + packed(ord(ch)))
             continue
         parts = ch if ch in OWN_LETTERS else unicodedata.normalize("NFD", ch)
         base, marks = parts[0], parts[1:]
         if unicodedata.combining(base) and primary:
-            accents[-1] += (ord(base),)
+            accents.insert(len(accents) - 1, packed(ord(base) + 1))
             continue
-        primary.append(letter_weight(base))
-        accents.append(tuple(ord(m) for m in marks))
-    return (tuple(primary), tuple(accents), tuple(ignored), folded)
+        primary.append(packed(letter_weight(base)))
+        accents.extend(packed(ord(m) + 1) for m in marks)
+        accents.append(packed(0))
+    return (b"".join(primary), b"".join(accents), b"".join(ignored), folded)
 
 
 def tsql_collate(a, b):
@@ -1527,6 +1590,43 @@ def collate_order_by(sql):
 
 
 @lru_cache(maxsize=4096)
+def result_names(sql):
+    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
+    name, else none for an expression. None when the list holds a *."""
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if select is None:
+        return None
+    end = next((i for i in top if i > select and toks[i].is_word(
+        "FROM", "WHERE", "GROUP", "ORDER", "UNION", "EXCEPT", "INTERSECT", "INTO")), len(toks))
+    first = select + 1
+    while first < end and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < end and toks[first].is_word("TOP"):
+        first += 2
+    names = []
+    for item in split_at_commas(toks, depths, first, end):
+        last = toks[item[-1]]
+        prev = toks[item[-2]] if len(item) > 1 else None
+        if last.is_op("*"):
+            return None
+        if prev is not None and prev.is_word("AS") and last.kind in ("word", "id", "str"):
+            names.append(last.value)
+        elif prev is not None and last.is_name and last.up not in RESERVED and \
+                not prev.is_op("."):
+            names.append(last.value)     # expression alias
+        elif all(toks[i].is_name or toks[i].is_op(".") for i in item):
+            names.append(last.value)
+        elif len(item) > 2 and toks[item[1]].is_op("=") and toks[item[0]].is_name:
+            names.append(toks[item[0]].value)    # alias = expression
+        else:
+            names.append("")
+    return names
+
+
+@lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
@@ -1763,10 +1863,13 @@ class Server:
         results = []
         with self.lock:
             try:
+                self.compile(session, nodes, text, params or {})
                 self.run_nodes(session, nodes, text, params or {}, results)
-            except BatchAborted:
-                pass
-        CURRENT.session = session
+            except BatchAborted as e:
+                if e.failure is not None:
+                    results = [e.failure]
+            CURRENT.session = session
+            session.db.refresh()
         return results
 
     def execute_script(self, session, text):
@@ -1779,6 +1882,22 @@ class Server:
                     res.line += first_line - 1
                 out.append((first_line, res))
         return out
+
+    def compile(self, session, nodes, text, params):
+        """Reads every statement of a batch before any runs, as SQL Server compiles a
+        batch: a syntax error keeps the whole batch from running."""
+        for node in nodes:
+            if node[0] == "block":
+                self.compile(session, node[1], text, params)
+            elif node[0] == "if":
+                self.compile(session, [n for n in node[2:] if n is not None], text, params)
+            else:
+                _, toks, stmt_text = node
+                try:
+                    self.statement(session, toks, stmt_text, params, dry=True)
+                except SqlError as e:
+                    if any(m[0] in COMPILE_ERRORS for m in e.messages):
+                        raise BatchAborted(self.failure(e, text, toks[0]))
 
     def run_nodes(self, session, nodes, text, params, results):
         for node in nodes:
@@ -1822,15 +1941,18 @@ class Server:
         res = self.select(session, "SELECT CASE WHEN %s THEN 1 ELSE 0 END" % expr, params)
         return bool(res.rows and res.rows[0][0])
 
-    def statement(self, session, toks, text, params):
+    def statement(self, session, toks, text, params, dry=False):
+        """Runs one statement; with dry, only reads it for the errors that keep its whole
+        batch from running."""
         p = Parser(list(toks), text)
+        p.dry = dry
         first = p.peek()
         if first is None:
             return Result()
         w = first.value.upper() if first.kind == "word" else ""
         db = session.db
         if w == "SELECT" or (first.is_op("(")):
-            return self.select(session, text, params)
+            return Result() if dry else self.select(session, text, params)
         if w == "CREATE":
             return self.create(session, p, text)
         if w == "DROP":
@@ -1847,6 +1969,8 @@ class Server:
         if w == "USE":
             p.take()
             name = p.name()
+            if p.dry:
+                return Result()
             target = self.database(name)
             if target is None:
                 raise SqlError(err(911, "Database '%s' does not exist. Make sure that the "
@@ -1870,6 +1994,8 @@ class Server:
                 p.take()
             return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
+            if dry:
+                return Result()
             raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
                                % w))
         raise syntax_error_at(first)
@@ -1886,10 +2012,12 @@ class Server:
             raise syntax_error_at(text if text.kind != "str" else severity)
         level = int(float(severity.value))
         message = err(50000, text.value, 1, level)
+        if p.dry:
+            return Result()
         if level > 10:
             raise SqlError(message)
         r = Result()
-        r.infos.append((0, 1, 0, text.value))
+        r.infos.append((50000, 1, level, text.value))
         return r
 
     # ---- EXEC
@@ -1907,7 +2035,7 @@ class Server:
                     pieces.append("" if v is None else str(v))
                 elif not t.is_op("+"):
                     raise syntax_error_at(t)
-            return self.execute(session, "".join(pieces))
+            return Result() if p.dry else self.execute(session, "".join(pieces))
         if p.peek() is not None and p.peek().kind == "var" and p.peek(1) is not None and \
                 p.peek(1).is_op("="):
             p.take()    # EXEC @status = procedure: the status is not kept
@@ -1932,7 +2060,7 @@ class Server:
             args.append((name, value))
             if not p.at_end():
                 p.expect_op(",")
-        return self.procedure(session, proc, args)
+        return Result() if p.dry else self.procedure(session, proc, args)
 
     # ---- SELECT
 
@@ -1957,6 +2085,9 @@ class Server:
         except sqlite3.Error as e:
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
+        own = result_names(text)
+        if own is not None and len(own) == len(names_out):
+            names_out = own
         return Result(column_kinds(names_out, rows), rows, len(rows), 0xC1)
 
     # ---- stored procedures called by name
@@ -2006,13 +2137,13 @@ class Server:
         alias = AliasType(name, db.next_alias_id, base, nullable, schema)
         db.next_alias_id += 1
         db.aliases[ikey(name)] = alias
-        db.changed = True
+        db.touch_global()
 
     def drop_alias_type(self, db, parts):
         if db.aliases.pop(ikey(parts[-1]), None) is None:
             raise SqlError(err(218, "Cannot find the type '%s', because it does not "
                                "exist or you do not have permission." % parts[-1]))
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def add_property(self, db, a):
@@ -2043,7 +2174,7 @@ class Server:
                     major = k.object_id
         db.properties.append((klass, major, minor, a["@name"],
                               None if a["@value"] is None else str(a["@value"])))
-        db.changed = True
+        db.touch_global()
         return Result()
 
     # ---- CREATE
@@ -2055,7 +2186,8 @@ class Server:
             return self.create_table(db, p)
         if p.word("DATABASE"):
             name = p.name()
-            self.create_database(name)   # file placement and options are not kept
+            if not p.dry:
+                self.create_database(name)   # file placement and options are not kept
             return Result()
         if p.word("SCHEMA"):
             return self.create_schema(db, p)
@@ -2083,12 +2215,14 @@ class Server:
                 p.name()
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         if db.schema(name) is not None:
             raise SqlError(err(2714, "There is already an object named '%s' in the database."
                                % name, 6))
         db.schemas[ikey(name)] = Schema(name, db.next_schema_id, 1)
         db.next_schema_id += 1
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def schema_for_create(self, db, parts):
@@ -2108,7 +2242,6 @@ class Server:
 
     def create_type(self, db, p):
         parts = p.qualified_name()
-        schema = self.schema_for_create(db, parts)
         p.expect_word("FROM")
         base = parse_type(p, 1, {})
         nullable = True
@@ -2119,7 +2252,9 @@ class Server:
             p.word("NULL")
         if not p.at_end():
             p.fail()
-        self.add_alias(db, parts[-1], schema, base, nullable)
+        if p.dry:
+            return Result()
+        self.add_alias(db, parts[-1], self.schema_for_create(db, parts), base, nullable)
         return Result()
 
     def new_object(self, o, db):
@@ -2148,11 +2283,15 @@ class Server:
             if p.word("DATABASE", "ALL"):
                 return Result()     # DDL triggers live outside sys.objects
             tparts = p.qualified_name()
+            if p.dry:
+                return Result()
             table = db.table(tparts)
             if table is None:
                 raise SqlError(err(8197, "The object '%s' does not exist or is invalid for "
                                    "this operation." % ".".join(x for x in tparts if x)))
             schema = table.schema
+        elif p.dry:
+            return Result()
         else:
             schema = self.schema_for_create(db, parts)
         existing = db.objects.get((schema.schema_id, ikey(parts[-1])))
@@ -2166,7 +2305,7 @@ class Server:
         if existing is not None:
             existing.definition = text
             existing.modified = self.now()
-            db.changed = True
+            db.touch(existing)
             return Result()
         m = Module(kind, parts[-1], schema, text)
         m.table = table
@@ -2367,9 +2506,10 @@ class Server:
 
     def create_table(self, db, p):
         parts = p.qualified_name()
-        db = self.target_db(db, parts)
         name = parts[-1]
-        schema = self.schema_for_create(db, parts)
+        if not p.dry:
+            db = self.target_db(db, parts)
+            schema = self.schema_for_create(db, parts)
         p.expect_op("(")
         columns, constraints = [], []
         self.parse_table_elements(db, p, columns, constraints, in_create=True)
@@ -2383,6 +2523,8 @@ class Server:
                 p.skip_parens()
             else:
                 p.fail()
+        if p.dry:
+            return Result()
         if (schema.schema_id, ikey(name)) in db.objects:
             raise SqlError(err(2714, "There is already an object named '%s' in the database."
                                % name, 6))
@@ -2592,6 +2734,8 @@ class Server:
         self.skip_index_options(p)
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         table = db.table(parts)
         written = ".".join(x for x in parts if x)
         if table is None:
@@ -2622,7 +2766,7 @@ class Server:
         ix.filter = filt
         ix.index_id = 1 if clustered else table.free_index_id()
         table.indexes.append(ix)
-        db.changed = True
+        db.touch(table)
         return Result()
 
     # ---- DROP
@@ -2634,6 +2778,8 @@ class Server:
             return self.drop_tables(db, p)
         if p.word("DATABASE"):
             name = p.name()
+            if p.dry:
+                return Result()
             if session.db.name.casefold() == name.casefold():
                 raise SqlError(err(3702, "Cannot drop database \"%s\" because it is "
                                    "currently in use." % name))
@@ -2641,7 +2787,8 @@ class Server:
             return Result()
         if p.word("TYPE"):
             self.if_exists(p)
-            return self.drop_alias_type(db, p.qualified_name())
+            parts = p.qualified_name()
+            return Result() if p.dry else self.drop_alias_type(db, parts)
         if p.word("SCHEMA"):
             return self.drop_schema(db, p)
         if p.word("INDEX"):
@@ -2660,6 +2807,8 @@ class Server:
     def drop_schema(self, db, p):
         quiet = self.if_exists(p)
         name = p.name()
+        if p.dry:
+            return Result()
         s = db.schema(name)
         if s is None:
             if quiet:
@@ -2673,18 +2822,20 @@ class Server:
             raise SqlError(err(3729, "Cannot drop schema '%s' because it is being referenced "
                                "by object '%s'." % (s.name, user.name), 1))
         del db.schemas[ikey(name)]
-        db.changed = True
+        db.touch_global()
         return Result()
 
     def drop_index(self, db, p):
         self.if_exists(p)
         parts = p.qualified_name()
-        if p.word("ON"):
-            table = db.table(p.qualified_name())
-            name = parts[-1]
+        on = p.qualified_name() if p.word("ON") else None
+        if p.dry:
+            return Result()
+        name = parts[-1]
+        if on is not None:
+            table = db.table(on)
         else:
             table = db.table(parts[:-1]) if len(parts) > 1 else None
-            name = parts[-1]
         ix = table.index(name) if table is not None else None
         if ix is None:
             raise SqlError(err(3701, "Cannot drop the index '%s', because it does not exist "
@@ -2695,7 +2846,7 @@ class Server:
                                % (table.name, ix.name, "PRIMARY KEY" if ix.is_primary_key
                                   else "UNIQUE KEY"), 4))
         table.indexes.remove(ix)
-        db.changed = True
+        db.touch(table)
         return Result()
 
     def drop_modules(self, db, p):
@@ -2706,6 +2857,8 @@ class Server:
             lists.append(p.qualified_name())
         if not p.at_end():
             p.fail()
+        if p.dry:
+            return Result()
         for parts in lists:
             m = db.lookup(parts, Module)
             if m is None or MODULE_WORDS.get(m.word.upper(), "FUNCTION") != word:
@@ -2731,6 +2884,8 @@ class Server:
         if not p.at_end():
             p.fail()
         r = Result()
+        if p.dry:
+            return r
         for parts in names:
             table = db.table(parts)
             written = ".".join(x for x in parts if x)
@@ -2751,6 +2906,7 @@ class Server:
         for m in list(table.triggers):
             self.remove_module(db, m)
         db.properties = [x for x in db.properties if x[1] != table.object_id]
+        db.touch_global()
         db.unregister(table)
 
     def remove_constraint(self, db, k):
@@ -2766,58 +2922,75 @@ class Server:
     # ---- ALTER TABLE
 
     def alter_table(self, db, p):
+        """Reads the whole statement first, as SQL Server compiles it, then acts."""
         parts = p.qualified_name()
-        table = db.table(parts)
-        if table is None:
-            raise SqlError(err(4902, "Cannot find the object \"%s\" because it does not exist "
-                               "or you do not have permissions."
-                               % ".".join(x for x in parts if x), 1))
         checked = None
         if p.word("WITH"):
             checked = p.expect_word("CHECK", "NOCHECK").is_word("CHECK")
         if p.peek() is not None and p.peek().is_word("CHECK", "NOCHECK") and \
                 p.peek(1) is not None and p.peek(1).is_word("CONSTRAINT"):
-            return self.enable_constraints(db, table, p, checked)
-        if p.word("DROP"):
+            enable = p.take().is_word("CHECK")
+            p.expect_word("CONSTRAINT")
+            names = None if p.word("ALL") else self.names(p)
+            action = lambda table: self.enable_constraints(db, table, enable, names, checked)
+        elif p.word("DROP"):
             if p.word("CONSTRAINT"):
                 quiet = self.if_exists(p)
                 cname = p.name()
-                k = db.objects.get((table.schema.schema_id, ikey(cname)))
-                if not isinstance(k, Constraint) or k.table is not table:
-                    if quiet:
-                        return Result()
-                    raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
-                                   err(3727, "Could not drop constraint. See previous errors.",
-                                       0))
-                if k.kind in ("PK", "UQ"):
-                    users = [fk for fk in table.referenced_by
-                             if sorted(map(ikey, fk.ref_columns)) ==
-                             sorted(map(ikey, k.columns))]
-                    if users:
-                        raise SqlError(err(3725, "The constraint '%s' is being referenced by "
-                                           "table '%s', foreign key constraint '%s'."
-                                           % (k.name, users[0].table.name, users[0].name), 0),
-                                       err(3727, "Could not drop constraint. See previous "
-                                           "errors.", 0))
-                self.remove_constraint(db, k)
-                return Result()
-            p.expect_word("COLUMN")
-            names = [p.name()]
-            while p.op(","):
-                p.word("COLUMN")
-                names.append(p.name())
-            if not p.at_end():
-                p.fail()
-            for cname in names:
-                self.drop_column(db, table, cname)
-            return Result()
-        if p.word("ADD"):
+                action = lambda table: self.drop_constraint(db, table, cname, quiet)
+            else:
+                p.expect_word("COLUMN")
+                names = [p.name()]
+                while p.op(","):
+                    p.word("COLUMN")
+                    names.append(p.name())
+                action = lambda table: self.drop_columns(db, table, names)
+        elif p.word("ADD"):
             columns, constraints = [], []
             self.parse_table_elements(db, p, columns, constraints, in_create=False)
-            if not p.at_end():
-                p.fail()
-            return self.add_elements(db, table, columns, constraints, checked)
-        p.fail()
+            action = lambda table: self.add_elements(db, table, columns, constraints, checked)
+        else:
+            p.fail()
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        table = db.table(parts)
+        if table is None:
+            raise SqlError(err(4902, "Cannot find the object \"%s\" because it does not exist "
+                               "or you do not have permissions."
+                               % ".".join(x for x in parts if x), 1))
+        return action(table)
+
+    @staticmethod
+    def names(p):
+        names = [p.name()]
+        while p.op(","):
+            names.append(p.name())
+        return names
+
+    def drop_constraint(self, db, table, cname, quiet):
+        k = db.objects.get((table.schema.schema_id, ikey(cname)))
+        if not isinstance(k, Constraint) or k.table is not table:
+            if quiet:
+                return Result()
+            raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
+                           err(3727, "Could not drop constraint. See previous errors.", 0))
+        if k.kind in ("PK", "UQ"):
+            users = [fk for fk in table.referenced_by
+                     if sorted(map(ikey, fk.ref_columns)) == sorted(map(ikey, k.columns))]
+            if users:
+                raise SqlError(err(3725, "The constraint '%s' is being referenced by table "
+                                   "'%s', foreign key constraint '%s'."
+                                   % (k.name, users[0].table.name, users[0].name), 0),
+                               err(3727, "Could not drop constraint. See previous errors.", 0))
+        self.remove_constraint(db, k)
+        return Result()
+
+    def drop_columns(self, db, table, names):
+        for cname in names:
+            self.drop_column(db, table, cname)
+        return Result()
 
     def add_elements(self, db, table, columns, constraints, checked):
         for col in columns:
@@ -2845,18 +3018,15 @@ class Server:
             if k.kind in ("F", "C"):
                 k.not_trusted = checked is False
             self.attach_constraint(db, table, k)
-        db.changed = True
+        db.touch(table)
         return Result()
 
-    def enable_constraints(self, db, table, p, checked):
-        enable = p.take().is_word("CHECK")
-        p.expect_word("CONSTRAINT")
-        if p.word("ALL"):
+    def enable_constraints(self, db, table, enable, names, checked):
+        if names is None:
             chosen = [k for k in table.constraints if k.kind in ("F", "C")]
         else:
             chosen = []
-            while True:
-                cname = p.name()
+            for cname in names:
                 k = db.objects.get((table.schema.schema_id, ikey(cname)))
                 if not isinstance(k, Constraint) or k.table is not table or \
                         k.kind not in ("F", "C"):
@@ -2864,10 +3034,6 @@ class Server:
                                    err(4916, "Could not enable or disable the constraint. See "
                                        "previous errors.", 0))
                 chosen.append(k)
-                if not p.op(","):
-                    break
-        if not p.at_end():
-            p.fail()
         for k in chosen:
             k.disabled = not enable
             if not enable:
@@ -2875,7 +3041,7 @@ class Server:
             elif checked:
                 k.not_trusted = False
             k.modified = self.now()
-        db.changed = True
+        db.touch(table)
         return Result()
 
     def drop_column(self, db, table, cname):
@@ -2903,7 +3069,8 @@ class Server:
         del table.by_name[ikey(cname)]
         db.properties = [x for x in db.properties
                          if not (x[1] == table.object_id and x[2] == col.column_id)]
-        db.changed = True
+        db.touch(table)
+        db.touch_global()
 
     # ---- control channel views
 
@@ -2951,6 +3118,10 @@ class Server:
 
 class BatchAborted(Exception):
     """A compile error: the rest of the batch does not run."""
+
+    def __init__(self, failure=None):
+        super().__init__()
+        self.failure = failure    # the Result that reports it, when found before running
 
 
 def as_compared(value):

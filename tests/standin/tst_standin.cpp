@@ -115,6 +115,7 @@ private slots:
     void accepted();
     void schemaCreation_data();
     void schemaCreation();
+    void samplesLoad();
     void sampleCatalogs_data();
     void sampleCatalogs();
     void sampleColumnsBySchema();
@@ -130,6 +131,7 @@ private:
     StandIn &samples();
     std::unique_ptr<StandIn> m_server;
     std::unique_ptr<StandIn> m_samples;
+    QStringList m_sampleErrors;
 };
 
 void TestStandIn::initTestCase()
@@ -868,12 +870,20 @@ StandIn &TestStandIn::samples()
             QFile file(QFINDTESTDATA(QString("../fixtures/%1.sql").arg(name)));
             if (!file.open(QIODevice::ReadOnly))
                 qFatal("fixture %s missing", name);
-            const QStringList errors = m_samples->exec("master", QString::fromUtf8(file.readAll()));
-            if (!errors.isEmpty())
-                qWarning("%s: %s", name, qPrintable(errors.join('\n')));
+            for (const QString &error :
+                 m_samples->exec("master", QString::fromUtf8(file.readAll())))
+                m_sampleErrors << QString(name) + ": " + error;
         }
     }
     return *m_samples;
+}
+
+void TestStandIn::samplesLoad()
+{
+    // The sample scripts, as SSMS and Microsoft's samples write them, run without an error.
+    QVERIFY(samples().isRunning());
+    QVERIFY2(m_sampleErrors.isEmpty(), qPrintable(m_sampleErrors.join('\n')));
+    QCOMPARE(samples().tables("pubs_like").size(), 8);
 }
 
 void TestStandIn::sampleCatalogs_data()
@@ -1076,6 +1086,7 @@ void TestStandIn::scriptBatches()
     QCOMPARE(m_server->exec("master", "CREATE DATABASE batches"), QStringList());
     const QString script = QStringLiteral("CREATE TABLE First(id int)\n"
                                           "GO\n"
+                                          "CREATE TABLE Second(id int)\n"
                                           "CREATE TABLE Order(id int)\n"
                                           "GO\n"
                                           "PRINT N'still running'\n"
@@ -1088,10 +1099,10 @@ void TestStandIn::scriptBatches()
     const QJsonArray errors = answer.value("errors").toArray();
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors[0].toObject().value("number").toInt(), 156);
-    QCOMPARE(errors[0].toObject().value("line").toInt(), 3);
-    // A failing statement does not stop the rest of its batch.
+    QCOMPARE(errors[0].toObject().value("line").toInt(), 4);
+    // A statement that fails as it runs does not stop the rest of its batch.
     QCOMPARE(errors[1].toObject().value("number").toInt(), 2714);
-    QCOMPARE(errors[1].toObject().value("line").toInt(), 6);
+    QCOMPARE(errors[1].toObject().value("line").toInt(), 7);
     QCOMPARE(answer.value("infos").toArray().first().toString(), QString("still running"));
     QCOMPARE(m_server->tables("batches"), (QStringList{"First", "Third"}));
 }
