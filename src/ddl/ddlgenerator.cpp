@@ -316,7 +316,7 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
         leaveOut(relationship, MissingEnd);
         return false;
     }
-    const TableColumns &firstColumns = *m_columns.find(first);
+    const TableColumns firstColumns = m_columns.value(first);
     clause.referencedEntity = slotText(relationship, RelationshipSlot::FirstName);
     clause.referencedColumns = firstColumns.keyNames;
     clause.columns = importedColumns(relationship);
