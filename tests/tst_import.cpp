@@ -120,9 +120,11 @@ CatalogTable catalogTable(int id, const QString &schema, const QString &name,
 }
 
 CatalogForeignKey catalogForeignKey(const QString &name, int parentId, int referencedId,
-                                    const QStringList &columns)
+                                    const QStringList &columns,
+                                    const QStringList &referencedColumns = {})
 {
     CatalogForeignKey foreignKey;
+    foreignKey.referencedColumns = referencedColumns;
     foreignKey.name = name;
     foreignKey.parentId = parentId;
     foreignKey.referencedId = referencedId;
@@ -209,6 +211,51 @@ QStringList primaryKeyOf(const StandIn &server, const QString &database, const Q
     return {};
 }
 
+// Every attribute as "entity|column definition|key marker" and every
+// relationship as "main|secondary|degree|foreign-key columns", sorted.
+QStringList describeSheet(const QGraphicsScene *scene)
+{
+    QStringList lines;
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity)) {
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            lines.append(QStringList{entityName(entity),
+                                     slotText(attribute, AttributeSlot::ColumnDef),
+                                     slotText(attribute, AttributeSlot::KeyMarker)}
+                             .join(QLatin1Char('|')));
+        }
+    }
+    for (QGraphicsItem *relationship : itemsOfKind(scene, Kind::Relationship)) {
+        lines.append(QStringList{slotText(relationship, RelationshipSlot::FirstName),
+                                 slotText(relationship, RelationshipSlot::SecondName),
+                                 slotText(relationship, RelationshipSlot::Degree),
+                                 slotText(relationship, RelationshipSlot::ImportedFkColumn)}
+                         .join(QLatin1Char('|')));
+    }
+    lines.sort();
+    return lines;
+}
+
+// What a table needs to be recreated as it was: each column's name, system
+// type and size, and the primary key.
+QStringList describeTables(const StandIn &server, const QString &database)
+{
+    QStringList lines;
+    for (const QString &table : server.tables(database)) {
+        for (const StandIn::ColumnInfo &column : server.columns(database, table)) {
+            lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                             .arg(table, column.name, column.baseType)
+                             .arg(column.maxLength)
+                             .arg(column.precision)
+                             .arg(column.scale));
+        }
+        QStringList key = primaryKeyOf(server, database, table);
+        key.sort();
+        lines.append(table + QStringLiteral("|key|") + key.join(QLatin1Char(',')));
+    }
+    lines.sort();
+    return lines;
+}
+
 // The relationship that the import made for a constraint: found by its second
 // entity's name and, where given, its first entity's name.
 QGraphicsItem *relationshipBetween(const QGraphicsScene *scene, const QString &second,
@@ -240,6 +287,8 @@ private slots:
     void seededDatabase();
     void sampleDatabase_data();
     void sampleDatabase();
+    void sampleDatabaseRoundTrip_data();
+    void sampleDatabaseRoundTrip();
     void secondImportAddsACopy();
     void cyrillicNames_data();
     void cyrillicNames();
@@ -464,6 +513,15 @@ void TestImport::drawingRules_data()
         << QStringList{"OrderLines|LineNotes|1:1|1:1|ProductID,OrderID",
                        "Orders|OrderLines|1:N|1:N|OrderID"}
         << true;
+
+    Catalog pairs = lines;
+    pairs.tables[1] =
+        catalogTable(2, dbo, "LineNotes", {"LineOrder", "LineProduct", "Note"}, {"Note"});
+    pairs.foreignKeys = {catalogForeignKey("FK_LineNotes_OrderLines", 2, 1,
+                                           {"LineProduct", "LineOrder"}, {"ProductID", "OrderID"})};
+    QTest::newRow("two-column key listed against the referenced key's order")
+        << pairs << QStringList{"OrderLines", "LineNotes", "Orders"}
+        << QStringList{"OrderLines|LineNotes|1:N|1:N|LineOrder,LineProduct"} << true;
 
     Catalog outside = shop;
     outside.foreignKeys.append(catalogForeignKey("FK_Orders_Archive", 2, 99, {"OrderID"}));
@@ -771,6 +829,46 @@ void TestImport::sampleDatabase()
     relationships.sort();
     QCOMPARE(relationships, expected.relationships);
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+void TestImport::sampleDatabaseRoundTrip_data()
+{
+    sampleDatabase_data();
+}
+
+// Imported, scripted, run on an empty database and imported again, a database
+// as SQL Server's tools write it comes back with the same tables, columns,
+// types, keys, foreign keys and degrees.
+void TestImport::sampleDatabaseRoundTrip()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, database);
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString copy = database + QStringLiteral("_copy");
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE ") + copy).isEmpty());
+    connectTo(server, database);
+    window->ui->action_5->trigger();
+    const QStringList imported = describeSheet(window->scene);
+    QVERIFY(!imported.isEmpty());
+
+    DbDriver::chooseDatabase(*window, copy);
+    const QString message = generateAndRun(*window);
+    const QString success = QStringLiteral("Таблица успешно добавлена. ");
+    QCOMPARE(message, success.repeated(server.tables(database).size()));
+    QCOMPARE(describeTables(server, copy), describeTables(server, database));
+    QCOMPARE(expectedFromServer(server, copy).relationships,
+             expectedFromServer(server, database).relationships);
+
+    const QString firstScript = window->scriptText;
+    window->ui->action_6->trigger();
+    window->ui->action_5->trigger();
+    QCOMPARE(describeSheet(window->scene), imported);
+    window->ui->action_2->trigger();
+    QCOMPARE(window->scriptText, firstScript);
 }
 
 // The import adds to the sheet; each copy of a table counts its own keys once,

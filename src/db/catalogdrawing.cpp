@@ -49,6 +49,21 @@ QString degreeOf(const CatalogForeignKey &foreignKey, const CatalogTable &refere
     return OneToMany;
 }
 
+// The script refers to the main entity's key in the order its attributes
+// stand, so the foreign key's own columns are kept in that order too: each
+// then pairs with the column it references, whatever order the constraint
+// lists them in.
+QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const CatalogTable &main)
+{
+    QStringList paired;
+    for (const CatalogColumn &column : main.columns) {
+        const int at = foreignKey.referencedColumns.indexOf(column.name);
+        if (at >= 0)
+            paired.append(foreignKey.columns.value(at));
+    }
+    return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
+}
+
 // The referenced table is the main end. The relationship keeps the foreign
 // key's own columns, so that the script names them again.
 void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
@@ -62,7 +77,7 @@ void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
     svyaz *relationship =
         window.createRelationship(main.entity, secondary.entity, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            foreignKey.columns.join(QLatin1Char(',')));
+            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
     if (degree == OneToMany)
         window.dbImportPending = true;
 }

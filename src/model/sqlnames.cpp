@@ -99,6 +99,14 @@ QString quotedTableName(const QString &entityName)
     return quotedName(name.schema) + QLatin1Char('.') + quotedName(name.table);
 }
 
+QString bracketedTableName(const QString &entityName)
+{
+    const TableName name = tableNameOfEntity(entityName);
+    if (name.schema.isEmpty())
+        return bracketedName(name.table);
+    return bracketedName(name.schema) + QLatin1Char('.') + bracketedName(name.table);
+}
+
 QString unicodeLiteral(const QString &text)
 {
     QString escaped = text;

@@ -29,6 +29,8 @@ TableName tableNameOfEntity(const QString &entityName);
 // The table as a script names it, each part quoted on its own: "S.T",
 // "[Sales Data].Product"; a name without schema as quotedName gives it.
 QString quotedTableName(const QString &entityName);
+// The same with every part bracketed, regular or not: "[S].[T]", "[T]".
+QString bracketedTableName(const QString &entityName);
 
 // A string literal of Unicode text: N'...' with "'" doubled.
 QString unicodeLiteral(const QString &text);

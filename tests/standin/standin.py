@@ -453,6 +453,11 @@ SCALED_TYPES = {"time", "datetime2", "datetimeoffset"}
 FIRST_ALIAS_TYPE_ID = 257
 
 
+def system_type_under(base):
+    """The system type a type is stored as: sysname is nvarchar(128)."""
+    return "nvarchar" if base == "sysname" else base
+
+
 class ColType:
     """A column's type as declared: base system type, alias, sizes."""
     __slots__ = ("base", "alias", "alias_id", "max_length", "precision", "scale")
@@ -3086,7 +3091,7 @@ class Server:
         if t is None:
             raise KeyError("no table %s in %s" % (tname, dbname))
         return [{"name": c.name, "type": c.type.alias or c.type.base,
-                 "base_type": c.type.base, "max_length": c.type.max_length,
+                 "base_type": system_type_under(c.type.base), "max_length": c.type.max_length,
                  "precision": c.type.precision, "scale": c.type.scale,
                  "nullable": c.nullable, "column_id": c.column_id,
                  "identity": c.identity, "computed": c.computed} for c in t.columns]
