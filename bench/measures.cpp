@@ -7,7 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "db/catalogstatements.h"
+#include "db/catalogreader.h"
 #include "db/queryrows.h"
 #include "ddl/scriptexecution.h"
 #include "model/itemdata.h"
@@ -253,43 +253,22 @@ Sample executeWithCursors(int tables)
     return executeStatements(tables, Fetch::Scrollable);
 }
 
-// The statements the import sends, in its order and with its caching of
-// per-table answers, read either forward-only and whole (as the import reads
-// them) or through the driver's default scrollable query (server cursors).
-namespace Catalog {
-using namespace CatalogStatement;
-
-int readCatalog(Fetch fetch)
+// The import's own reading of the catalog, forward-only and whole (as the
+// import reads it) or through the driver's default scrollable query (server
+// cursors); the number of rows it carries.
+int catalogRows(Fetch fetch)
 {
-    auto run = [fetch](QSqlQuery &query, const QString &statement) {
-        return runStatement(query, statement, fetch).value_or(Rows());
-    };
-    QHash<QString, Rows> known;
-    auto cached = [&known, fetch](QSqlQuery &query, const QString &statement,
-                                  const QString &placeholder, const QString &id) {
-        const QString key = statement + id;
-        if (!known.contains(key))
-            known.insert(key,
-                         runPrepared(query, statement, placeholder, id, fetch).value_or(Rows()));
-        return known.value(key);
-    };
-    QSqlQuery q1, q2, q3, q4;
-    int rows = run(q1, TablesAndColumns).size();
-    for (const QStringList &table : run(q1, UserTables)) {
-        rows +=
-            runPrepared(q2, PrimaryKeyColumnsByName, QStringLiteral(":id2"), table.value(0), fetch)
-                .value_or(Rows())
-                .size();
+    const Catalog catalog = readCatalog(fetch);
+    int rows = 0;
+    for (const CatalogTable &table : catalog.tables) {
+        rows += table.columns.size() + table.primaryKey.size();
+        for (const QStringList &key : table.uniqueKeys)
+            rows += key.size();
     }
-    rows += run(q1, ForeignKeyNames).size();
-    for (const QStringList &column : run(q1, ForeignKeyColumns)) {
-        rows += cached(q2, TableNameById, QStringLiteral(":id"), column.value(1)).size();
-        rows += cached(q3, PrimaryKeyColumnsById, QStringLiteral(":id2"), column.value(2)).size();
-        rows += cached(q4, UserTableNameById, QStringLiteral(":id3"), column.value(2)).size();
-    }
+    for (const CatalogForeignKey &foreignKey : catalog.foreignKeys)
+        rows += foreignKey.columns.size();
     return rows;
 }
-} // namespace Catalog
 
 Sample catalogReads(int tables, Fetch fetch)
 {
@@ -300,7 +279,7 @@ Sample catalogReads(int tables, Fetch fetch)
     const int requestsBefore = env.requests();
     QElapsedTimer timer;
     timer.start();
-    const int rows = Catalog::readCatalog(fetch);
+    const int rows = catalogRows(fetch);
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;

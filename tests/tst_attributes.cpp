@@ -131,6 +131,15 @@ atribut *attributeFromTexts(Sheet &sheet, const QString &name, const QString &ma
     return attribute;
 }
 
+QStringList offeredTypes(atrparam *dialog)
+{
+    auto *types = field<QComboBox>(dialog, "comboBox");
+    QStringList offered;
+    for (int row = 0; row < types->count(); ++row)
+        offered << types->itemText(row);
+    return offered;
+}
+
 QGraphicsTextItem *nameTextOf(const QGraphicsItem *attribute)
 {
     return qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute));
@@ -209,6 +218,10 @@ private slots:
     void editDialogShowsAttribute_data();
     void editDialogShowsAttribute();
     void everyOpeningHasFreshDialog();
+    void unlistedTypeJoinsThatDialog_data();
+    void unlistedTypeJoinsThatDialog();
+    void lengthTypedWithKeys_data();
+    void lengthTypedWithKeys();
 
     void hoverShowsDeleteHandle();
     void draggingAttributeReshapesLine();
@@ -484,6 +497,10 @@ void TestAttributes::dialogAnswer_data()
     QTest::newRow("plain money after a length")
                                    << "price" << "money"   << 7  << false << "nokey"  << 0;
     QTest::newRow("empty name")    << ""      << "char"    << 5  << false << "nokey"  << 5;
+    QTest::newRow("plain varchar of 255")
+                                   << "memo"  << "varchar" << 255 << false << "nokey" << 255;
+    QTest::newRow("key char of the longest length")
+                                   << "code"  << "char"    << 8000 << true << "key"   << 8000;
     // clang-format on
 }
 
@@ -740,10 +757,28 @@ void TestAttributes::editDialogShowsAttribute_data()
         << false << "money" << 0 << "price money";
     QTest::newRow("length 255")
         << "nokey" << "memo" << "char" << "255"
-        << false << "char" << 99 << "memo char(99)";
+        << false << "char" << 255 << "memo char(255)";
+    QTest::newRow("varchar of the longest length")
+        << "nokey" << "memo" << "varchar" << "8000"
+        << false << "varchar" << 8000 << "memo varchar(8000)";
+    QTest::newRow("longer than the field offers")
+        << "nokey" << "memo" << "varchar" << "9000"
+        << false << "varchar" << 9000 << "memo varchar(9000)";
     QTest::newRow("type not in the list")
         << "nokey" << "born" << "datetime2" << "8"
-        << false << "char" << 0 << "born char(0)";
+        << false << "datetime2" << 0 << "born datetime2";
+    QTest::newRow("nvarchar with its length")
+        << "nokey" << "title" << "nvarchar(40)" << ""
+        << false << "nvarchar(40)" << 0 << "title nvarchar(40)";
+    QTest::newRow("decimal key with precision and scale")
+        << "key" << "price" << "decimal(8,2)" << ""
+        << true << "decimal(8,2)" << 0 << "price decimal(8,2)";
+    QTest::newRow("uniqueidentifier key")
+        << "key" << "guid" << "uniqueidentifier" << "0"
+        << true << "uniqueidentifier" << 0 << "guid uniqueidentifier";
+    QTest::newRow("char of maximum length")
+        << "nokey" << "code" << "char" << "-1"
+        << false << "char(max)" << 0 << "code char(max)";
     QTest::newRow("varchar of maximum length")
         << "nokey" << "notes" << "varchar" << "-1"
         << false << "varchar(max)" << 0 << "notes varchar(max)";
@@ -801,6 +836,104 @@ void TestAttributes::everyOpeningHasFreshDialog()
     confirm(second);
     QVERIFY(!second);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), QStringLiteral("heading varchar(40)"));
+}
+
+void TestAttributes::unlistedTypeJoinsThatDialog_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("keyType");
+
+    QTest::newRow("nvarchar(40)") << "nokey"
+                                  << "nvarchar(40)"
+                                  << "";
+    QTest::newRow("decimal(8,2) key") << "key"
+                                      << "decimal(8,2)"
+                                      << "decimal(8,2)";
+    QTest::newRow("varbinary(max)") << "nokey"
+                                    << "varbinary(max)"
+                                    << "";
+    QTest::newRow("uniqueidentifier key") << "key"
+                                          << "uniqueidentifier"
+                                          << "uniqueidentifier";
+}
+
+// The type a database or a file gave is offered beside the seven and kept on
+// confirm; another type chosen in its place is taken as chosen, and the next
+// attribute's dialog offers the seven again.
+void TestAttributes::unlistedTypeJoinsThatDialog()
+{
+    QFETCH(QString, marker);
+    QFETCH(QString, type);
+    QFETCH(QString, keyType);
+    const QStringList sevenTypes{"char",    "int",          "float", "money",
+                                 "varchar", "varchar(max)", "date"};
+
+    Sheet sheet;
+    atribut *attribute = attributeFromTexts(sheet, QStringLiteral("field"), marker, type, "0");
+    if (isKeyMarker(marker))
+        addToSlot(sheet.entity, EntitySlot::KeyCount, 1);
+    atrparam *dialog = openEditor(sheet, attribute);
+    QVERIFY(dialog);
+    QCOMPARE(offeredTypes(dialog), sevenTypes + QStringList{type});
+    QCOMPARE(field<QComboBox>(dialog, "comboBox")->currentText(), type);
+    QVERIFY(!field<QSpinBox>(dialog, "spinBox")->isEnabled());
+    confirm(dialog);
+    QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), "field " + type);
+    QCOMPARE(slotText(attribute, AttributeSlot::FkColumnDef), "field_FK " + type);
+    QCOMPARE(slotText(attribute, AttributeSlot::KeyMarker), marker);
+    QCOMPARE(slotText(sheet.entity, EntitySlot::KeyType), keyType);
+    QCOMPARE(keyCount(sheet.entity), isKeyMarker(marker) ? 1 : 0);
+
+    dialog = openEditor(sheet, attribute);
+    QVERIFY(dialog);
+    fill(dialog, {"field", "varchar", 30, isKeyMarker(marker)});
+    confirm(dialog);
+    QCOMPARE(slotText(attribute, AttributeSlot::Type), QStringLiteral("varchar"));
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), QStringLiteral("field varchar(30)"));
+
+    atribut *next = addPlaceholder(sheet);
+    QVERIFY(next && next->editor);
+    QCOMPARE(offeredTypes(next->editor), sevenTypes);
+}
+
+void TestAttributes::lengthTypedWithKeys_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("columnDefinition");
+    QTest::newRow("char of 255") << "char"
+                                 << "255"
+                                 << "memo char(255)";
+    QTest::newRow("varchar of 8000") << "varchar"
+                                     << "8000"
+                                     << "memo varchar(8000)";
+    QTest::newRow("varchar of 40") << "varchar"
+                                   << "40"
+                                   << "memo varchar(40)";
+}
+
+// The length field takes what SQL Server takes for char and varchar, key by key.
+void TestAttributes::lengthTypedWithKeys()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, keys);
+    QFETCH(QString, columnDefinition);
+    Sheet sheet;
+    QPointer<atribut> attribute = addPlaceholder(sheet);
+    QVERIFY(attribute && attribute->editor);
+    atrparam *dialog = attribute->editor;
+    fill(dialog, {"memo", type, 0, false});
+    auto *length = field<QSpinBox>(dialog, "spinBox");
+    length->setFocus();
+    QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(length, keys);
+    QCOMPARE(length->text(), keys);
+    confirm(dialog);
+    QVERIFY(attribute);
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
+    QCOMPARE(slotText(attribute, AttributeSlot::Length), keys);
 }
 
 void TestAttributes::hoverShowsDeleteHandle()

@@ -151,6 +151,20 @@ struct Sheet
         return Fixture::relate(window, first, second, degree);
     }
 
+    // A relationship as the import assembles it: through the creation member,
+    // with the checks of the dialog left to the catalog; `columns` is what the
+    // foreign key read from the database had.
+    QGraphicsItem *relateImported(QGraphicsItem *first, QGraphicsItem *second,
+                                  const QString &degree, const QString &columns)
+    {
+        window.suzhA = first;
+        window.suzhB = second;
+        window.addNewSvyaz(degree, QString());
+        setSlot(window.newSvyaz, RelationshipSlot::ImportedFkColumn, columns);
+        window.dbImportPending = true;
+        return window.newSvyaz;
+    }
+
     void generate() { window.ui->action_2->trigger(); }
 
     QWidget *scriptWindow() const { return window.scriptWindow; }
@@ -232,6 +246,16 @@ private slots:
 
     void scriptWindowForm();
     void everyRunOpensNewWindowWithSameScript();
+
+    void quotedNames_data();
+    void quotedNames();
+    void quotedConstraintNames();
+    void importedForeignKeys_data();
+    void importedForeignKeys();
+    void namesAreUnique_data();
+    void namesAreUnique();
+    void relationshipLeftOut_data();
+    void relationshipLeftOut();
 };
 
 void TestDdl::cleanup()
@@ -293,8 +317,7 @@ void TestDdl::workedExampleRelated()
 }
 
 // The import leaves the relationship it read with the referencing column's
-// name and sets the one-shot switch; the first clause names that column, the
-// next run adds a column of its own.
+// name and sets its switch; every run names that column and adds none.
 void TestDdl::workedExampleImportForm()
 {
     Sheet sheet;
@@ -314,10 +337,8 @@ void TestDdl::workedExampleImportForm()
     QVERIFY(!sheet.window.dbImportPending);
 
     sheet.generate();
-    QCOMPARE(sheet.window.scriptText,
-             linesOf({DeptInRelationship,
-                      EmpInRelationship + ",dept_id int,id_FK int CONSTRAINT FK_Emp_Dept FOREIGN "
-                                          "KEY (id_FK) REFERENCES Dept(id));"}));
+    QCOMPARE(sheet.editorText(), expected);
+    QCOMPARE(sheet.window.scriptText, expected);
 }
 
 namespace {
@@ -650,6 +671,333 @@ void TestDdl::everyRunOpensNewWindowWithSameScript()
     QCOMPARE(sheet.editorText(), firstEditor);
     QCOMPARE(sheet.window.scriptText, firstScript);
     QCOMPARE(firstScript.count(QStringLiteral("CREATE TABLE")), 3);
+}
+
+namespace {
+QString schemaCreation(const QString &nameLiteral, const QString &bracketed)
+{
+    return QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'%1') EXEC "
+                          "sys.sp_executesql N'CREATE SCHEMA %2';")
+        .arg(nameLiteral, bracketed);
+}
+} // namespace
+
+// Names that are no regular identifiers, or are reserved words, go between
+// brackets with "]" doubled; an entity named S.T is table T of schema S, each
+// part quoted on its own, and the schema is created first unless it is dbo.
+void TestDdl::quotedNames_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QString>("keyColumn");
+    QTest::addColumn<QString>("plainColumn");
+    QTest::addColumn<QStringList>("script");
+
+    QTest::newRow("regular names as typed")
+        << "Отдел2"
+        << "_id"
+        << "x$y#"
+        << QStringList{"CREATE TABLE Отдел2(_id int,x$y# varchar(50), PRIMARY KEY(_id));"};
+    QTest::newRow("reserved words")
+        << "Order"
+        << "Key"
+        << "percent"
+        << QStringList{
+               "CREATE TABLE [Order]([Key] int,[percent] varchar(50), PRIMARY KEY([Key]));"};
+    QTest::newRow("blanks and a closing bracket")
+        << "Order Details"
+        << "Line No"
+        << "a]b"
+        << QStringList{"CREATE TABLE [Order Details]([Line No] int,[a]]b] varchar(50), "
+                       "PRIMARY KEY([Line No]));"};
+    QTest::newRow("digit first, variable sign first")
+        << "1C"
+        << "@id"
+        << "2nd"
+        << QStringList{"CREATE TABLE [1C]([@id] int,[2nd] varchar(50), PRIMARY KEY([@id]));"};
+    QTest::newRow("table of a schema")
+        << "Kadry.Otdel"
+        << "id"
+        << "title"
+        << QStringList{schemaCreation("Kadry", "[Kadry]"),
+                       "CREATE TABLE Kadry.Otdel(id int,title varchar(50), PRIMARY KEY(id));"};
+    QTest::newRow("schema and table quoted apart")
+        << "Sales Data.Order"
+        << "id"
+        << "title"
+        << QStringList{schemaCreation("Sales Data", "[Sales Data]"),
+                       "CREATE TABLE [Sales Data].[Order](id int,title varchar(50), "
+                       "PRIMARY KEY(id));"};
+    QTest::newRow("quote and bracket in a schema name")
+        << "O'Hara]s.T"
+        << "id"
+        << "title"
+        << QStringList{schemaCreation("O''Hara]s", "[O''Hara]]s]"),
+                       "CREATE TABLE [O'Hara]]s].T(id int,title varchar(50), PRIMARY KEY(id));"};
+    QTest::newRow("dbo exists")
+        << "dbo.Order"
+        << "id"
+        << "title"
+        << QStringList{"CREATE TABLE dbo.[Order](id int,title varchar(50), PRIMARY KEY(id));"};
+    QTest::newRow("two dots name no schema")
+        << "a.b.c"
+        << "id"
+        << "title"
+        << QStringList{"CREATE TABLE [a.b.c](id int,title varchar(50), PRIMARY KEY(id));"};
+}
+
+void TestDdl::quotedNames()
+{
+    QFETCH(QString, entity);
+    QFETCH(QString, keyColumn);
+    QFETCH(QString, plainColumn);
+    QFETCH(QStringList, script);
+
+    Sheet sheet;
+    sheet.addEntity(entity, {key(keyColumn, "int"), column(plainColumn, "varchar", 50)});
+    sheet.generate();
+    QCOMPARE(sheet.window.scriptText, linesOf(script));
+    QCOMPARE(sheet.editorText(), linesOf(script));
+}
+
+// Key and foreign-key constraint names built from such names are quoted as a
+// whole, and so are the columns a relationship adds.
+void TestDdl::quotedConstraintNames()
+{
+    Sheet sheet;
+    QGraphicsItem *order = sheet.addEntity("Order", {key("Order ID", "int")});
+    QGraphicsItem *details =
+        sheet.addEntity("Order Details", {key("Line", "int"), column("Key", "int")});
+    sheet.relate(order, details, "1:N");
+    sheet.generate();
+
+    QCOMPARE(sheet.window.scriptText,
+             linesOf({"CREATE TABLE [Order]([Order ID] int NOT NULL CONSTRAINT [PK_Order ID] "
+                      "PRIMARY KEY([Order ID]));",
+                      "CREATE TABLE [Order Details](Line int NOT NULL CONSTRAINT PK_Line PRIMARY "
+                      "KEY(Line),[Key] int,[Order ID_FK] int CONSTRAINT [FK_Order Details_Order] "
+                      "FOREIGN KEY ([Order ID_FK]) REFERENCES [Order]([Order ID]));"}));
+}
+
+namespace {
+// Orders and their lines: the line's key holds the order's key.
+void keyPartReferencesWholeKey(Sheet &sheet)
+{
+    QGraphicsItem *orders = sheet.addEntity("Orders", {key("OrderID", "int")});
+    QGraphicsItem *lines = sheet.addEntity(
+        "Lines", {key("OrderID", "int"), key("ProductID", "int"), column("Qty", "int")});
+    sheet.relateImported(orders, lines, "1:1", "OrderID");
+}
+
+void compositeForeignKey(Sheet &sheet)
+{
+    QGraphicsItem *store = sheet.addEntity("Store", {key("region", "int"), key("num", "int")});
+    QGraphicsItem *sale = sheet.addEntity(
+        "Sale", {key("id", "int"), column("sregion", "int"), column("snum", "int")});
+    sheet.relateImported(store, sale, "1:N", "sregion,snum");
+}
+
+// An order billed to one address and shipped to another.
+void twoForeignKeysToOneTable(Sheet &sheet)
+{
+    QGraphicsItem *address = sheet.addEntity("Address", {key("AddressID", "int")});
+    QGraphicsItem *header = sheet.addEntity(
+        "Header", {key("ID", "int"), column("BillTo", "int"), column("ShipTo", "int")});
+    sheet.relateImported(address, header, "1:N", "BillTo");
+    sheet.relateImported(address, header, "1:N", "ShipTo");
+}
+
+void selfReference(Sheet &sheet)
+{
+    QGraphicsItem *staff =
+        sheet.addEntity("Employees", {key("EmployeeID", "int"), column("ReportsTo", "int")});
+    sheet.relateImported(staff, staff, "1:N", "ReportsTo");
+}
+} // namespace
+
+// A relationship that carries the columns of the foreign key it was read from
+// uses them as they are, in every run: no column is added, and the second run
+// writes what the first did.
+void TestDdl::importedForeignKeys_data()
+{
+    QTest::addColumn<Diagram>("diagram");
+    QTest::addColumn<QStringList>("script");
+
+    QTest::newRow("1:1 on a part of the key")
+        << &keyPartReferencesWholeKey
+        << QStringList{"CREATE TABLE Orders(OrderID int NOT NULL CONSTRAINT PK_OrderID PRIMARY "
+                       "KEY(OrderID));",
+                       "CREATE TABLE Lines(OrderID int,ProductID int NOT NULL CONSTRAINT "
+                       "PK_OrderID_ProductID PRIMARY KEY(OrderID,ProductID),Qty int, "
+                       "CONSTRAINT FK_Lines_Orders FOREIGN KEY (OrderID) REFERENCES "
+                       "Orders(OrderID));"};
+    QTest::newRow("two columns in key order")
+        << &compositeForeignKey
+        << QStringList{"CREATE TABLE Store(region int,num int NOT NULL CONSTRAINT PK_region_num "
+                       "PRIMARY KEY(region,num));",
+                       "CREATE TABLE Sale(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),"
+                       "sregion int,snum int, CONSTRAINT FK_Sale_Store FOREIGN KEY (sregion,snum) "
+                       "REFERENCES Store(region,num));"};
+    QTest::newRow("two foreign keys to one table")
+        << &twoForeignKeysToOneTable
+        << QStringList{"CREATE TABLE Address(AddressID int NOT NULL CONSTRAINT PK_AddressID "
+                       "PRIMARY KEY(AddressID));",
+                       "CREATE TABLE Header(ID int NOT NULL CONSTRAINT PK_ID PRIMARY KEY(ID),"
+                       "BillTo int,ShipTo int, CONSTRAINT FK_Header_Address FOREIGN KEY (BillTo) "
+                       "REFERENCES Address(AddressID), CONSTRAINT FK_Header_Address_2 FOREIGN "
+                       "KEY (ShipTo) REFERENCES Address(AddressID));"};
+    QTest::newRow("self-reference")
+        << &selfReference
+        << QStringList{"CREATE TABLE Employees(EmployeeID int NOT NULL CONSTRAINT PK_EmployeeID "
+                       "PRIMARY KEY(EmployeeID),ReportsTo int, CONSTRAINT FK_Employees_Employees "
+                       "FOREIGN KEY (ReportsTo) REFERENCES Employees(EmployeeID));"};
+}
+
+void TestDdl::importedForeignKeys()
+{
+    QFETCH(Diagram, diagram);
+    QFETCH(QStringList, script);
+
+    Sheet sheet;
+    diagram(sheet);
+    for (int run = 1; run <= 2; ++run) {
+        sheet.generate();
+        QCOMPARE(sheet.window.scriptText, linesOf(script));
+        QCOMPARE(sheet.editorText(), linesOf(script));
+    }
+}
+
+namespace {
+void drawnTwiceBetweenSamePair(Sheet &sheet)
+{
+    QGraphicsItem *dept = sheet.addEntity("Dept", {key("id", "int")});
+    QGraphicsItem *emp = sheet.addEntity("Emp", {key("num", "int")});
+    sheet.relate(dept, emp, "1:N");
+    sheet.relate(dept, emp, "1:N");
+}
+
+// The table has a column of the name the relationship would add.
+void nameAlreadyTaken(Sheet &sheet)
+{
+    QGraphicsItem *dept = sheet.addEntity("Dept", {key("id", "int")});
+    QGraphicsItem *emp = sheet.addEntity("Emp", {key("num", "int"), column("ID_FK", "int")});
+    sheet.relate(dept, emp, "1:N");
+}
+
+// Both keys are one name to the server, which compares without letter case.
+void keyNamesInTwoLetterCases(Sheet &sheet)
+{
+    QGraphicsItem *dept = sheet.addEntity("Dept", {key("id", "int")});
+    QGraphicsItem *emp = sheet.addEntity("Emp", {key("ID", "int")});
+    sheet.relate(dept, emp, "1:1");
+}
+
+// The file reader and the import join an entity to itself; the dialog does not.
+void selfReferenceWithoutColumn(Sheet &sheet)
+{
+    QGraphicsItem *node = sheet.addEntity("Node", {key("id", "int")});
+    sheet.window.joinEntities(node, node, "1:N", QString());
+}
+} // namespace
+
+// Every column a relationship adds, and every key and foreign-key constraint,
+// has a name of its own.
+void TestDdl::namesAreUnique_data()
+{
+    QTest::addColumn<Diagram>("diagram");
+    QTest::addColumn<QString>("lastStatement");
+
+    QTest::newRow("two relationships between the same entities")
+        << &drawnTwiceBetweenSamePair
+        << "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),id_FK int "
+           "CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK) REFERENCES Dept(id),id_FK_2 int "
+           "CONSTRAINT FK_Emp_Dept_2 FOREIGN KEY (id_FK_2) REFERENCES Dept(id));";
+    QTest::newRow("column name taken in any letter case")
+        << &nameAlreadyTaken
+        << "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),ID_FK int,"
+           "id_FK_2 int CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK_2) REFERENCES Dept(id));";
+    QTest::newRow("key constraint name in another letter case")
+        << &keyNamesInTwoLetterCases
+        << "CREATE TABLE Emp(ID int NOT NULL CONSTRAINT PK_Emp_ID PRIMARY KEY(ID), CONSTRAINT "
+           "FK_Emp_Dept FOREIGN KEY (ID) REFERENCES Dept(id));";
+    QTest::newRow("self-reference drawn")
+        << &selfReferenceWithoutColumn
+        << "CREATE TABLE Node(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),id_FK int "
+           "CONSTRAINT FK_Node_Node FOREIGN KEY (id_FK) REFERENCES Node(id));";
+}
+
+void TestDdl::namesAreUnique()
+{
+    QFETCH(Diagram, diagram);
+    QFETCH(QString, lastStatement);
+
+    Sheet sheet;
+    diagram(sheet);
+    sheet.generate();
+    QStringList lines = sheet.window.scriptText.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.last(), lastStatement);
+}
+
+namespace {
+// The main end is not on the sheet, as an import that could not find the
+// referenced table left it.
+void mainEndMissing(Sheet &sheet)
+{
+    const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, "1:N");
+    setSlot(pair.relationship, RelationshipSlot::FirstEntity, 0);
+}
+
+// Emp got a second key column after the "1:1" was drawn.
+void oneToOneKeysApart(Sheet &sheet)
+{
+    const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, "1:1");
+    sheet.addAttribute(pair.emp, key("code", "int"));
+}
+} // namespace
+
+// A relationship that cannot become a foreign key is left out of the script;
+// the script says so in a comment, and the message names it.
+void TestDdl::relationshipLeftOut_data()
+{
+    QTest::addColumn<Diagram>("diagram");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("message");
+
+    const QString missingEnd = QStringLiteral(
+        "Связь «Dept — Emp» (1:N) не вошла в скрипт: одной из её сущностей нет на листе.");
+    QTest::newRow("main end not on the sheet")
+        << &mainEndMissing
+        << QStringList{"CREATE TABLE Dept(id int,title varchar(50), PRIMARY KEY(id));",
+                       EmpInRelationship + ");", "-- " + missingEnd}
+        << MissingKeyMessage + "\n" + missingEnd;
+    const QString keysApart =
+        QStringLiteral("Связь «Dept — Emp» (1:1) не вошла в скрипт: столбцов внешнего ключа 2, "
+                       "а в первичном ключе сущности «Dept» 1.");
+    QTest::newRow("1:1 whose keys no longer match")
+        << &oneToOneKeysApart
+        << QStringList{DeptInRelationship,
+                       "CREATE TABLE Emp(num int,code int NOT NULL CONSTRAINT PK_num_code PRIMARY "
+                       "KEY(num,code),memo varchar(max));",
+                       "-- " + keysApart}
+        << keysApart;
+}
+
+void TestDdl::relationshipLeftOut()
+{
+    QFETCH(Diagram, diagram);
+    QFETCH(QStringList, script);
+    QFETCH(QString, message);
+
+    Sheet sheet;
+    diagram(sheet);
+    sheet.window.msgBox->hide();
+    sheet.generate();
+
+    QCOMPARE(sheet.window.scriptText, linesOf(script));
+    QVERIFY(!sheet.window.scriptText.contains(QStringLiteral("()")));
+    QVERIFY(sheet.runButton()->isEnabled());
+    QVERIFY(sheet.window.msgBox->isVisible());
+    QCOMPARE(sheet.window.msgBox->text(), message);
 }
 
 QTEST_MAIN(TestDdl)

@@ -346,6 +346,10 @@ void TestDeletion::importedDiagramQueuesStatements_data()
                                              << "c"
                                              << "[t]]; DROP DATABASE x; --]"
                                              << "[c]";
+    QTest::newRow("table of another schema") << "SalesLT.Product"
+                                             << "Name"
+                                             << "[SalesLT].[Product]"
+                                             << "[Name]";
 }
 
 void TestDeletion::importedDiagramQueuesStatements()

@@ -5,6 +5,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
 #include "standin.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -36,9 +37,50 @@ const QString Chain = QStringLiteral(
     "FK_T3_Base FOREIGN KEY (bid_FK) REFERENCES Base(bid));\n"
     "CREATE TABLE Base(bid int NOT NULL CONSTRAINT PK_bid PRIMARY KEY(bid));\n");
 
+// The foreign keys of a table as the server's catalog holds them: name, then
+// columns, referenced table and its columns.
+QStringList foreignKeys(const StandIn &server, const QString &table)
+{
+    QStringList keys;
+    for (const StandIn::ConstraintInfo &constraint :
+         server.constraints(QStringLiteral("tempdb"), table)) {
+        if (constraint.type != QLatin1String("FOREIGN KEY"))
+            continue;
+        keys.append(constraint.name + QLatin1Char(' ') + constraint.columns.join(',') + " -> " +
+                    constraint.referencedTable + QLatin1Char('(') +
+                    constraint.referencedColumns.join(',') + QLatin1Char(')'));
+    }
+    keys.sort();
+    return keys;
+}
+
+QStringList columnNames(const StandIn &server, const QString &table)
+{
+    QStringList names;
+    for (const StandIn::ColumnInfo &column : server.columns(QStringLiteral("tempdb"), table))
+        names.append(column.name);
+    return names;
+}
+
 QString repeated(const QString &phrase, int times)
 {
     return phrase.repeated(times);
+}
+
+// The lines that follow the phrases: each failed statement's table and what
+// the server said, as SQL Server words it.
+QString failures(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += QLatin1Char('\n') + line;
+    return text;
+}
+
+QString exists(const QString &table)
+{
+    return QStringLiteral("Таблица %1: There is already an object named '%1' in the database.")
+        .arg(table);
 }
 
 int timesSent(const StandIn &server, const QString &fragment)
@@ -69,9 +111,18 @@ private slots:
     void deletionsOnImportedDiagram();
     void olderWindowRunsNewestScript();
 
+    void reservedAndIrregularNames();
+    void selfReferencesAndForeignKeysBetweenOnePair();
+    void tablesOfSchemas();
+    void failedStatementsNamed();
+    void relationshipLeftOutBeforeQueuedDeletion();
+
 private:
     void openWindow(const StandIn &server);
     QString run(const QString &script);
+    QString generateAndRun();
+    suzhnost *drawTable(const QString &name, const QList<DrawDriver::Attribute> &attributes);
+    void relateAsImported(QGraphicsItem *first, QGraphicsItem *second, const QString &columns);
     MainWindow *window = nullptr;
 };
 
@@ -139,7 +190,9 @@ void TestDeployment::scriptRunTwice()
     StandIn server;
     openWindow(server);
     QCOMPARE(run(DeptEmp + Chain), repeated(Success, 6));
-    QCOMPARE(run(DeptEmp + Chain), repeated(Failure, 6));
+    QCOMPARE(run(DeptEmp + Chain),
+             repeated(Failure, 6) + failures({exists("Dept"), exists("Base"), exists("Emp"),
+                                              exists("T1"), exists("T2"), exists("T3")}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), 6);
 }
 
@@ -166,7 +219,10 @@ void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
         "CREATE TABLE Base(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
         "CREATE TABLE Orphan(a int NOT NULL CONSTRAINT PK_a PRIMARY KEY(a),m_FK int CONSTRAINT "
         "FK_Orphan_Missing FOREIGN KEY (m_FK) REFERENCES Missing(m));\n");
-    QCOMPARE(run(script), Success + Failure);
+    QCOMPARE(run(script), Success + Failure +
+                              failures({"Таблица Orphan: Foreign key 'FK_Orphan_Missing' "
+                                        "references invalid table 'Missing'. Could not create "
+                                        "constraint or index. See previous errors."}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Base")}));
 }
 
@@ -182,7 +238,9 @@ void TestDeployment::queuedDeletions()
     const QString script = QStringLiteral("ALTER TABLE [Old] DROP COLUMN [b];\n"
                                           "DROP TABLE [Gone];\n"
                                           "DROP TABLE [Never];\n");
-    QCOMPARE(run(script), Success + Success + Failure);
+    QCOMPARE(run(script), Success + Success + Failure +
+                              failures({"Таблица Never: Cannot drop the table 'Never', because it "
+                                        "does not exist or you do not have permission."}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Old")}));
     const QVector<StandIn::ColumnInfo> columns =
         server.columns(QStringLiteral("tempdb"), QStringLiteral("Old"));
@@ -204,7 +262,17 @@ void TestDeployment::noConnection()
 {
     window = new MainWindow();
     window->show();
-    QCOMPARE(run(DeptEmp), Failure + Failure);
+    const QString message = run(DeptEmp);
+    QVERIFY2(message.startsWith(Failure + Failure + QLatin1Char('\n')), qPrintable(message));
+    // No server answered: the driver's words stand in for its message.
+    const QStringList lines = message.split(QLatin1Char('\n')).mid(1);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Таблица Dept: ")) &&
+                 lines.at(0).size() > QStringLiteral("Таблица Dept: ").size(),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Таблица Emp: ")) &&
+                 lines.at(1).size() > QStringLiteral("Таблица Emp: ").size(),
+             qPrintable(lines.at(1)));
 }
 
 // The server drops the connection part way: no hang, the message tells which
@@ -289,6 +357,155 @@ void TestDeployment::olderWindowRunsNewestScript()
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
              QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+}
+
+// "Сформировать код", then the button of its window; the message it shows.
+QString TestDeployment::generateAndRun()
+{
+    window->ui->action_2->trigger();
+    if (!window->scriptWindow)
+        return QStringLiteral("<no script window>");
+    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
+    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+        return QStringLiteral("<no button to press>");
+    window->msgBox->hide();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return window->msgBox->isVisible() ? window->msgBox->text()
+                                       : QStringLiteral("<message box not shown>");
+}
+
+suzhnost *TestDeployment::drawTable(const QString &name,
+                                    const QList<DrawDriver::Attribute> &attributes)
+{
+    suzhnost *entity = DrawDriver::drawEntity(*window, name);
+    for (const DrawDriver::Attribute &attribute : attributes)
+        DrawDriver::drawAttribute(*window, entity, attribute);
+    return entity;
+}
+
+// A "1:N" relationship assembled as the import assembles one, carrying the
+// columns of the foreign key it was read from.
+void TestDeployment::relateAsImported(QGraphicsItem *first, QGraphicsItem *second,
+                                      const QString &columns)
+{
+    window->suzhA = first;
+    window->suzhB = second;
+    window->addNewSvyaz(QStringLiteral("1:N"), QString());
+    setSlot(window->newSvyaz.data(), RelationshipSlot::ImportedFkColumn, columns);
+}
+
+// Reserved words, blanks, a closing bracket and a ";" in names: the tables
+// reach the server under exactly these names.
+void TestDeployment::reservedAndIrregularNames()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *order = drawTable("Order", {{"Order ID", "int", 0, true}, {"Key", "varchar", 20}});
+    suzhnost *details = drawTable("Order Details",
+                                  {{"Line", "int", 0, true}, {"Percent", "int"}, {"a]b;c", "int"}});
+    QVERIFY(DrawDriver::drawRelationship(*window, order, details, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 2));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Order", "Order Details"}));
+    QCOMPARE(columnNames(server, "Order"), QStringList({"Order ID", "Key"}));
+    QCOMPARE(columnNames(server, "Order Details"),
+             QStringList({"Line", "Percent", "a]b;c", "Order ID_FK"}));
+    QCOMPARE(foreignKeys(server, "Order Details"),
+             QStringList{"FK_Order Details_Order Order ID_FK -> Order(Order ID)"});
+}
+
+// An entity that references itself, two foreign keys from one table to another
+// read from a database, and two relationships drawn between the same entities:
+// every table is created with all its foreign keys.
+void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *staff =
+        drawTable("Employees", {{"EmployeeID", "int", 0, true}, {"ReportsTo", "int"}});
+    relateAsImported(staff, staff, "ReportsTo");
+    suzhnost *address = drawTable("Address", {{"AddressID", "int", 0, true}});
+    suzhnost *header =
+        drawTable("Header", {{"ID", "int", 0, true}, {"BillTo", "int"}, {"ShipTo", "int"}});
+    relateAsImported(address, header, "BillTo");
+    relateAsImported(address, header, "ShipTo");
+    suzhnost *dept = drawTable("Dept", {{"id", "int", 0, true}});
+    suzhnost *emp = drawTable("Emp", {{"num", "int", 0, true}});
+    QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
+    QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 5));
+    QCOMPARE(foreignKeys(server, "Employees"),
+             QStringList{"FK_Employees_Employees ReportsTo -> Employees(EmployeeID)"});
+    QCOMPARE(foreignKeys(server, "Header"),
+             QStringList({"FK_Header_Address BillTo -> Address(AddressID)",
+                          "FK_Header_Address_2 ShipTo -> Address(AddressID)"}));
+    QCOMPARE(foreignKeys(server, "Emp"),
+             QStringList({"FK_Emp_Dept id_FK -> Dept(id)", "FK_Emp_Dept_2 id_FK_2 -> Dept(id)"}));
+    QCOMPARE(columnNames(server, "Header"), QStringList({"ID", "BillTo", "ShipTo"}));
+}
+
+// Entities named S.T are tables of schema S, created first where the database
+// lacks it; a ";" or a quote in a schema name does not split the statement.
+void TestDeployment::tablesOfSchemas()
+{
+    StandIn server;
+    openWindow(server);
+    suzhnost *department = drawTable("Kadry.Otdel", {{"id", "int", 0, true}});
+    suzhnost *employee = drawTable("Kadry.Sotr", {{"num", "int", 0, true}});
+    drawTable("Sales Data;O'Hara.Order", {{"id", "int", 0, true}});
+    drawTable("dbo.Plain", {{"id", "int", 0, true}});
+    QVERIFY(DrawDriver::drawRelationship(*window, department, employee, "1:N"));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 4));
+    QStringList tables = server.tables(QStringLiteral("tempdb"));
+    tables.sort();
+    QCOMPARE(tables,
+             QStringList({"Kadry.Otdel", "Kadry.Sotr", "Plain", "Sales Data;O'Hara.Order"}));
+    QCOMPARE(foreignKeys(server, "Kadry.Sotr"),
+             QStringList{"FK_Kadry.Sotr_Kadry.Otdel id_FK -> Kadry.Otdel(id)"});
+}
+
+// Each statement that fails is named after its schema or table, with the
+// server's message; those that succeed add only their phrase.
+void TestDeployment::failedStatementsNamed()
+{
+    StandIn server;
+    openWindow(server);
+    const QString schema = QString(129, QLatin1Char('s'));
+    drawTable(schema + QStringLiteral(".Long"), {{"id", "int", 0, true}});
+    drawTable("Fine", {{"id", "int", 0, true}});
+
+    const QString tooLong = QStringLiteral("The identifier that starts with '%1' is too long. "
+                                           "Maximum length is 128.")
+                                .arg(schema.left(128));
+    QCOMPARE(generateAndRun(), Failure + Success +
+                                   failures({"Схема " + schema + ": " + tooLong,
+                                             "Таблица " + schema + ".Long: " + tooLong}));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList{"Fine"});
+}
+
+// A relationship without its main entity stays out of the script; the comment
+// that says so travels with the queued deletion after it, which still runs.
+void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
+{
+    StandIn server;
+    QVERIFY(server.exec(QStringLiteral("tempdb"), QStringLiteral("CREATE TABLE Old(a int);"))
+                .isEmpty());
+    openWindow(server);
+    suzhnost *dept = drawTable("Dept", {{"id", "int", 0, true}});
+    suzhnost *emp = drawTable("Emp", {{"num", "int", 0, true}});
+    svyaz *relationship = DrawDriver::drawRelationship(*window, dept, emp, "1:N");
+    QVERIFY(relationship);
+    setSlot(relationship, RelationshipSlot::FirstEntity, 0);
+    window->dbImported = true;
+    QVERIFY(DrawDriver::deleteItem(*window, drawTable("Old", {{"a", "int", 0, true}})));
+
+    QCOMPARE(generateAndRun(), repeated(Success, 3));
+    QVERIFY(window->scriptText.contains(QStringLiteral("\n-- Связь «Dept — Emp» (1:N) не вошла в "
+                                                       "скрипт")));
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Dept", "Emp"}));
+    QCOMPARE(foreignKeys(server, "Emp"), QStringList());
 }
 
 QTEST_MAIN(TestDeployment)

@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/catalogdrawing.h"
+#include "db/catalogreader.h"
 #include "db/collationcodepage.h"
 #include "dbdriver.h"
+#include "diagramcheck.h"
 #include "dialogs/login.h"
 #include "drawdriver.h"
 #include "model/itemdata.h"
@@ -63,51 +66,6 @@ bool isUnderlined(const QGraphicsItem *attribute)
     return text && text->toHtml().contains(QStringLiteral("text-decoration: underline"));
 }
 
-// How the stand-in records a bound value that is not text: Python's bytes literal.
-QString pythonBytesRepr(const QByteArray &bytes)
-{
-    QString repr = QStringLiteral("b'");
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        switch (value) {
-        case '\\':
-        case '\'':
-            repr += QStringLiteral("\\") + QLatin1Char(byte);
-            break;
-        case '\t':
-            repr += QStringLiteral("\\t");
-            break;
-        case '\n':
-            repr += QStringLiteral("\\n");
-            break;
-        case '\r':
-            repr += QStringLiteral("\\r");
-            break;
-        default:
-            repr += value >= 0x20 && value < 0x7f
-                        ? QString(QLatin1Char(byte))
-                        : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
-        }
-    }
-    return repr + QLatin1Char('\'');
-}
-
-// Every value bound to a statement the stand-in received, as it records them.
-QStringList boundValues(const StandIn &server)
-{
-    QStringList values;
-    const QJsonArray statements =
-        server.control(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("statements")}})
-            .value(QStringLiteral("statements"))
-            .toArray();
-    for (const QJsonValue &statement : statements) {
-        for (const QJsonValue &param :
-             statement.toObject().value(QStringLiteral("params")).toArray())
-            values.append(param.toString());
-    }
-    return values;
-}
-
 // Names of what a script creates: tables, and constraints of the given prefix.
 QStringList scriptNames(const QString &script, const QRegularExpression &pattern)
 {
@@ -145,6 +103,159 @@ QString generateAndRun(MainWindow &window)
     return window.msgBox->isVisible() ? window.msgBox->text() : QString();
 }
 
+// Catalogs as the reader gives them, for the drawing rules.
+CatalogTable catalogTable(int id, const QString &schema, const QString &name,
+                          const QStringList &columns, const QStringList &primaryKey = {},
+                          const QVector<QStringList> &uniqueKeys = {})
+{
+    CatalogTable table;
+    table.id = id;
+    table.schema = schema;
+    table.name = name;
+    for (const QString &column : columns)
+        table.columns.append(CatalogColumn{column, QStringLiteral("int"), QStringLiteral("4")});
+    table.primaryKey = primaryKey;
+    table.uniqueKeys = uniqueKeys;
+    return table;
+}
+
+CatalogForeignKey catalogForeignKey(const QString &name, int parentId, int referencedId,
+                                    const QStringList &columns,
+                                    const QStringList &referencedColumns = {})
+{
+    CatalogForeignKey foreignKey;
+    foreignKey.referencedColumns = referencedColumns;
+    foreignKey.name = name;
+    foreignKey.parentId = parentId;
+    foreignKey.referencedId = referencedId;
+    foreignKey.columns = columns;
+    return foreignKey;
+}
+
+// "main|secondary|degree|degree texts|foreign-key columns", the ends found by
+// the entity numbers the relationship carries.
+QString describeRelationship(const QGraphicsScene *scene, const QGraphicsItem *relationship)
+{
+    const QString main =
+        entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::FirstEntity)));
+    const QString secondary =
+        entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::SecondEntity)));
+    return QStringList{main, secondary, slotText(relationship, RelationshipSlot::Degree),
+                       degreeTexts(relationship).join(QLatin1Char(',')),
+                       slotText(relationship, RelationshipSlot::ImportedFkColumn)}
+        .join(QLatin1Char('|'));
+}
+
+// Each line of the relationship is listed by the entity at its end: the first
+// by the main entity, the second by the secondary one.
+bool linesListedByEnds(const QGraphicsScene *scene, const QGraphicsItem *relationship)
+{
+    const QList<QGraphicsItem *> lines = childrenOfKind(relationship, Kind::RelationshipLine);
+    if (lines.size() != 2)
+        return false;
+    const int ends[] = {slotInt(relationship, RelationshipSlot::FirstEntity),
+                        slotInt(relationship, RelationshipSlot::SecondEntity)};
+    for (int end = 0; end < 2; ++end) {
+        const QGraphicsItem *entity = entityByNumber(scene, ends[end]);
+        if (!listEntries(entity, EntitySlot::LineIds).contains(slotText(lines[end], LineSlot::Id)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Catalog)
+
+namespace {
+// What the server's own catalog says the sheet must show, each list sorted.
+struct ExpectedSheet
+{
+    QStringList entities;
+    QStringList relationships; // "main|secondary|degree|columns"
+};
+
+ExpectedSheet expectedFromServer(const StandIn &server, const QString &database)
+{
+    ExpectedSheet expected;
+    expected.entities = server.tables(database);
+    QHash<QString, QVector<QSet<QString>>> wholeKeys; // primary and unique keys by table
+    const QVector<StandIn::ConstraintInfo> constraints = server.constraints(database);
+    for (const StandIn::ConstraintInfo &constraint : constraints) {
+        if (constraint.type == QLatin1String("PRIMARY KEY") ||
+            constraint.type == QLatin1String("UNIQUE"))
+            wholeKeys[constraint.table].append(
+                QSet<QString>(constraint.columns.cbegin(), constraint.columns.cend()));
+    }
+    for (const StandIn::ConstraintInfo &constraint : constraints) {
+        if (constraint.type != QLatin1String("FOREIGN KEY"))
+            continue;
+        const QSet<QString> columns(constraint.columns.cbegin(), constraint.columns.cend());
+        const bool oneToOne = wholeKeys.value(constraint.table).contains(columns);
+        expected.relationships.append(
+            QStringList{constraint.referencedTable, constraint.table,
+                        oneToOne ? QStringLiteral("1:1") : QStringLiteral("1:N"),
+                        constraint.columns.join(QLatin1Char(','))}
+                .join(QLatin1Char('|')));
+    }
+    expected.entities.sort();
+    expected.relationships.sort();
+    return expected;
+}
+
+QStringList primaryKeyOf(const StandIn &server, const QString &database, const QString &table)
+{
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(database, table)) {
+        if (constraint.type == QLatin1String("PRIMARY KEY"))
+            return constraint.columns;
+    }
+    return {};
+}
+
+// Every attribute as "entity|column definition|key marker" and every
+// relationship as "main|secondary|degree|foreign-key columns", sorted.
+QStringList describeSheet(const QGraphicsScene *scene)
+{
+    QStringList lines;
+    for (QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity)) {
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            lines.append(QStringList{entityName(entity),
+                                     slotText(attribute, AttributeSlot::ColumnDef),
+                                     slotText(attribute, AttributeSlot::KeyMarker)}
+                             .join(QLatin1Char('|')));
+        }
+    }
+    for (QGraphicsItem *relationship : itemsOfKind(scene, Kind::Relationship)) {
+        lines.append(QStringList{slotText(relationship, RelationshipSlot::FirstName),
+                                 slotText(relationship, RelationshipSlot::SecondName),
+                                 slotText(relationship, RelationshipSlot::Degree),
+                                 slotText(relationship, RelationshipSlot::ImportedFkColumn)}
+                         .join(QLatin1Char('|')));
+    }
+    lines.sort();
+    return lines;
+}
+
+// What a table needs to be recreated as it was: each column's name, system
+// type and size, and the primary key.
+QStringList describeTables(const StandIn &server, const QString &database)
+{
+    QStringList lines;
+    for (const QString &table : server.tables(database)) {
+        for (const StandIn::ColumnInfo &column : server.columns(database, table)) {
+            lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                             .arg(table, column.name, column.baseType)
+                             .arg(column.maxLength)
+                             .arg(column.precision)
+                             .arg(column.scale));
+        }
+        QStringList key = primaryKeyOf(server, database, table);
+        key.sort();
+        lines.append(table + QStringLiteral("|key|") + key.join(QLatin1Char(',')));
+    }
+    lines.sort();
+    return lines;
+}
+
 // The relationship that the import made for a constraint: found by its second
 // entity's name and, where given, its first entity's name.
 QGraphicsItem *relationshipBetween(const QGraphicsScene *scene, const QString &second,
@@ -168,12 +279,22 @@ private slots:
 
     void collationCodePage_data();
     void collationCodePage();
+    void typeTexts_data();
+    void typeTexts();
+    void drawingRules_data();
+    void drawingRules();
+    void primaryKeyColumnsMarked();
     void seededDatabase();
-    void secondImportAddsAndCountsKeysAgain();
+    void sampleDatabase_data();
+    void sampleDatabase();
+    void sampleDatabaseRoundTrip_data();
+    void sampleDatabaseRoundTrip();
+    void secondImportAddsACopy();
     void cyrillicNames_data();
     void cyrillicNames();
     void droppedConnectionMidImport();
     void roundTrip();
+    void entityNamesKeepEveryCharacter();
 
 private:
     void connectTo(const StandIn &server, const QString &database);
@@ -226,6 +347,259 @@ void TestImport::collationCodePage()
     QCOMPARE(found && found->canEncode(QStringLiteral("Отдел")), holdsCyrillic);
 }
 
+void TestImport::typeTexts_data()
+{
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("columnDefinition");
+    QTest::newRow("varchar") << "varchar" << 50 << 0 << 0 << "varchar"
+                             << "c varchar(50)";
+    QTest::newRow("varchar(max)") << "varchar" << -1 << 0 << 0 << "varchar"
+                                  << "c varchar(max)";
+    QTest::newRow("char") << "char" << 8 << 0 << 0 << "char"
+                          << "c char(8)";
+    QTest::newRow("nvarchar in characters") << "nvarchar" << 80 << 0 << 0 << "nvarchar(40)"
+                                            << "c nvarchar(40)";
+    QTest::newRow("nchar in characters") << "nchar" << 10 << 0 << 0 << "nchar(5)"
+                                         << "c nchar(5)";
+    QTest::newRow("nvarchar(max)") << "nvarchar" << -1 << 0 << 0 << "nvarchar(max)"
+                                   << "c nvarchar(max)";
+    QTest::newRow("varbinary(max)") << "varbinary" << -1 << 0 << 0 << "varbinary(max)"
+                                    << "c varbinary(max)";
+    QTest::newRow("binary") << "binary" << 16 << 0 << 0 << "binary(16)"
+                            << "c binary(16)";
+    QTest::newRow("decimal") << "decimal" << 9 << 8 << 2 << "decimal(8,2)"
+                             << "c decimal(8,2)";
+    QTest::newRow("numeric") << "numeric" << 9 << 18 << 0 << "numeric(18,0)"
+                             << "c numeric(18,0)";
+    QTest::newRow("datetime2") << "datetime2" << 6 << 19 << 0 << "datetime2(0)"
+                               << "c datetime2(0)";
+    QTest::newRow("time") << "time" << 5 << 16 << 7 << "time(7)"
+                          << "c time(7)";
+    QTest::newRow("datetimeoffset") << "datetimeoffset" << 9 << 30 << 3 << "datetimeoffset(3)"
+                                    << "c datetimeoffset(3)";
+    QTest::newRow("int") << "int" << 4 << 10 << 0 << "int"
+                         << "c int";
+    QTest::newRow("money") << "money" << 8 << 19 << 4 << "money"
+                           << "c money";
+    QTest::newRow("datetime") << "datetime" << 8 << 23 << 3 << "datetime"
+                              << "c datetime";
+    QTest::newRow("uniqueidentifier") << "uniqueidentifier" << 16 << 0 << 0 << "uniqueidentifier"
+                                      << "c uniqueidentifier";
+    QTest::newRow("xml") << "xml" << -1 << 0 << 0 << "xml"
+                         << "c xml";
+    QTest::newRow("bit") << "bit" << 1 << 1 << 0 << "bit"
+                         << "c bit";
+}
+
+// A column keeps what SQL Server needs to create it again, and the attribute
+// drawn for it declares the column that way.
+void TestImport::typeTexts()
+{
+    QFETCH(QString, typeName);
+    QFETCH(int, maxLength);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(QString, type);
+    QFETCH(QString, columnDefinition);
+    const CatalogColumn column =
+        catalogColumn(QStringLiteral("c"), typeName, maxLength, precision, scale);
+    QCOMPARE(column.type, type);
+
+    Catalog catalog;
+    catalog.tables.append(catalogTable(1, QStringLiteral("dbo"), QStringLiteral("T"), {}));
+    catalog.tables[0].columns.append(column);
+    MainWindow sheet;
+    drawCatalog(sheet, catalog);
+    QGraphicsItem *attribute =
+        attributeNamed(entityByName(sheet.scene, QStringLiteral("T")), QStringLiteral("c"));
+    QVERIFY(attribute);
+    QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
+    if (isCharacterType(type))
+        QCOMPARE(slotInt(attribute, AttributeSlot::Length), maxLength);
+}
+
+void TestImport::drawingRules_data()
+{
+    QTest::addColumn<Catalog>("catalog");
+    QTest::addColumn<QStringList>("entities");
+    QTest::addColumn<QStringList>("relationships");
+    QTest::addColumn<bool>("importPending");
+    const QString dbo = QStringLiteral("dbo");
+
+    Catalog shop;
+    shop.tables = {catalogTable(1, dbo, "Customers", {"CustomerID"}, {"CustomerID"}),
+                   catalogTable(2, dbo, "Orders", {"CustomerID", "OrderID"}, {"OrderID"})};
+    shop.foreignKeys = {catalogForeignKey("FK_Orders_Customers", 2, 1, {"CustomerID"})};
+    QTest::newRow("named referencing_referenced")
+        << shop << QStringList{"Customers", "Orders"}
+        << QStringList{"Customers|Orders|1:N|1:N|CustomerID"} << true;
+
+    Catalog misnamed = shop;
+    misnamed.foreignKeys[0].name = QStringLiteral("FK_Customers_Orders");
+    QTest::newRow("name giving the ends the wrong way round")
+        << misnamed << QStringList{"Customers", "Orders"}
+        << QStringList{"Customers|Orders|1:N|1:N|CustomerID"} << true;
+
+    Catalog pubs;
+    pubs.tables = {
+        catalogTable(10, dbo, "authors", {"au_id"}, {"au_id"}),
+        catalogTable(11, dbo, "titleauthor", {"au_id", "title_id"}, {"au_id", "title_id"})};
+    pubs.foreignKeys = {catalogForeignKey("FK__titleauth__au_id__0519C6AF", 11, 10, {"au_id"})};
+    QTest::newRow("system-named, part of a two-column key")
+        << pubs << QStringList{"authors", "titleauthor"}
+        << QStringList{"authors|titleauthor|1:N|1:N|au_id"} << true;
+
+    Catalog underscores;
+    underscores.tables = {catalogTable(1, dbo, "order_lines", {"id", "order_id"}, {"id"}),
+                          catalogTable(2, dbo, "sales_orders", {"order_id"}, {"order_id"})};
+    underscores.foreignKeys = {
+        catalogForeignKey("FK_order_lines_sales_orders", 1, 2, {"order_id"})};
+    QTest::newRow("table names with underscores")
+        << underscores << QStringList{"order_lines", "sales_orders"}
+        << QStringList{"sales_orders|order_lines|1:N|1:N|order_id"} << true;
+
+    Catalog employees;
+    employees.tables = {
+        catalogTable(5, dbo, "Employees", {"EmployeeID", "ReportsTo"}, {"EmployeeID"})};
+    employees.foreignKeys = {catalogForeignKey("FK_Employees_Employees", 5, 5, {"ReportsTo"})};
+    QTest::newRow("self-reference") << employees << QStringList{"Employees"}
+                                    << QStringList{"Employees|Employees|1:N|1:N|ReportsTo"} << true;
+
+    Catalog flights;
+    flights.tables = {
+        catalogTable(1, dbo, "Airports", {"Code"}, {"Code"}),
+        catalogTable(2, dbo, "Flights", {"Destination", "FlightID", "Origin"}, {"FlightID"})};
+    flights.foreignKeys = {catalogForeignKey("FK_Flights_Airports", 2, 1, {"Origin"}),
+                           catalogForeignKey("FK_Flights_Airports1", 2, 1, {"Destination"})};
+    QTest::newRow("two foreign keys between one pair")
+        << flights << QStringList{"Airports", "Flights"}
+        << QStringList{"Airports|Flights|1:N|1:N|Origin", "Airports|Flights|1:N|1:N|Destination"}
+        << true;
+
+    Catalog details;
+    details.tables = {
+        catalogTable(1, dbo, "Employees", {"EmployeeID"}, {"EmployeeID"}),
+        catalogTable(2, dbo, "EmployeeDetails", {"EmployeeID", "Notes"}, {"EmployeeID"})};
+    details.foreignKeys = {catalogForeignKey("FK_EmployeeDetails_Employees", 2, 1, {"EmployeeID"})};
+    QTest::newRow("foreign key is the primary key")
+        << details << QStringList{"Employees", "EmployeeDetails"}
+        << QStringList{"Employees|EmployeeDetails|1:1|1:1|EmployeeID"} << false;
+
+    Catalog passports;
+    passports.tables = {catalogTable(1, dbo, "People", {"PersonID"}, {"PersonID"}),
+                        catalogTable(2, dbo, "Passports", {"PassportID", "PersonID"},
+                                     {"PassportID"}, {{"PersonID"}})};
+    passports.foreignKeys = {catalogForeignKey("FK_Passports_People", 2, 1, {"PersonID"})};
+    QTest::newRow("foreign key is a unique key")
+        << passports << QStringList{"People", "Passports"}
+        << QStringList{"People|Passports|1:1|1:1|PersonID"} << false;
+
+    Catalog lines;
+    lines.tables = {
+        catalogTable(1, dbo, "OrderLines", {"OrderID", "ProductID"}, {"OrderID", "ProductID"}),
+        catalogTable(2, dbo, "LineNotes", {"Note", "OrderID", "ProductID"},
+                     {"OrderID", "ProductID"}),
+        catalogTable(3, dbo, "Orders", {"OrderID"}, {"OrderID"})};
+    lines.foreignKeys = {
+        catalogForeignKey("FK_LineNotes_OrderLines", 2, 1, {"ProductID", "OrderID"}),
+        catalogForeignKey("FK_OrderLines_Orders", 1, 3, {"OrderID"})};
+    QTest::newRow("two-column key in key order; one column of a two-column key")
+        << lines << QStringList{"OrderLines", "LineNotes", "Orders"}
+        << QStringList{"OrderLines|LineNotes|1:1|1:1|ProductID,OrderID",
+                       "Orders|OrderLines|1:N|1:N|OrderID"}
+        << true;
+
+    Catalog pairs = lines;
+    pairs.tables[1] =
+        catalogTable(2, dbo, "LineNotes", {"LineOrder", "LineProduct", "Note"}, {"Note"});
+    pairs.foreignKeys = {catalogForeignKey("FK_LineNotes_OrderLines", 2, 1,
+                                           {"LineProduct", "LineOrder"}, {"ProductID", "OrderID"})};
+    QTest::newRow("two-column key listed against the referenced key's order")
+        << pairs << QStringList{"OrderLines", "LineNotes", "Orders"}
+        << QStringList{"OrderLines|LineNotes|1:N|1:N|LineOrder,LineProduct"} << true;
+
+    Catalog outside = shop;
+    outside.foreignKeys.append(catalogForeignKey("FK_Orders_Archive", 2, 99, {"OrderID"}));
+    QTest::newRow("referenced table not drawn")
+        << outside << QStringList{"Customers", "Orders"}
+        << QStringList{"Customers|Orders|1:N|1:N|CustomerID"} << true;
+
+    Catalog schemas;
+    schemas.tables = {
+        catalogTable(1, dbo, "Customer", {"CustomerID"}, {"CustomerID"}),
+        catalogTable(2, dbo, "Product", {"ProductID"}, {"ProductID"}),
+        catalogTable(3, "SalesLT", "Product", {"ProductID"}, {"ProductID"}),
+        catalogTable(4, "SalesLT", "SalesOrderDetail", {"DetailID", "ProductID"}, {"DetailID"}),
+        catalogTable(5, "SalesLT", "SalesOrderHeader", {"CustomerID", "OrderID"}, {"OrderID"})};
+    schemas.foreignKeys = {catalogForeignKey("FK_SalesOrderDetail_Product", 4, 3, {"ProductID"}),
+                           catalogForeignKey("FK_SalesOrderHeader_Customer", 5, 1, {"CustomerID"})};
+    QTest::newRow("schemas")
+        << schemas
+        << QStringList{"Customer", "Product", "SalesLT.Product", "SalesLT.SalesOrderDetail",
+                       "SalesLT.SalesOrderHeader"}
+        << QStringList{"SalesLT.Product|SalesLT.SalesOrderDetail|1:N|1:N|ProductID",
+                       "Customer|SalesLT.SalesOrderHeader|1:N|1:N|CustomerID"}
+        << true;
+}
+
+// Ends come from the tables' ids, one relationship per foreign key with one
+// degree, whatever the constraints are called.
+void TestImport::drawingRules()
+{
+    QFETCH(Catalog, catalog);
+    QFETCH(QStringList, entities);
+    QFETCH(QStringList, relationships);
+    QFETCH(bool, importPending);
+    MainWindow sheet;
+    drawCatalog(sheet, catalog);
+
+    QCOMPARE(entityNames(sheet.scene), entities);
+    QStringList drawn;
+    for (QGraphicsItem *relationship : itemsOfKind(sheet.scene, Kind::Relationship)) {
+        drawn.append(describeRelationship(sheet.scene, relationship));
+        QVERIFY(linesListedByEnds(sheet.scene, relationship));
+        // The names a schema file keeps are those of the two ends.
+        QCOMPARE(slotText(relationship, RelationshipSlot::FirstName),
+                 drawn.last().section('|', 0, 0));
+        QCOMPARE(slotText(relationship, RelationshipSlot::SecondName),
+                 drawn.last().section('|', 1, 1));
+    }
+    QCOMPARE(drawn, relationships);
+    QCOMPARE(sheet.dbImportPending, importPending);
+    QCOMPARE(DiagramCheck::problems(sheet), QStringList());
+}
+
+// The key columns are marked, underlined and counted however the key is
+// ordered; a table without a primary key gets no key.
+void TestImport::primaryKeyColumnsMarked()
+{
+    Catalog catalog;
+    catalog.tables = {catalogTable(1, "dbo", "titleauthor", {"au_id", "royaltyper", "title_id"},
+                                   {"title_id", "au_id"}),
+                      catalogTable(2, "dbo", "roysched", {"hirange", "title_id"})};
+    MainWindow sheet;
+    drawCatalog(sheet, catalog);
+    QGraphicsItem *keyed = entityByName(sheet.scene, QStringLiteral("titleauthor"));
+    QCOMPARE(slotInt(keyed, EntitySlot::KeyCount), 2);
+    QStringList marked;
+    for (QGraphicsItem *attribute : attributesOf(keyed)) {
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::Key;
+        QCOMPARE(isUnderlined(attribute), key);
+        if (key)
+            marked.append(slotText(attribute, AttributeSlot::Name));
+    }
+    QCOMPARE(marked, QStringList({"au_id", "title_id"}));
+    QGraphicsItem *keyless = entityByName(sheet.scene, QStringLiteral("roysched"));
+    QCOMPARE(slotInt(keyless, EntitySlot::KeyCount), 0);
+    for (QGraphicsItem *attribute : attributesOf(keyless))
+        QCOMPARE(slotText(attribute, AttributeSlot::KeyMarker), KeyMarker::NoKey);
+}
+
 void TestImport::seededDatabase()
 {
     StandIn::Options options;
@@ -263,7 +637,7 @@ void TestImport::seededDatabase()
     const QVector<Column> columns{{"Notes", "varchar", "Notes varchar(max)", "-1"},
                                   {"Email", "varchar", "Email varchar(100)", "100"},
                                   {"Contact", "varchar", "Contact varchar(20)", "20"},
-                                  {"Name", "nvarchar", "Name nvarchar", ""},
+                                  {"Name", "nvarchar(50)", "Name nvarchar(50)", ""},
                                   {"CustomerID", "int", "CustomerID int", ""}};
     for (const Column &column : columns) {
         QGraphicsItem *attribute = attributeNamed(customers, QLatin1String(column.name));
@@ -278,7 +652,7 @@ void TestImport::seededDatabase()
     QGraphicsItem *employee = entityByName(window->scene, QStringLiteral("Employee"));
     QCOMPARE(
         slotText(attributeNamed(employee, QStringLiteral("FullName")), AttributeSlot::ColumnDef),
-        QStringLiteral("FullName nvarchar"));
+        QStringLiteral("FullName nvarchar(128)"));
 
     // Keys: marked "key" (an int key too), underlined, counted; two for a two-column key.
     QGraphicsItem *customerId = attributeNamed(customers, QStringLiteral("CustomerID"));
@@ -320,28 +694,31 @@ void TestImport::seededDatabase()
     QCOMPARE(childrenOfKind(ordersToCustomers, Kind::RelationshipLine).size(), 2);
     QCOMPARE(childrenOfKind(ordersToCustomers, Kind::DescriptionText).size(), 1);
 
-    // A two-column key with a one-column foreign key: one degree text per key column.
+    // A foreign key on one column of a two-column key: one degree, one text.
     QGraphicsItem *linesToProducts = relationshipBetween(
         window->scene, QStringLiteral("OrderLines"), QStringLiteral("Products"));
     QVERIFY(linesToProducts);
-    QStringList degrees = degreeTexts(linesToProducts);
-    QCOMPARE(degrees.size(), 2);
-    QCOMPARE(slotText(linesToProducts, RelationshipSlot::Degree), degrees.last());
-    std::sort(degrees.begin(), degrees.end());
-    QCOMPARE(degrees, QStringList({"1:1", "1:N"}));
+    QCOMPARE(degreeTexts(linesToProducts), QStringList({"1:N"}));
+    QCOMPARE(slotText(linesToProducts, RelationshipSlot::Degree), QStringLiteral("1:N"));
+    QCOMPARE(slotText(linesToProducts, RelationshipSlot::ImportedFkColumn),
+             QStringLiteral("ProductID"));
 
-    // The self-reference finds only its second end; the first stays a placeholder.
+    // The self-reference joins the entity to itself with both lines.
     QGraphicsItem *selfReference =
-        relationshipBetween(window->scene, QStringLiteral("Employee"), QString());
+        relationshipBetween(window->scene, QStringLiteral("Employee"), QStringLiteral("Employee"));
     QVERIFY(selfReference);
+    QCOMPARE(slotInt(selfReference, RelationshipSlot::FirstEntity),
+             slotInt(employee, EntitySlot::Number));
     QCOMPARE(slotInt(selfReference, RelationshipSlot::SecondEntity),
              slotInt(employee, EntitySlot::Number));
-    QVERIFY(!selfReference->data(RelationshipSlot::FirstEntity).isValid());
-    QVERIFY(degreeTexts(selfReference).isEmpty());
-    QCOMPARE(slotText(selfReference, RelationshipSlot::Degree), QStringLiteral("1:1"));
+    QCOMPARE(degreeTexts(selfReference), QStringList({"1:N"}));
+    QCOMPARE(slotText(selfReference, RelationshipSlot::ImportedFkColumn),
+             QStringLiteral("ManagerID"));
+    const QString selfNumber = slotText(selfReference, RelationshipSlot::Number);
     QCOMPARE(listEntries(employee, EntitySlot::RelationshipList),
-             QStringList({slotText(selfReference, RelationshipSlot::Number)}));
-    QCOMPARE(listEntries(employee, EntitySlot::LineIds).size(), 1);
+             QStringList({selfNumber + "f", selfNumber}));
+    QCOMPARE(listEntries(employee, EntitySlot::LineIds).size(), 2);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 
     // Cyrillic names throughout.
     QGraphicsItem *positions =
@@ -364,9 +741,139 @@ void TestImport::seededDatabase()
     QVERIFY(static_cast<QGraphicsLineItem *>(orderLine)->line() != before);
 }
 
-// The import adds to the sheet; the second pass over the keys marks the keys of
-// every equally named entity again.
-void TestImport::secondImportAddsAndCountsKeysAgain()
+void TestImport::sampleDatabase_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("columnDefinitions"); // "entity|column definition"
+    QTest::newRow("trading, scripted table by table")
+        << "northwind_like.sql"
+        << "northwind_like"
+        << QStringList{"Products|Weight decimal(8,2)", "Customers|CompanyName nvarchar(40)",
+                       "Order Details|Discount real", "Order Details|UnitPrice money"};
+    QTest::newRow("publishing, server-named keys and alias types")
+        << "pubs_like.sql"
+        << "pubs_like"
+        << QStringList{"authors|au_id varchar(11)", "employee|emp_id char(9)",
+                       "titles|title_id varchar(6)", "jobs|min_lvl tinyint"};
+    QTest::newRow("two schemas") << "two_schemas.sql"
+                                 << "two_schemas"
+                                 << QStringList{"SalesLT.Product|ThumbNailPhoto varbinary(max)",
+                                                "SalesLT.Product|DiscontinuedDate datetime2(0)",
+                                                "SalesLT.Product|Name nvarchar(50)",
+                                                "SalesLT.Customer|rowguid uniqueidentifier",
+                                                "ProductNote|WrittenAt datetime2(7)",
+                                                "ProductNote|Note nvarchar(max)"};
+}
+
+// Databases written the way SQL Server's tools and samples write them come out
+// as their catalog has them: every table, its columns with their types, its
+// primary key whatever it is called, and every foreign key with its ends and
+// columns, in whichever schema.
+void TestImport::sampleDatabase()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, database);
+    QFETCH(QStringList, columnDefinitions);
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    connectTo(server, database);
+    window->ui->action_5->trigger();
+    const ExpectedSheet expected = expectedFromServer(server, database);
+    QVERIFY(!expected.relationships.isEmpty());
+
+    QStringList entities = entityNames(window->scene);
+    entities.sort();
+    QCOMPARE(entities, expected.entities);
+    for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity)) {
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, entityName(entity)))
+            columns.append(column.name);
+        columns.sort();
+        // The sheet has them in the collation's order.
+        QStringList attributes = attributeNames(entity);
+        attributes.sort();
+        QCOMPARE(attributes, columns);
+        QStringList keys;
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::Key)
+                keys.append(slotText(attribute, AttributeSlot::Name));
+        }
+        keys.sort();
+        QStringList primaryKey = primaryKeyOf(server, database, entityName(entity));
+        primaryKey.sort();
+        QCOMPARE(keys, primaryKey);
+        QCOMPARE(slotInt(entity, EntitySlot::KeyCount), primaryKey.size());
+    }
+    for (const QString &expectedColumn : columnDefinitions) {
+        QGraphicsItem *entity = entityByName(window->scene, expectedColumn.section('|', 0, 0));
+        const QString definition = expectedColumn.section('|', 1);
+        QGraphicsItem *attribute = attributeNamed(entity, definition.section(' ', 0, 0));
+        QVERIFY2(attribute, qPrintable(expectedColumn));
+        QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), definition);
+    }
+
+    QStringList relationships;
+    for (QGraphicsItem *relationship : itemsOfKind(window->scene, Kind::Relationship)) {
+        const QString degree = slotText(relationship, RelationshipSlot::Degree);
+        QCOMPARE(degreeTexts(relationship), QStringList{degree});
+        relationships.append(QStringList{slotText(relationship, RelationshipSlot::FirstName),
+                                         slotText(relationship, RelationshipSlot::SecondName),
+                                         degree,
+                                         slotText(relationship, RelationshipSlot::ImportedFkColumn)}
+                                 .join(QLatin1Char('|')));
+        QVERIFY(linesListedByEnds(window->scene, relationship));
+    }
+    relationships.sort();
+    QCOMPARE(relationships, expected.relationships);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+void TestImport::sampleDatabaseRoundTrip_data()
+{
+    sampleDatabase_data();
+}
+
+// Imported, scripted, run on an empty database and imported again, a database
+// as SQL Server's tools write it comes back with the same tables, columns,
+// types, keys, foreign keys and degrees.
+void TestImport::sampleDatabaseRoundTrip()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, database);
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString copy = database + QStringLiteral("_copy");
+    QVERIFY(
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE ") + copy).isEmpty());
+    connectTo(server, database);
+    window->ui->action_5->trigger();
+    const QStringList imported = describeSheet(window->scene);
+    QVERIFY(!imported.isEmpty());
+
+    DbDriver::chooseDatabase(*window, copy);
+    const QString message = generateAndRun(*window);
+    const QString success = QStringLiteral("Таблица успешно добавлена. ");
+    QCOMPARE(message, success.repeated(server.tables(database).size()));
+    QCOMPARE(describeTables(server, copy), describeTables(server, database));
+    QCOMPARE(expectedFromServer(server, copy).relationships,
+             expectedFromServer(server, database).relationships);
+
+    const QString firstScript = window->scriptText;
+    window->ui->action_6->trigger();
+    window->ui->action_5->trigger();
+    QCOMPARE(describeSheet(window->scene), imported);
+    window->ui->action_2->trigger();
+    QCOMPARE(window->scriptText, firstScript);
+}
+
+// The import adds to the sheet; each copy of a table counts its own keys once,
+// the equally named entities already there are left as they were.
+void TestImport::secondImportAddsACopy()
 {
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
@@ -381,10 +888,10 @@ void TestImport::secondImportAddsAndCountsKeysAgain()
     QCOMPARE(entities[11]->pos(), QPointF(11 * 300, 100));
     QCOMPARE(entityName(entities[3]), QStringLiteral("OrderLines"));
     QCOMPARE(entityName(entities[14]), QStringLiteral("OrderLines"));
-    QCOMPARE(slotInt(entities[3], EntitySlot::KeyCount), 4);
+    QCOMPARE(slotInt(entities[3], EntitySlot::KeyCount), 2);
     QCOMPARE(slotInt(entities[14], EntitySlot::KeyCount), 2);
     QCOMPARE(entityName(entities[15]), QStringLiteral("Orders"));
-    QCOMPARE(slotInt(entities[4], EntitySlot::KeyCount), 2);
+    QCOMPARE(slotInt(entities[4], EntitySlot::KeyCount), 1);
     QCOMPARE(slotInt(entities[15], EntitySlot::KeyCount), 1);
     QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 8);
 }
@@ -396,9 +903,9 @@ void TestImport::cyrillicNames_data()
     QTest::newRow("SQL_Latin1_General_CP1_CI_AS") << "SQL_Latin1_General_CP1_CI_AS";
 }
 
-// The driver turns bound text into the code page of the database's collation. A
-// name that code page cannot hold goes as its Unicode bytes: the import finishes,
-// and the connection stays usable.
+// The driver would turn bound text into the code page of the database's
+// collation, which may lack a name's letters. The import binds no name: names
+// only come back in results, as Unicode, whatever the collation.
 void TestImport::cyrillicNames()
 {
     QFETCH(QString, collation);
@@ -413,6 +920,7 @@ void TestImport::cyrillicNames()
         "CREATE TABLE Zeta(z int NOT NULL CONSTRAINT PK_z PRIMARY KEY(z));");
     QVERIFY(server.exec(QStringLiteral("tempdb"), script).isEmpty());
     connectTo(server, QStringLiteral("tempdb"));
+    const int statementsBefore = server.statementCount();
     window->ui->action_5->trigger();
 
     QCOMPARE(entityNames(window->scene).size(), 3);
@@ -428,16 +936,10 @@ void TestImport::cyrillicNames()
     QVERIFY(relationship);
     QCOMPARE(degreeTexts(relationship), QStringList({"1:N"}));
 
-    // The name reached the server whole, as text or as its UTF-16 bytes.
-    const QByteArray utf16 =
-        QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("Отдел"));
-    const QStringList sentForms{QStringLiteral("Отдел"), pythonBytesRepr(utf16)};
-    bool sent = false;
-    for (const QString &param : boundValues(server))
-        sent = sent || sentForms.contains(param);
-    QVERIFY(sent);
-    if (collation.startsWith(QLatin1String("Cyrillic")))
-        QCOMPARE(slotInt(department, EntitySlot::KeyCount), 1);
+    // Nothing read from the catalog went back to the server.
+    for (const QString &statement : server.statements(statementsBefore))
+        QVERIFY2(!statement.contains(QStringLiteral("Отдел")), qPrintable(statement));
+    QCOMPARE(slotInt(department, EntitySlot::KeyCount), 1);
 
     // The connection still answers: a second import finds everything again.
     window->ui->action_5->trigger();
@@ -456,8 +958,8 @@ void TestImport::droppedConnectionMidImport()
     StandIn server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     connectTo(server, ShopDatabase);
-    // Tables and columns, the table list, then a few key look-ups get through.
-    QVERIFY(server.setCloseAfter(6));
+    // Tables and columns get through; the connection drops at the keys.
+    QVERIFY(server.setCloseAfter(1));
     window->ui->action_5->trigger();
     QVERIFY(window->dbImported);
     QCOMPARE(itemsOfKind(window->scene, Kind::Entity).size(), 11);
@@ -465,6 +967,7 @@ void TestImport::droppedConnectionMidImport()
     for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity))
         keys += slotInt(entity, EntitySlot::KeyCount);
     QVERIFY(keys < 12);
+    QVERIFY(itemsOfKind(window->scene, Kind::Relationship).isEmpty());
 
     QVERIFY(server.clearFaults());
     QTest::mouseClick(window->dbButton, Qt::LeftButton);
@@ -611,6 +1114,54 @@ void TestImport::roundTrip()
     const QString secondScript = window->scriptText;
     QCOMPARE(createdTables(secondScript), createdTables(firstScript));
     QCOMPARE(constraintNames(secondScript), constraintNames(firstScript));
+}
+
+// Table names holding markup characters name their entities exactly, through
+// the file and into the script.
+void TestImport::entityNamesKeepEveryCharacter()
+{
+    StandIn server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QStringList tables{QStringLiteral("A<B>C"), QStringLiteral("x&amp;y"),
+                             QStringLiteral("\"Цена\" <руб>")};
+    for (const QString &table : tables) {
+        const QString quoted = QLatin1Char('[') + table + QLatin1Char(']');
+        const QString script = QStringLiteral("CREATE TABLE %1(id int NOT NULL CONSTRAINT "
+                                              "[PK_%2] PRIMARY KEY(id), note varchar(20))")
+                                   .arg(quoted, table);
+        QVERIFY(server.exec(QStringLiteral("tempdb"), script).isEmpty());
+    }
+    connectTo(server, QStringLiteral("tempdb"));
+    window->ui->action_5->trigger();
+
+    QStringList expected = tables;
+    expected.sort();
+    QStringList names = entityNames(window->scene);
+    names.sort();
+    QCOMPARE(names, expected);
+    for (const QString &table : tables) {
+        QGraphicsItem *entity = entityByName(window->scene, table);
+        QVERIFY2(entity, qPrintable(table));
+        QCOMPARE(slotInt(entity, EntitySlot::KeyCount), 1);
+    }
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString file = directory.filePath(QStringLiteral("imported.ermdb"));
+    window->saveSchemeFileName = [file] { return file; };
+    window->ui->action_SaveScheme->trigger();
+    window->ui->action_6->trigger();
+    window->loadSchemeFileName = [file] { return file; };
+    window->ui->action_LoadScheme->trigger();
+    names = entityNames(window->scene);
+    names.sort();
+    QCOMPARE(names, expected);
+
+    window->ui->action_2->trigger();
+    for (const QString &table : tables)
+        QVERIFY2(window->scriptText.contains(QStringLiteral("TABLE ") + table) ||
+                     window->scriptText.contains(QStringLiteral("TABLE [") + table),
+                 qPrintable(window->scriptText));
 }
 
 QTEST_MAIN(TestImport)

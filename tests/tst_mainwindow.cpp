@@ -765,8 +765,14 @@ void TestMainWindow::renameWritesNameHtml_data()
     QTest::addColumn<bool>("bold");
     QTest::newRow("plain") << "Заказ"
                            << "Заказ" << false;
-    QTest::newRow("HTML is rendered") << "<b>Заказ"
-                                      << "Заказ" << true;
+    QTest::newRow("markup characters are kept") << "<b>Заказ"
+                                                << "<b>Заказ" << false;
+    QTest::newRow("angle brackets") << "Цена<руб>"
+                                    << "Цена<руб>" << false;
+    QTest::newRow("entity reference") << "x&amp;y"
+                                      << "x&amp;y" << false;
+    QTest::newRow("quotes") << "\"Клиент\" 'ООО'"
+                            << "\"Клиент\" 'ООО'" << false;
     QTest::newRow("empty") << ""
                            << "" << false;
 }

@@ -174,6 +174,7 @@ private slots:
     void lineShapeFollowsItsLine();
     void linePaintedAsQtPaintsIt_data();
     void linePaintedAsQtPaintsIt();
+    void selfReferenceKeepsBothLines();
     void positionAnswers();
 
     void addSvyazRefusals_data();
@@ -359,6 +360,42 @@ void TestRelationships::dragKeepsLinesAttached()
     QCOMPARE(lineOf(lines.at(1)).p2(), endAfterDiamondMove(b, diamond));
     QVERIFY(endsAtEntity(lines.at(0), a));
     QVERIFY(endsAtEntity(lines.at(1), b));
+}
+
+// A table that refers to itself: both lines end at the one entity, follow it
+// and the diamond, and both of its list entries go with the relationship.
+void TestRelationships::selfReferenceKeepsBothLines()
+{
+    MainWindow window;
+    window.show();
+    QGraphicsView *view = window.ui->graphicsView;
+    suzhnost *entity = addKeyedEntity(window);
+    svyaz *diamond = window.createRelationship(entity, entity, QStringLiteral("1:N"), QString());
+    const QList<QGraphicsItem *> lines = linesOf(diamond);
+    QCOMPARE(lines.size(), 2);
+    const QString number = slotText(diamond, RelationshipSlot::Number);
+    QCOMPARE(listEntries(entity, EntitySlot::RelationshipList),
+             QStringList({number + "f", number}));
+    QCOMPARE(
+        listEntries(entity, EntitySlot::LineIds),
+        QStringList({slotText(lines.at(0), LineSlot::Id), slotText(lines.at(1), LineSlot::Id)}));
+
+    UiDriver::drag(view, grabPointOf(diamond), grabPointOf(diamond) + QPointF(150, -120), 3);
+    QVERIFY(diamond->pos() != QPointF(0, 0));
+    for (QGraphicsItem *line : lines) {
+        QCOMPARE(lineOf(line).p2(), endAfterDiamondMove(entity, diamond));
+        QVERIFY(endsAtEntity(line, entity));
+    }
+    const QPointF grab = UiDriver::freePointOf(entity);
+    UiDriver::drag(view, grab, grab + QPointF(-140, 170), 3);
+    for (QGraphicsItem *line : lines) {
+        QCOMPARE(lineOf(line).p2(), endAfterEntityMove(entity, diamond));
+        QVERIFY(endsAtEntity(line, entity));
+    }
+
+    window.delSvyaz(diamond);
+    QVERIFY(itemsOfKind(window.scene, Kind::Relationship).isEmpty());
+    QVERIFY(listEntries(entity, EntitySlot::RelationshipList).isEmpty());
 }
 
 // A connector line keeps its outline rectangle between calls; it must still be

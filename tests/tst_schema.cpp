@@ -374,6 +374,10 @@ private slots:
     void readRecords_data();
     void readRecords();
     void readSameFileTwice();
+    void confirmedUnchangedKeepsRecord_data();
+    void confirmedUnchangedKeepsRecord();
+    void entityNamesKeepEveryCharacter_data();
+    void entityNamesKeepEveryCharacter();
 
     // Encodings.
     void cyrillicNamesRoundTrip();
@@ -497,6 +501,8 @@ void TestSchema::rewriteReadFile_data()
                                     << "customers.ermdb";
     QTest::newRow("windows-1251") << "customers-cp1251.ermdb"
                                   << "customers.ermdb";
+    QTest::newRow("relationship of an entity with itself") << "employees-self.ermdb"
+                                                           << "employees-self.ermdb";
 }
 
 void TestSchema::rewriteReadFile()
@@ -607,12 +613,13 @@ void TestSchema::readRecords_data()
                       "<svyaz>A;B-C-1:N-d;</svyaz>")
         << QStringList{"A;B", "B", "C"} << QStringList{"id", "id", "id"}
         << QStringList{"B|C|1:N|d"};
-    // Entity names go into the name text as HTML, where the tags vanish.
+    // An entity's name keeps the tags it holds.
     QTest::newRow("line holding entity and attribute tags")
         << QByteArray("<suzhnost>E<atribut>a//key//int//0</atribut></suzhnost>\n<svyaz></svyaz>")
-        << QStringList{"Ea//key//int//0"} << QStringList{">E<atribut>a"} << QStringList{};
+        << QStringList{"E<atribut>a//key//int//0</atribut>"} << QStringList{">E<atribut>a"}
+        << QStringList{};
     QTest::newRow("entity named as an attribute tag")
-        << QByteArray("<suzhnost><atribut></suzhnost>\n<svyaz></svyaz>") << QStringList{""}
+        << QByteArray("<suzhnost><atribut></suzhnost>\n<svyaz></svyaz>") << QStringList{"<atribut>"}
         << QStringList{} << QStringList{};
     QTest::newRow("placeholder attribute")
         << QByteArray("<suzhnost>A</suzhnost>\n<atribut>//////0</atribut>\n<svyaz></svyaz>")
@@ -626,7 +633,7 @@ void TestSchema::readRecords_data()
         << keyedAB + "<svyaz>A-B-1:N-x;B-A-1:1-y;junk</svyaz>" << ab << ids
         << QStringList{"A|B|1:N|x", "B|A|1:1|y"};
     QTest::newRow("relationship of an entity with itself")
-        << keyedAB + "<svyaz>A-A-1:N-d;</svyaz>" << ab << ids << QStringList{};
+        << keyedAB + "<svyaz>A-A-1:N-d;</svyaz>" << ab << ids << QStringList{"A|A|1:N|d"};
     QTest::newRow("relationship section without a semicolon")
         << keyedAB + "<svyaz>A-B-1:N-d</svyaz>" << ab << ids << QStringList{};
     QTest::newRow("relationship without a key is refused")
@@ -683,6 +690,117 @@ void TestSchema::readSameFileTwice()
         joined << qMakePair(slotInt(relationship, RelationshipSlot::FirstEntity),
                             slotInt(relationship, RelationshipSlot::SecondEntity));
     QCOMPARE(joined, (QList<QPair<int, int>>{{1, 2}, {3, 4}}));
+}
+
+void TestSchema::confirmedUnchangedKeepsRecord_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("char of 255") << "Шифр//key//char//255";
+    QTest::newRow("varchar of 8000") << "Текст//nokey//varchar//8000";
+    QTest::newRow("nvarchar(40)") << "Имя//nokey//nvarchar(40)//0";
+    QTest::newRow("nvarchar(max)") << "Заметки//nokey//nvarchar(max)//0";
+    QTest::newRow("decimal(8,2) key") << "Цена//key//decimal(8,2)//0";
+    QTest::newRow("uniqueidentifier key") << "Код//key//uniqueidentifier//0";
+    QTest::newRow("datetime2(0)") << "Когда//nokey//datetime2(0)//0";
+}
+
+// An attribute read from a file, opened in its dialog and confirmed as it is
+// shown, is written back as it was read.
+void TestSchema::confirmedUnchangedKeepsRecord()
+{
+    QFETCH(QString, record);
+    const QString text = QStringLiteral("<suzhnost>Товар</suzhnost>\n<atribut>") + record +
+                         QStringLiteral("</atribut>\n<svyaz></svyaz>");
+    QVERIFY(writeBytes(path(QStringLiteral("in.ermdb")), text.toUtf8()));
+    MainWindow window;
+    window.show();
+    loadScheme(window, path(QStringLiteral("in.ermdb")));
+    QGraphicsItem *attribute = attributeNamed(window, record.section(QStringLiteral("//"), 0, 0));
+    QVERIFY(attribute);
+    const QString columnDefinition = slotText(attribute, AttributeSlot::ColumnDef);
+
+    UiDriver::doubleClick(window.ui->graphicsView, attribute->mapToScene(0, -10));
+    QPointer<atrparam> dialog = static_cast<atribut *>(attribute)->editor.data();
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    releaseClosedDialogs();
+    QVERIFY(!dialog);
+    QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
+
+    saveScheme(window, path(QStringLiteral("out.ermdb")));
+    QCOMPARE(QString::fromUtf8(fileBytes(path(QStringLiteral("out.ermdb")))), text);
+}
+
+void TestSchema::entityNamesKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("mainName");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<bool>("typed");
+
+    const QStringList brackets{QStringLiteral("A<B>C"), QStringLiteral("Цена<руб>")};
+    // A ";" would end the relationship record, so the reference goes without one.
+    const QStringList references{QStringLiteral("x&ampy"), QStringLiteral("Рога & копыта")};
+    const QStringList quotes{QStringLiteral("\"Клиент\""), QStringLiteral("O'Brien")};
+    const QStringList tag{QStringLiteral("<b>Заказ"), QStringLiteral("a<br>b")};
+    for (const bool typed : {true, false}) {
+        const char *how = typed ? "typed: " : "read: ";
+        QTest::addRow("%sangle brackets", how) << brackets[0] << brackets[1] << typed;
+        QTest::addRow("%sentity reference", how) << references[0] << references[1] << typed;
+        QTest::addRow("%squotes", how) << quotes[0] << quotes[1] << typed;
+        QTest::addRow("%sa tag", how) << tag[0] << tag[1] << typed;
+    }
+}
+
+// Names typed in the name dialog or read from a file: shown, looked up for the
+// relationship, saved, read again and scripted exactly as given.
+void TestSchema::entityNamesKeepEveryCharacter()
+{
+    QFETCH(QString, mainName);
+    QFETCH(QString, secondName);
+    QFETCH(bool, typed);
+    const QString text = QStringLiteral("<suzhnost>%1</suzhnost>\n"
+                                        "<atribut>id//keyInt//int//0</atribut>\n"
+                                        "<suzhnost>%2</suzhnost>\n"
+                                        "<atribut>code//key//char//10</atribut>\n"
+                                        "<svyaz>%1-%2-1:N-d;</svyaz>")
+                             .arg(mainName, secondName);
+    MainWindow window;
+    window.show();
+    if (typed) {
+        QGraphicsItem *main = addEntity(window);
+        QGraphicsItem *second = addEntity(window);
+        renameEntity(window, main, mainName);
+        renameEntity(window, second, secondName);
+        addAttribute(window, main, QStringLiteral("id"), QStringLiteral("keyInt"),
+                     QStringLiteral("int"), QStringLiteral("0"));
+        addAttribute(window, second, QStringLiteral("code"), QStringLiteral("key"),
+                     QStringLiteral("char"), QStringLiteral("10"));
+        window.rec2Suzh(mainName, secondName, QStringLiteral("1:N"), QStringLiteral("d"));
+    } else {
+        QVERIFY(writeBytes(path(QStringLiteral("in.ermdb")), text.toUtf8()));
+        loadScheme(window, path(QStringLiteral("in.ermdb")));
+    }
+    const QStringList names{mainName, secondName};
+    const QString relationship =
+        mainName + QStringLiteral("|") + secondName + QStringLiteral("|1:N|d");
+    QCOMPARE(entityNamesOf(window), names);
+    QCOMPARE(relationshipsOf(window), QStringList{relationship});
+
+    saveScheme(window, path(QStringLiteral("out.ermdb")));
+    QCOMPARE(QString::fromUtf8(fileBytes(path(QStringLiteral("out.ermdb")))), text);
+    newSheet(window);
+    loadScheme(window, path(QStringLiteral("out.ermdb")));
+    QCOMPARE(entityNamesOf(window), names);
+    QCOMPARE(relationshipsOf(window), QStringList{relationship});
+
+    window.ui->action_2->trigger();
+    for (const QString &name : names)
+        QVERIFY2(window.scriptText.contains(QStringLiteral("TABLE ") + name) ||
+                     window.scriptText.contains(QStringLiteral("TABLE [") + name),
+                 qPrintable(window.scriptText));
+    UiDriver::closeOtherTopLevels(&window);
+    releaseClosedDialogs();
 }
 
 // Runs in a UTF-8 locale and, as a second test, in the C locale.

@@ -91,6 +91,17 @@ public:
     QPointer<QDialog> findDialog;
     QPointer<QPrintPreviewDialog> printPreview;
 
+    // The one way each element of the diagram is built, whoever asks: drawing
+    // by hand, the schema reader and the import. An entity is numbered from
+    // suzhCount and stands at `place` of the row; an attribute from four texts
+    // is counted as a key of its entity when its marker says so; a relationship
+    // joins its ends (one entity for a self-reference) with no check made.
+    suzhnost *createEntity(const QString &name, int place);
+    atribut *createAttribute(QGraphicsItem *entity, const QString &name, const QString &marker,
+                             const QString &type, const QString &length);
+    svyaz *createRelationship(QGraphicsItem *main, QGraphicsItem *secondary, const QString &degree,
+                              const QString &description);
+
 signals:
     void sendVec(QVector<QString> names);
     void sendPosXSuzhSvyaz(int XX, int YY);

@@ -2,35 +2,42 @@
 
 #include <QString>
 
-// The catalog statements of "Выгрузить структуру из БД", in the order the
-// import sends them, with the placeholders each one binds.
+// The catalog statements of "Выгрузить структуру из БД", each run once for the
+// whole database. They take no values from outside, so nothing is bound.
 namespace CatalogStatement {
 
-// Every column of every user table but the diagram table, by table and column.
-inline const QString TablesAndColumns =
-    QStringLiteral("select o.name, c.name, t.name, c.max_length from sys.objects o "
-                   "inner join sys.columns c on c.object_id = o.object_id "
-                   "inner join sys.types t on c.system_type_id = t.system_type_id "
-                   "where t.user_type_id = t.system_type_id and o.type = 'U' "
-                   "AND o.name NOT LIKE '%sysdiagrams%' order by 1, 2");
-inline const QString UserTables =
-    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE'");
-// :id2 is the table name.
-inline const QString PrimaryKeyColumnsByName =
-    QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE "
-                   "where TABLE_NAME = :id2 AND CONSTRAINT_NAME LIKE 'PK%'");
-inline const QString ForeignKeyNames = QStringLiteral(
-    "select o.name from sys.objects o inner join sys.foreign_keys f on f.object_id = o.object_id");
-inline const QString ForeignKeyColumns =
-    QStringLiteral("select c.name, f.referenced_object_id, f.parent_object_id from sys.columns c "
-                   "inner join sys.foreign_key_columns f on c.column_id=f.parent_column_id "
-                   "and c.object_id = f.parent_object_id");
-inline const QString TableNameById =
-    QStringLiteral("select name from sys.objects WHERE object_id=:id");
-inline const QString PrimaryKeyColumnsById = QStringLiteral(
-    "select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE where TABLE_NAME = "
-    "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
-inline const QString UserTableNameById =
-    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+// Every column of every user table but the diagram table, with its declared
+// type and the system type under it (the same for system types, the base of
+// an alias type, none for CLR types), grouped by schema and table.
+inline const QString TablesAndColumns = QStringLiteral(
+    "select o.object_id, s.name, o.name, c.name, t.name, b.name, c.max_length, c.precision, "
+    "c.scale from sys.objects o "
+    "inner join sys.schemas s on s.schema_id = o.schema_id "
+    "inner join sys.columns c on c.object_id = o.object_id "
+    "inner join sys.types t on t.user_type_id = c.user_type_id "
+    "left join sys.types b on b.user_type_id = c.system_type_id "
+    "where o.type = 'U' AND o.name NOT LIKE '%sysdiagrams%' "
+    "order by s.name, o.name, c.name");
+
+// The key columns of every primary key, unique constraint and unique index of
+// a user table, in key order.
+inline const QString UniqueKeyColumns = QStringLiteral(
+    "select i.object_id, i.index_id, i.is_primary_key, c.name from sys.indexes i "
+    "inner join sys.objects o on o.object_id = i.object_id "
+    "inner join sys.index_columns k on k.object_id = i.object_id and k.index_id = i.index_id "
+    "inner join sys.columns c on c.object_id = k.object_id and c.column_id = k.column_id "
+    "where o.type = 'U' and i.is_unique = 1 and k.is_included_column = 0 "
+    "order by i.object_id, i.index_id, k.key_ordinal");
+
+// Every foreign key with its two tables and its column pairs in key order.
+inline const QString ForeignKeyColumns = QStringLiteral(
+    "select f.object_id, f.name, f.parent_object_id, f.referenced_object_id, p.name, r.name "
+    "from sys.foreign_keys f "
+    "inner join sys.foreign_key_columns k on k.constraint_object_id = f.object_id "
+    "inner join sys.columns p on p.object_id = k.parent_object_id "
+    "and p.column_id = k.parent_column_id "
+    "inner join sys.columns r on r.object_id = k.referenced_object_id "
+    "and r.column_id = k.referenced_column_id "
+    "order by f.object_id, k.constraint_column_id");
 
 } // namespace CatalogStatement

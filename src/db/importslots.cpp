@@ -1,9 +1,10 @@
 // "Выгрузить структуру из БД": drawing a database as a diagram.
 #include "app/mainwindow.h"
-#include "db/databaseimport.h"
+#include "db/catalogdrawing.h"
+#include "db/catalogreader.h"
 
 void MainWindow::on_action_5_triggered()
 {
-    DatabaseImport(*this).run();
+    drawCatalog(*this, readCatalog());
     dbImported = true;
 }

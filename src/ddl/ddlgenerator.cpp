@@ -2,15 +2,18 @@
 
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sqlnames.h"
 
 #include <QGraphicsItem>
-#include <QSet>
 
 #include <algorithm>
 
 namespace {
 const QString OneToOne = QStringLiteral("1:1");
 const QString OneToMany = QStringLiteral("1:N");
+const QString DefaultSchema = QStringLiteral("dbo");
+const QString ForeignKeySuffix = QStringLiteral("_FK");
+const QString MissingEnd = QStringLiteral("одной из её сущностей нет на листе");
 
 // An entity joins relationships when its list holds at least one entry.
 bool hasRelationshipEntries(const QGraphicsItem *entity)
@@ -21,6 +24,24 @@ bool hasRelationshipEntries(const QGraphicsItem *entity)
 void appendToStatement(QGraphicsItem *entity, const QString &text)
 {
     setSlot(entity, EntitySlot::Statement, slotText(entity, EntitySlot::Statement) + text);
+}
+
+// Names of columns and constraints compare as the server's default collation
+// does: without regard to letter case.
+QString folded(const QString &name)
+{
+    return name.toLower();
+}
+
+// `base`, or `base` with "_2", "_3", ... where `taken` has it; the name given
+// is taken from then on.
+QString takeUniqueName(const QString &base, QSet<QString> &taken)
+{
+    QString name = base;
+    for (int copy = 2; taken.contains(folded(name)); ++copy)
+        name = base + QLatin1Char('_') + QString::number(copy);
+    taken.insert(folded(name));
+    return name;
 }
 } // namespace
 
@@ -50,10 +71,11 @@ DdlScript DdlGenerator::generate()
     nameKeyConstraints();
     for (QGraphicsItem *relationship : qAsConst(m_relationships))
         relateEntities(relationship);
+    leaveOutRelationshipsWithoutEnds();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         buildTable(entity);
     if (m_script.entitiesWithoutKey.isEmpty())
-        m_script.statements = closedStatements();
+        m_script.statements = schemaStatements() + closedStatements();
     return m_script;
 }
 
@@ -72,48 +94,56 @@ void DdlGenerator::indexScene()
     }
 }
 
-// Key collection: the entity's key and non-key columns, in child order.
+// Key collection: the entity's key and non-key columns, in child order. The
+// working slots keep the names as the diagram has them; the statements take
+// them quoted.
 void DdlGenerator::collectKeys(QGraphicsItem *entity)
 {
-    QString keyDefinitions, nonKeyDefinitions, keyNames, keyNamesJoined, lastKeyForeignKey;
-    KeyColumns &keys = m_keyColumns[entity];
+    QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
+    TableColumns &columns = m_columns[entity];
     for (const QGraphicsItem *attribute : attributesOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
+        const QString name = slotText(attribute, AttributeSlot::Name);
+        const QString quoted = quotedColumnDefinition(definition, name);
+        columns.takenNames.insert(folded(name));
         // Only "nokey" leaves the key: an attribute whose dialog was never
         // confirmed has no marker and counts as a key.
         if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::NoKey) {
             nonKeyDefinitions += definition + QLatin1Char(',');
+            columns.nonKeyDefinitions += quoted + QLatin1Char(',');
             continue;
         }
-        const QString name = slotText(attribute, AttributeSlot::Name);
-        if (keys.names.isEmpty()) {
+        if (columns.keyNames.isEmpty()) {
             keyDefinitions = definition;
-            keyNames = name;
+            columns.keyDefinitions = quoted;
             keyNamesJoined = name;
+        } else if (keyDefinitions.isEmpty()) {
+            keyDefinitions = definition + QStringLiteral(" NOT NULL CONSTRAINT");
+            columns.keyDefinitions = quoted + QStringLiteral(" NOT NULL CONSTRAINT");
+            keyNamesJoined += QLatin1Char('_') + name;
         } else {
-            keyDefinitions = keyDefinitions.isEmpty()
-                                 ? definition + QStringLiteral(" NOT NULL CONSTRAINT")
-                                 : keyDefinitions + QLatin1Char(',') + definition;
-            keyNames += QLatin1Char(',') + name;
+            keyDefinitions += QLatin1Char(',') + definition;
+            columns.keyDefinitions += QLatin1Char(',') + quoted;
             keyNamesJoined += QLatin1Char('_') + name;
         }
         lastKeyForeignKey = slotText(attribute, AttributeSlot::FkColumnDef);
-        keys.names.append(name);
-        keys.foreignKeyDefinitions.append(lastKeyForeignKey);
+        columns.keyNames.append(name);
+        columns.keyForeignKeyDefinitions.append(lastKeyForeignKey);
     }
     setSlot(entity, EntitySlot::KeyColumnDefs, keyDefinitions);
     setSlot(entity, EntitySlot::NonKeyColumnDefs, nonKeyDefinitions);
-    setSlot(entity, EntitySlot::KeyNames, keyNames);
+    setSlot(entity, EntitySlot::KeyNames, columns.keyNames.join(QLatin1Char(',')));
     setSlot(entity, EntitySlot::LastKeyFkColumnDef, lastKeyForeignKey);
     setSlot(entity, EntitySlot::Statement, QString());
-    setSlot(entity, EntitySlot::KeyCount, keys.names.size());
+    setSlot(entity, EntitySlot::KeyCount, columns.keyNames.size());
     setSlot(entity, EntitySlot::KeyNamesJoined, keyNamesJoined);
 }
 
 // Constraint names must be unique within a database, and every table in a
 // relationship names its key constraint after its key columns. The first table
 // in script order keeps PK_<columns>; a later one with the same columns takes
-// PK_<table>_<columns>.
+// PK_<table>_<columns>. Names differing only in letter case are the same name
+// to the server.
 void DdlGenerator::nameKeyConstraints()
 {
     QSet<QString> relatedNumbers;
@@ -127,17 +157,12 @@ void DdlGenerator::nameKeyConstraints()
             !hasRelationshipEntries(entity))
             continue;
         const QString columns = slotText(entity, EntitySlot::KeyNamesJoined);
-        QString name = QStringLiteral("PK_") + columns;
-        if (used.contains(name)) {
-            const QString qualified =
-                QStringLiteral("PK_") + entityName(entity) + QLatin1Char('_') + columns;
-            name = qualified;
-            // Two tables of the same name: their statements clash anyway.
-            for (int copy = 2; used.contains(name); ++copy)
-                name = qualified + QLatin1Char('_') + QString::number(copy);
-        }
-        used.insert(name);
-        m_keyConstraintNames.insert(entity, name);
+        const QString plain = QStringLiteral("PK_") + columns;
+        // Two tables of the same name take numbers: their statements clash anyway.
+        const QString qualified =
+            QStringLiteral("PK_") + entityName(entity) + QLatin1Char('_') + columns;
+        m_keyConstraintNames.insert(
+            entity, takeUniqueName(used.contains(folded(plain)) ? qualified : plain, used));
     }
 }
 
@@ -145,13 +170,14 @@ QString DdlGenerator::primaryKeyClause(const QGraphicsItem *entity) const
 {
     const QString name = m_keyConstraintNames.value(
         entity, QStringLiteral("PK_") + slotText(entity, EntitySlot::KeyNamesJoined));
-    return slotText(entity, EntitySlot::KeyColumnDefs) + QStringLiteral(" NOT NULL CONSTRAINT ") +
-           name + QStringLiteral(" PRIMARY KEY(") + slotText(entity, EntitySlot::KeyNames) +
-           QLatin1Char(')');
+    const TableColumns &columns = *m_columns.find(entity);
+    return columns.keyDefinitions + QStringLiteral(" NOT NULL CONSTRAINT ") + quotedName(name) +
+           QStringLiteral(" PRIMARY KEY(") + quotedNameList(columns.keyNames) + QLatin1Char(')');
 }
 
 // Relationship pass: both ends of the relationship, in walk order, start their
-// statements with their key clause and non-key columns.
+// statements with their key clause and non-key columns. An entity that
+// references itself is both ends at once.
 void DdlGenerator::relateEntities(QGraphicsItem *relationship)
 {
     const QString first = slotText(relationship, RelationshipSlot::FirstEntity);
@@ -162,9 +188,10 @@ void DdlGenerator::relateEntities(QGraphicsItem *relationship)
     std::sort(ends.begin(), ends.end(),
               [](const EntityAt &a, const EntityAt &b) { return a.position < b.position; });
     for (const EntityAt &end : qAsConst(ends)) {
-        if (slotText(end.entity, EntitySlot::Number) == first)
+        const QString number = slotText(end.entity, EntitySlot::Number);
+        if (number == first)
             relateFirstEntity(relationship, end.entity);
-        else
+        if (number == second)
             relateSecondEntity(relationship, end.entity);
     }
 }
@@ -186,8 +213,7 @@ void DdlGenerator::relateSecondEntity(QGraphicsItem *relationship, QGraphicsItem
 void DdlGenerator::relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity,
                              const RelationshipEnd &end, bool hasKey)
 {
-    const QString nonKeyColumns = slotText(entity, EntitySlot::NonKeyColumnDefs);
-    setSlot(relationship, end.nonKeyColumns, nonKeyColumns);
+    setSlot(relationship, end.nonKeyColumns, slotText(entity, EntitySlot::NonKeyColumnDefs));
     if (hasKey) {
         setSlot(relationship, end.keyClause, primaryKeyClause(entity));
     } else {
@@ -198,8 +224,25 @@ void DdlGenerator::relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity,
     setSlot(relationship, end.name, name);
     setSlot(relationship, end.keyNames, slotText(entity, EntitySlot::KeyNames));
     setSlot(entity, EntitySlot::Statement,
-            QStringLiteral("CREATE TABLE ") + name + QLatin1Char('(') +
-                slotText(relationship, end.keyClause) + QLatin1Char(',') + nonKeyColumns);
+            QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(') +
+                slotText(relationship, end.keyClause) + QLatin1Char(',') +
+                m_columns.value(entity).nonKeyDefinitions);
+}
+
+// A relationship whose main or secondary entity is not on the sheet has no key
+// to reference or no table to hold its columns.
+void DdlGenerator::leaveOutRelationshipsWithoutEnds()
+{
+    for (const QGraphicsItem *relationship : qAsConst(m_relationships)) {
+        const QString degree = slotText(relationship, RelationshipSlot::Degree);
+        if (degree != OneToOne && degree != OneToMany)
+            continue;
+        if (m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::FirstEntity)) &&
+            m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::SecondEntity)))
+            continue;
+        m_script.keyMissingInRelationship = true;
+        leaveOut(relationship, MissingEnd);
+    }
 }
 
 // Table pass: a table in no relationship gets its plain statement; the
@@ -221,17 +264,18 @@ void DdlGenerator::buildTable(QGraphicsItem *entity)
 void DdlGenerator::buildStandaloneTable(QGraphicsItem *entity)
 {
     const QString name = entityName(entity);
-    QString statement = QStringLiteral("CREATE TABLE ") + name + QLatin1Char('(');
+    QString statement = QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(');
     QStringList keyNames;
     for (const QGraphicsItem *attribute : attributesOf(entity)) {
-        statement += slotText(attribute, AttributeSlot::ColumnDef) + QLatin1Char(',');
+        const QString column = slotText(attribute, AttributeSlot::Name);
+        statement += quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), column) +
+                     QLatin1Char(',');
         if (slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey)
-            keyNames.append(slotText(attribute, AttributeSlot::Name));
+            keyNames.append(column);
     }
     if (slotInt(entity, EntitySlot::KeyCount) == 0)
         m_script.entitiesWithoutKey.append(name);
-    statement +=
-        QStringLiteral(" PRIMARY KEY(") + keyNames.join(QLatin1Char(',')) + QLatin1Char(')');
+    statement += QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) + QLatin1Char(')');
     setSlot(entity, EntitySlot::Statement, statement);
 }
 
@@ -250,32 +294,135 @@ void DdlGenerator::appendForeignKeys(const QStringList &listParts)
 void DdlGenerator::appendClause(QGraphicsItem *relationship)
 {
     const QString degree = slotText(relationship, RelationshipSlot::Degree);
-    if (degree != OneToOne && degree != OneToMany)
+    if ((degree != OneToOne && degree != OneToMany) || m_leftOut.contains(relationship))
         return;
     const QString second = slotText(relationship, RelationshipSlot::SecondEntity);
     for (const EntityAt &end : m_entitiesByNumber.value(second)) {
-        if (degree == OneToOne)
-            appendToStatement(end.entity, oneToOneClause(relationship));
-        else if (takesImportedColumn(relationship))
-            appendToStatement(end.entity, importedOneToManyClause(relationship));
-        else
-            appendToStatement(end.entity, oneToManyClause(relationship, firstKeys(relationship)));
+        ForeignKeyClause clause;
+        if (!foreignKeyOf(relationship, end.entity, clause))
+            return;
+        appendToStatement(end.entity, foreignKeyClauseText(clause));
     }
 }
 
-// The first one-to-many clause after an import names the column the import
-// found; a relationship drawn by hand has none and leaves the switch set.
-bool DdlGenerator::takesImportedColumn(const QGraphicsItem *relationship)
+// The columns of the foreign key: those a foreign key read from the database
+// had, else for "1:1" the second entity's own key, else columns added for it.
+// They reference the first entity's key column for column.
+bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphicsItem *second,
+                                ForeignKeyClause &clause)
 {
-    if (!m_importPending || slotText(relationship, RelationshipSlot::ImportedFkColumn).isEmpty())
+    const QGraphicsItem *first = m_firstEntityOf.value(relationship);
+    if (!first) {
+        leaveOut(relationship, MissingEnd);
         return false;
-    m_importPending = false;
+    }
+    const TableColumns firstColumns = m_columns.value(first);
+    clause.referencedEntity = slotText(relationship, RelationshipSlot::FirstName);
+    clause.referencedColumns = firstColumns.keyNames;
+    clause.columns = importedColumns(relationship);
+    if (clause.columns.isEmpty()) {
+        if (slotText(relationship, RelationshipSlot::Degree) == OneToOne)
+            clause.columns = m_columns.value(second).keyNames;
+        else
+            clause.addedColumns = addColumnsFor(second, firstColumns, clause.columns);
+    }
+    // An end without a key is listed instead of the script.
+    if (clause.columns.isEmpty() || clause.referencedColumns.isEmpty())
+        return false;
+    if (clause.columns.size() != clause.referencedColumns.size()) {
+        leaveOut(relationship, QStringLiteral("столбцов внешнего ключа %1, а в первичном ключе "
+                                              "сущности «%2» %3")
+                                   .arg(clause.columns.size())
+                                   .arg(clause.referencedEntity)
+                                   .arg(clause.referencedColumns.size()));
+        return false;
+    }
+    clause.constraintName = uniqueForeignKeyName(relationship);
     return true;
 }
 
-KeyColumns DdlGenerator::firstKeys(const QGraphicsItem *relationship) const
+// A relationship read from a database names the columns of its foreign key,
+// which the second table already has; they serve every generation.
+QStringList DdlGenerator::importedColumns(const QGraphicsItem *relationship)
 {
-    return m_keyColumns.value(m_firstEntityOf.value(relationship));
+    const QString columns = slotText(relationship, RelationshipSlot::ImportedFkColumn);
+    if (columns.isEmpty())
+        return {};
+    m_importPending = false;
+    return columns.split(QLatin1Char(','));
+}
+
+// One column per key column of the first entity, named after it with "_FK"
+// and of its type; a name the table has already gets a number, so that two
+// relationships between the same entities each have their own columns.
+QString DdlGenerator::addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
+                                    QStringList &columns)
+{
+    QSet<QString> &taken = m_columns[second].takenNames;
+    QStringList definitions;
+    for (int i = 0; i < firstColumns.keyNames.size(); ++i) {
+        const QString base = firstColumns.keyNames.at(i) + ForeignKeySuffix;
+        const QString name = takeUniqueName(base, taken);
+        QString definition = firstColumns.keyForeignKeyDefinitions.at(i);
+        if (definition.startsWith(base))
+            definition = name + definition.mid(base.size());
+        columns.append(name);
+        definitions.append(quotedColumnDefinition(definition, name));
+    }
+    return definitions.join(QLatin1Char(','));
+}
+
+// FK_<second entity>_<first entity>; a later foreign key that would take the
+// same name gets a number.
+QString DdlGenerator::uniqueForeignKeyName(const QGraphicsItem *relationship)
+{
+    return takeUniqueName(
+        QStringLiteral("FK_") + slotText(relationship, RelationshipSlot::SecondName) +
+            QLatin1Char('_') + slotText(relationship, RelationshipSlot::FirstName),
+        m_foreignKeyNames);
+}
+
+void DdlGenerator::leaveOut(const QGraphicsItem *relationship, const QString &reason)
+{
+    if (m_leftOut.contains(relationship))
+        return;
+    m_leftOut.insert(relationship);
+    m_script.leftOut.append(relationshipTitle(relationship) +
+                            QStringLiteral(" не вошла в скрипт: ") + reason + QLatin1Char('.'));
+}
+
+// "Связь «Dept — Emp» (1:N)": its main and secondary entity as the sheet names
+// them, or as the relationship last knew them, "?" where neither tells.
+QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
+{
+    const auto endName = [this, relationship](int numberSlot, int nameSlot) {
+        const QList<EntityAt> ends = m_entitiesByNumber.value(slotText(relationship, numberSlot));
+        QString name =
+            ends.isEmpty() ? slotText(relationship, nameSlot) : entityName(ends.constLast().entity);
+        return name.isEmpty() ? QStringLiteral("?") : name;
+    };
+    return QStringLiteral("Связь «") +
+           endName(RelationshipSlot::FirstEntity, RelationshipSlot::FirstName) +
+           QStringLiteral(" — ") +
+           endName(RelationshipSlot::SecondEntity, RelationshipSlot::SecondName) +
+           QStringLiteral("» (") + slotText(relationship, RelationshipSlot::Degree) +
+           QLatin1Char(')');
+}
+
+// Every schema other than the default one that a table of the script lives
+// in, created before the tables, once each, in the order of its first table.
+QStringList DdlGenerator::schemaStatements() const
+{
+    QStringList statements;
+    QSet<QString> seen{folded(DefaultSchema)};
+    for (const QGraphicsItem *entity : m_entities) {
+        const QString schema = tableNameOfEntity(entityName(entity)).schema;
+        if (schema.isEmpty() || seen.contains(folded(schema)))
+            continue;
+        seen.insert(folded(schema));
+        statements.append(createSchemaStatement(schema) + QLatin1Char(';'));
+    }
+    return statements;
 }
 
 // Emission: every statement closed, without the commas its last clause left.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,16 +11,21 @@
 class QGraphicsItem;
 class QGraphicsScene;
 
-// What one generation produced: the closed CREATE TABLE statements in script
-// order, or, when some entity has no primary key, the names to list instead.
+// What one generation produced: the closed statements in script order (the
+// schemas the tables need, then one CREATE TABLE per entity), or, when some
+// entity has no primary key, the names to list instead.
 struct DdlScript
 {
     QStringList statements;
     // One name per finding, in the order found; an entity may appear once per
     // relationship end and once more as a table of its own.
     QStringList entitiesWithoutKey;
-    // A relationship joins an entity without a primary key.
+    // A relationship joins an entity without a primary key, or an end that is
+    // not on the sheet.
     bool keyMissingInRelationship = false;
+    // Relationships the script leaves out, one sentence each, naming them and
+    // telling why.
+    QStringList leftOut;
 };
 
 // Turns the diagram into a T-SQL script. The diagram is read from item data
@@ -30,9 +36,8 @@ struct DdlScript
 class DdlGenerator
 {
 public:
-    // `importPending` is the one-shot switch of an import: the first one-to-many
-    // clause written for an imported relationship names its existing column and
-    // clears it.
+    // `importPending` is the switch an import sets; it is cleared once a
+    // clause names the columns a foreign key read from the database had.
     DdlGenerator(const QGraphicsScene *scene, bool &importPending);
 
     DdlScript generate();
@@ -42,6 +47,15 @@ private:
     {
         int position; // in the walk
         QGraphicsItem *entity;
+    };
+    // An entity's columns as its statements write them.
+    struct TableColumns
+    {
+        QStringList keyNames;
+        QStringList keyForeignKeyDefinitions; // "id_FK int", per key column
+        QString keyDefinitions;               // quoted, joined by ","
+        QString nonKeyDefinitions;            // quoted, each followed by ","
+        QSet<QString> takenNames;             // folded to lower case, added ones too
     };
     // The working slots a relationship keeps for one of its two entities.
     struct RelationshipEnd
@@ -62,13 +76,21 @@ private:
     void relateSecondEntity(QGraphicsItem *relationship, QGraphicsItem *entity);
     void relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity, const RelationshipEnd &end,
                    bool hasKey);
+    void leaveOutRelationshipsWithoutEnds();
     void buildTable(QGraphicsItem *entity);
     void buildStandaloneTable(QGraphicsItem *entity);
     void appendForeignKeys(const QStringList &listParts);
     void appendClause(QGraphicsItem *relationship);
-    bool takesImportedColumn(const QGraphicsItem *relationship);
-    KeyColumns firstKeys(const QGraphicsItem *relationship) const;
+    bool foreignKeyOf(const QGraphicsItem *relationship, const QGraphicsItem *second,
+                      ForeignKeyClause &clause);
+    QStringList importedColumns(const QGraphicsItem *relationship);
+    QString addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
+                          QStringList &columns);
+    QString uniqueForeignKeyName(const QGraphicsItem *relationship);
+    void leaveOut(const QGraphicsItem *relationship, const QString &reason);
+    QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
+    QStringList schemaStatements() const;
     QStringList closedStatements() const;
 
     const QGraphicsScene *m_scene;
@@ -79,8 +101,10 @@ private:
     QList<QGraphicsItem *> m_relationships; // walk order
     QHash<QString, QList<EntityAt>> m_entitiesByNumber;
     QHash<QString, QList<QGraphicsItem *>> m_relationshipsByNumber;
-    QHash<const QGraphicsItem *, KeyColumns> m_keyColumns;
+    QHash<const QGraphicsItem *, TableColumns> m_columns;
     QHash<const QGraphicsItem *, QString> m_keyConstraintNames;
+    QSet<QString> m_foreignKeyNames; // folded to lower case
     // The entity whose keys a relationship's working slots were last taken from.
     QHash<const QGraphicsItem *, const QGraphicsItem *> m_firstEntityOf;
+    QSet<const QGraphicsItem *> m_leftOut;
 };

@@ -3,7 +3,17 @@
 #include "ddl/scriptexecution.h"
 
 #include <QMessageBox>
+#include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+// The server's message, or the driver's where no server answered.
+QString errorText(const QSqlError &error)
+{
+    const QString server = serverMessage(error.databaseText());
+    return server.isEmpty() ? serverMessage(error.text()) : server;
+}
+} // namespace
 
 void MainWindow::ReciveTextForDB()
 {
@@ -12,8 +22,10 @@ void MainWindow::ReciveTextForDB()
     if (!statements.isEmpty()) {
         QSqlQuery query;
         query.setForwardOnly(true);
-        result = executeScript(
-            statements, [&query](const QString &statement) { return query.exec(statement); });
+        result = executeScript(statements, [&query](const QString &statement) {
+            const bool succeeded = query.exec(statement);
+            return StatementRun{succeeded, succeeded ? QString() : errorText(query.lastError())};
+        });
     }
     msgBox->setText(result);
     msgBox->show();

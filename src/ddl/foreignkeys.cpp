@@ -1,43 +1,29 @@
 #include "ddl/foreignkeys.h"
 
-#include "model/itemdata.h"
+#include "model/sqlnames.h"
 
-namespace {
-QString foreignKeyConstraint(const QGraphicsItem *relationship, const QString &columns)
+QString quotedNameList(const QStringList &names)
 {
-    const QString first = slotText(relationship, RelationshipSlot::FirstName);
-    return QStringLiteral(" CONSTRAINT FK_") +
-           slotText(relationship, RelationshipSlot::SecondName) + QLatin1Char('_') + first +
-           QStringLiteral(" FOREIGN KEY (") + columns + QStringLiteral(") REFERENCES ") + first +
-           QLatin1Char('(') + slotText(relationship, RelationshipSlot::FirstKeyNames) +
-           QStringLiteral("),");
-}
-} // namespace
-
-QString oneToOneClause(const QGraphicsItem *relationship)
-{
-    return foreignKeyConstraint(relationship,
-                                slotText(relationship, RelationshipSlot::SecondKeyNames));
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString &name : names)
+        quoted.append(quotedName(name));
+    return quoted.join(QLatin1Char(','));
 }
 
-QString oneToManyClause(const QGraphicsItem *relationship, const KeyColumns &firstKeys)
+QString quotedColumnDefinition(const QString &definition, const QString &name)
 {
-    if (firstKeys.names.size() <= 1) {
-        return slotText(relationship, RelationshipSlot::FirstFkColumnDef) +
-               foreignKeyConstraint(relationship,
-                                    slotText(relationship, RelationshipSlot::FirstKeyNames) +
-                                        QStringLiteral("_FK"));
-    }
-    // Every key column of the first entity needs its own referencing column.
-    QStringList columns;
-    for (const QString &name : firstKeys.names)
-        columns.append(name + QStringLiteral("_FK"));
-    return firstKeys.foreignKeyDefinitions.join(QLatin1Char(',')) +
-           foreignKeyConstraint(relationship, columns.join(QLatin1Char(',')));
+    const QString quoted = quotedName(name);
+    if (quoted == name || !definition.startsWith(name + QLatin1Char(' ')))
+        return definition;
+    return quoted + definition.mid(name.size());
 }
 
-QString importedOneToManyClause(const QGraphicsItem *relationship)
+QString foreignKeyClauseText(const ForeignKeyClause &clause)
 {
-    return foreignKeyConstraint(relationship,
-                                slotText(relationship, RelationshipSlot::ImportedFkColumn));
+    return clause.addedColumns + QStringLiteral(" CONSTRAINT ") +
+           quotedName(clause.constraintName) + QStringLiteral(" FOREIGN KEY (") +
+           quotedNameList(clause.columns) + QStringLiteral(") REFERENCES ") +
+           quotedTableName(clause.referencedEntity) + QLatin1Char('(') +
+           quotedNameList(clause.referencedColumns) + QStringLiteral("),");
 }

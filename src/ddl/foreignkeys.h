@@ -3,28 +3,27 @@
 #include <QString>
 #include <QStringList>
 
-class QGraphicsItem;
-
-// The key attributes of a relationship's first entity, in child order.
-struct KeyColumns
+// One foreign key of a relationship, appended to the CREATE TABLE statement of
+// its second entity. Names are kept as the diagram has them; the clause text
+// quotes them where the server needs it.
+struct ForeignKeyClause
 {
-    QStringList names;
-    QStringList foreignKeyDefinitions; // "id_FK int"
+    // Column definitions the clause adds to the table, already written out
+    // ("id_FK int"), joined by ","; empty where the columns exist.
+    QString addedColumns;
+    QString constraintName;
+    QStringList columns;
+    QString referencedEntity;
+    QStringList referencedColumns;
 };
 
-// Foreign-key clauses appended to the CREATE TABLE statement of a
-// relationship's second entity. They read the names and key lists that the
-// generator left in the relationship's working slots, and each ends with ",".
-// The constraint is always named FK_<second entity>_<first entity> and
-// references the first entity's whole key.
+// "<added columns> CONSTRAINT <name> FOREIGN KEY (<columns>) REFERENCES
+// <table>(<key columns>),": without added columns it starts with a blank and
+// forms a table constraint; after added columns it belongs to the last of them.
+QString foreignKeyClauseText(const ForeignKeyClause &clause);
 
-// "1:1": the second entity's own key columns reference the first entity's key.
-QString oneToOneClause(const QGraphicsItem *relationship);
-
-// "1:N": adds a column per key column of the first entity and references the
-// key through them.
-QString oneToManyClause(const QGraphicsItem *relationship, const KeyColumns &firstKeys);
-
-// "1:N" read from a database: the referencing column is already a column of
-// the second table.
-QString importedOneToManyClause(const QGraphicsItem *relationship);
+// The name of a column as a definition "name type" carries it, quoted where
+// needed, the type left as it is.
+QString quotedColumnDefinition(const QString &definition, const QString &name);
+// The names quoted where needed and joined by ",".
+QString quotedNameList(const QStringList &names);

@@ -9,6 +9,25 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+namespace {
+// The missing-key message, followed by the relationships the script leaves out.
+QString leftOutMessage(const DdlScript &script)
+{
+    QStringList lines;
+    if (script.keyMissingInRelationship)
+        lines.append(QStringLiteral("У вас отсутствует первичный ключ у сущности!"));
+    return (lines + script.leftOut).join(QLatin1Char('\n'));
+}
+
+void reportLeftOut(QMessageBox *box, const DdlScript &script)
+{
+    if (!script.keyMissingInRelationship && script.leftOut.isEmpty())
+        return;
+    box->setText(leftOutMessage(script));
+    box->show();
+}
+} // namespace
+
 void MainWindow::on_action_2_triggered()
 {
     const ScriptWindow window = createScriptWindow();
@@ -17,16 +36,14 @@ void MainWindow::on_action_2_triggered()
     scriptEdit = window.editor;
 
     const DdlScript script = DdlGenerator(scene, dbImportPending).generate();
-    if (script.keyMissingInRelationship) {
-        msgBox->setText(QStringLiteral("У вас отсутствует первичный ключ у сущности!"));
-        msgBox->show();
-    }
+    reportLeftOut(msgBox, script);
+    const QStringList remarks = scriptComments(script.leftOut);
     keyMissing = !script.entitiesWithoutKey.isEmpty();
     if (keyMissing) {
-        writeMissingKeyListing(window, script.entitiesWithoutKey);
+        writeMissingKeyListing(window, script.entitiesWithoutKey + remarks);
         keyMissing = false;
     } else {
-        writeStatements(window.editor, script.statements);
+        writeStatements(window.editor, script.statements + remarks);
     }
 
     scriptText = window.editor->toPlainText();

@@ -1,61 +1,231 @@
 #include "ddl/scriptexecution.h"
 
+#include "model/sqlnames.h"
+
+#include <QRegularExpression>
 #include <QVector>
 
 namespace {
-const QString ForeignKeyMark = QStringLiteral("CONSTRAINT FK");
+const QString ForeignKeyConstraintMark = QStringLiteral("CONSTRAINT FK");
+const QString ForeignKeyMark = QStringLiteral("FOREIGN KEY");
 const QString ConstraintMark = QStringLiteral("CONSTRAINT");
 const QString SuccessPhrase = QStringLiteral("Таблица успешно добавлена. ");
 const QString FailurePhrase = QStringLiteral("Произошла ошибка, таблица не была добавлена. ");
 
-bool hasForeignKey(const QString &statement)
+// The end of a region closed by `close` that starts after `from`, where a
+// doubled `close` stands for the character itself.
+int closedBy(const QString &text, int from, QChar close)
 {
-    return statement.contains(ForeignKeyMark);
+    for (int j = from; j < text.size(); ++j) {
+        if (text.at(j) != close)
+            continue;
+        if (j + 1 < text.size() && text.at(j + 1) == close) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return text.size();
+}
+
+// Block comments nest in T-SQL.
+int blockCommentEnd(const QString &text, int start)
+{
+    int depth = 0;
+    for (int j = start; j + 1 < text.size(); ++j) {
+        const QStringRef pair = text.midRef(j, 2);
+        if (pair == QLatin1String("/*")) {
+            ++depth;
+            ++j;
+        } else if (pair == QLatin1String("*/")) {
+            ++j;
+            if (--depth == 0)
+                return j + 1;
+        }
+    }
+    return text.size();
+}
+
+// Where a bracketed or double-quoted name, a string literal or a comment that
+// starts at `i` ends; -1 where none starts there.
+int quotedRegionEnd(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+    if (c == QLatin1Char('['))
+        return closedBy(text, i + 1, QLatin1Char(']'));
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        return closedBy(text, i + 1, c);
+    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+        const int lineEnd = text.indexOf(QLatin1Char('\n'), i);
+        return lineEnd < 0 ? text.size() : lineEnd;
+    }
+    if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+        return blockCommentEnd(text, i);
+    return -1;
+}
+
+// The text with every quoted name, string literal and comment blanked out,
+// character for character: what is left are the statement's own words, at the
+// places they have in the text.
+QString codeOnly(const QString &text)
+{
+    QString code = text;
+    int i = 0;
+    while (i < text.size()) {
+        const int end = quotedRegionEnd(text, i);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        for (; i < end; ++i)
+            code[i] = QLatin1Char(' ');
+    }
+    return code;
+}
+
+// One name of a multi-part name starting at `i`, unquoted; `i` moves past it.
+QString namePart(const QString &text, int &i)
+{
+    const QChar open = text.at(i);
+    if (open == QLatin1Char('[') || open == QLatin1Char('"')) {
+        const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+        const int end = closedBy(text, i + 1, close);
+        QString name = text.mid(i + 1, end - i - 2);
+        i = end;
+        return name.replace(QString(2, close), QString(close));
+    }
+    const int start = i;
+    while (i < text.size() && !text.at(i).isSpace() && !QStringLiteral("(.;").contains(text.at(i)))
+        ++i;
+    return text.mid(start, i - start);
+}
+
+struct Statement
+{
+    QString text;
+    QString code;
+    bool foreignKey;
+};
+
+QVector<Statement> classified(const QStringList &texts)
+{
+    QVector<Statement> statements;
+    statements.reserve(texts.size());
+    for (const QString &text : texts) {
+        const QString code = codeOnly(text);
+        statements.append(
+            {text, code, code.contains(ForeignKeyConstraintMark) || code.contains(ForeignKeyMark)});
+    }
+    return statements;
 }
 
 // Returns whether the round created anything.
-bool constraintRound(const QStringList &statements, QVector<bool> &succeeded,
-                     const std::function<bool(const QString &)> &execute)
+bool constraintRound(const QVector<Statement> &statements, QVector<StatementRun> &runs,
+                     const StatementRunner &execute)
 {
     bool created = false;
     for (int i = 0; i < statements.size(); ++i) {
-        if (succeeded[i] || !statements[i].contains(ConstraintMark))
+        if (runs[i].succeeded || !statements[i].code.contains(ConstraintMark))
             continue;
-        if (execute(statements[i])) {
-            succeeded[i] = true;
-            created = true;
-        }
+        runs[i] = execute(statements[i].text);
+        created = created || runs[i].succeeded;
     }
     return created;
 }
 
-QString phrases(const QStringList &statements, const QVector<bool> &succeeded, bool foreignKeys)
+// What the message calls a statement that failed.
+QString subjectOf(const QString &statement)
 {
-    QString text;
+    const QString schema = schemaCreatedBy(statement);
+    if (!schema.isEmpty())
+        return QStringLiteral("Схема ") + schema;
+    const QString table = tableOfStatement(statement);
+    if (!table.isEmpty())
+        return QStringLiteral("Таблица ") + table;
+    return QStringLiteral("Инструкция ") + statement.simplified().left(60);
+}
+
+// The phrases of one group, in script order, with the lines of its failures.
+void report(const QVector<Statement> &statements, const QVector<StatementRun> &runs,
+            bool foreignKeys, QString &phrases, QStringList &failures)
+{
     for (int i = 0; i < statements.size(); ++i) {
-        if (hasForeignKey(statements[i]) == foreignKeys)
-            text += succeeded[i] ? SuccessPhrase : FailurePhrase;
+        if (statements[i].foreignKey != foreignKeys)
+            continue;
+        const bool schema = !schemaCreatedBy(statements[i].text).isEmpty();
+        if (!schema)
+            phrases += runs[i].succeeded ? SuccessPhrase : FailurePhrase;
+        if (!runs[i].succeeded)
+            failures.append(subjectOf(statements[i].text) + QStringLiteral(": ") + runs[i].error);
     }
-    return text;
 }
 } // namespace
 
 QStringList scriptStatements(const QString &script)
 {
-    QStringList parts = script.split(QLatin1Char(';'));
-    parts.removeLast();
+    const QString code = codeOnly(script);
+    QStringList parts;
+    int start = 0;
+    for (int i = code.indexOf(QLatin1Char(';')); i >= 0;
+         i = code.indexOf(QLatin1Char(';'), i + 1)) {
+        parts.append(script.mid(start, i - start));
+        start = i + 1;
+    }
     return parts;
+}
+
+QString executeScript(const QStringList &texts, const StatementRunner &execute)
+{
+    const QVector<Statement> statements = classified(texts);
+    QVector<StatementRun> runs(statements.size());
+    for (int i = 0; i < statements.size(); ++i) {
+        if (!statements[i].foreignKey)
+            runs[i] = execute(statements[i].text);
+    }
+    while (constraintRound(statements, runs, execute)) {
+    }
+    QString phrases;
+    QStringList failures;
+    report(statements, runs, false, phrases, failures);
+    report(statements, runs, true, phrases, failures);
+    if (failures.isEmpty())
+        return phrases;
+    return phrases + QLatin1Char('\n') + failures.join(QLatin1Char('\n'));
 }
 
 QString executeScript(const QStringList &statements,
                       const std::function<bool(const QString &)> &execute)
 {
-    QVector<bool> succeeded(statements.size(), false);
-    for (int i = 0; i < statements.size(); ++i) {
-        if (!hasForeignKey(statements[i]))
-            succeeded[i] = execute(statements[i]);
+    return executeScript(statements, [&execute](const QString &statement) {
+        return StatementRun{execute(statement), QString()};
+    });
+}
+
+QString tableOfStatement(const QString &statement)
+{
+    static const QRegularExpression verb(QStringLiteral("\\b(?:CREATE|DROP|ALTER)\\s+TABLE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = verb.match(codeOnly(statement));
+    if (!match.hasMatch())
+        return QString();
+    int i = match.capturedEnd();
+    while (i < statement.size() && statement.at(i).isSpace())
+        ++i;
+    if (i == statement.size())
+        return QString();
+    QStringList parts{namePart(statement, i)};
+    while (i + 1 < statement.size() && statement.at(i) == QLatin1Char('.') &&
+           !statement.at(i + 1).isSpace()) {
+        ++i;
+        parts.append(namePart(statement, i));
     }
-    while (constraintRound(statements, succeeded, execute)) {
-    }
-    return phrases(statements, succeeded, false) + phrases(statements, succeeded, true);
+    return parts.join(QLatin1Char('.'));
+}
+
+QString serverMessage(const QString &driverText)
+{
+    static const QRegularExpression marks(QStringLiteral("(?:^|(?<=\\s))(?:\\[[^\\[\\]]*\\]){2,}"));
+    QString text = driverText;
+    return text.remove(marks).trimmed();
 }

@@ -36,6 +36,18 @@ void writeLines(QTextEdit *editor, const QStringList &lines)
 }
 } // namespace
 
+QStringList scriptComments(const QStringList &sentences)
+{
+    QStringList lines;
+    lines.reserve(sentences.size());
+    for (QString sentence : sentences) {
+        // A line break would end the comment early.
+        sentence.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), ' ');
+        lines.append(QStringLiteral("-- ") + sentence);
+    }
+    return lines;
+}
+
 void writeStatements(QTextEdit *editor, const QStringList &statements)
 {
     writeLines(editor, statements);

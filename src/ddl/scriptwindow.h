@@ -22,6 +22,10 @@ struct ScriptWindow
 // Builds the window without showing it; the layout is set by showScriptWindow.
 ScriptWindow createScriptWindow();
 
+// Remarks for the reader of a script, one comment line each: the server
+// passes over them wherever they stand.
+QStringList scriptComments(const QStringList &sentences);
+
 // One statement per line.
 void writeStatements(QTextEdit *editor, const QStringList &statements);
 

@@ -1,11 +1,18 @@
 #include "dialogs/atrparam.h"
 
+#include "model/attributes.h"
 #include "model/itemdata.h"
 #include "ui_atrparam.h"
+
+namespace {
+// SQL Server's longest char and varchar column short of (max).
+constexpr int LongestCharacterLength = 8000;
+} // namespace
 
 atrparam::atrparam(QWidget *parent) : QDialog(parent), ui(new Ui::atrparam)
 {
     ui->setupUi(this);
+    ui->spinBox->setRange(0, LongestCharacterLength);
     // Adding the first type makes it current, which enables the length field.
     ui->comboBox->addItems({QStringLiteral("char"), QStringLiteral("int"), QStringLiteral("float"),
                             QStringLiteral("money"), QStringLiteral("varchar"),
@@ -30,18 +37,32 @@ void atrparam::recAtrText(QString marker, QString name, QString type, int length
         ui->checkBox->setChecked(true);
         wasKey = true;
     }
-    // A "varchar" of the maximum length (read from a file or a database) is the
-    // list's "varchar(max)": shown as "varchar" of length 0 it would be lost on
-    // confirm.
-    const bool maxLength = type == QLatin1String("varchar") && length == -1;
-    const QString listedType = maxLength ? QStringLiteral("varchar(max)") : type;
-    // A type the list does not offer (one read from a database) leaves "char".
-    for (int row = 0; row < ui->comboBox->count(); ++row) {
-        if (ui->comboBox->itemText(row) == listedType)
-            ui->comboBox->setCurrentIndex(row);
-    }
-    if (isCharacterType(listedType))
+    // A character type of the maximum length (read from a file or a database)
+    // is shown as its "(max)" type, as the list offers "varchar(max)": shown
+    // with length 0 it would be lost on confirm.
+    const bool maxLength = isCharacterType(type) && length == -1;
+    const QString shownType = maxLength ? sizedType(type, QStringLiteral("-1")) : type;
+    selectType(shownType);
+    if (isCharacterType(shownType)) {
+        // A longer column than the field offers keeps its length unless changed.
+        ui->spinBox->setMaximum(qMax(ui->spinBox->maximum(), length));
         ui->spinBox->setValue(length);
+    }
+}
+
+// A type the list does not offer ("nvarchar(40)", "decimal(8,2)" from a
+// database) joins this dialog's list, so that confirming keeps it. A
+// placeholder has no type yet and leaves "char".
+void atrparam::selectType(const QString &type)
+{
+    if (type.isEmpty())
+        return;
+    int row = ui->comboBox->findText(type);
+    if (row < 0) {
+        ui->comboBox->addItem(type);
+        row = ui->comboBox->count() - 1;
+    }
+    ui->comboBox->setCurrentIndex(row);
 }
 
 void atrparam::on_pushButton_clicked()

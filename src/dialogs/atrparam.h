@@ -28,6 +28,8 @@ public slots:
     void on_pushButton_2_clicked();
 
 private:
+    void selectType(const QString &type);
+
     QString currentType;
     Ui::atrparam *ui;
     bool wasKey = false;

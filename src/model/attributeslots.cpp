@@ -88,6 +88,20 @@ void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name,
     attachAttribute(entity, attribute, newAtrText, attributeNameHtml(name));
 }
 
+atribut *MainWindow::createAttribute(QGraphicsItem *entity, const QString &name,
+                                     const QString &marker, const QString &type,
+                                     const QString &length)
+{
+    auto *attribute = new atribut();
+    connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
+    setAtr(entity, attribute, name, marker, type, length);
+    if (isKeyMarker(marker)) {
+        addToSlot(entity, EntitySlot::KeyCount, 1);
+        underlineAttributeName(attribute);
+    }
+    return attribute;
+}
+
 QString sizedType(const QString &type, const QString &length)
 {
     if (!isCharacterType(type))

@@ -3,6 +3,7 @@
 #include "app/myscene.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sqlnames.h"
 #include "model/textinell.h"
 
 #include <QGraphicsTextItem>
@@ -24,14 +25,6 @@ QString plainText(const QGraphicsItem *item)
 {
     auto *text = qgraphicsitem_cast<const QGraphicsTextItem *>(item);
     return text ? text->toPlainText() : QString();
-}
-
-// Names come from the diagram and may hold any character: as bracketed
-// identifiers with "]" doubled they can never end the identifier early.
-QString bracketed(QString name)
-{
-    return QLatin1Char('[') + name.replace(QLatin1Char(']'), QLatin1String("]]")) +
-           QLatin1Char(']');
 }
 
 // Statements for the next generated script, each on a line of its own.
@@ -99,7 +92,7 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
 
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
-                       QStringLiteral("DROP TABLE ") + bracketed(entityName(entity)));
+                       QStringLiteral("DROP TABLE ") + bracketedTableName(entityName(entity)));
     } else {
         window.freeSuzhNumber = slotInt(entity, EntitySlot::Number);
         window.atrButton->setEnabled(false);
@@ -113,9 +106,9 @@ void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
     QGraphicsItem *entity = attribute->parentItem();
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
-                       QStringLiteral("ALTER TABLE ") + bracketed(entityName(entity)) +
+                       QStringLiteral("ALTER TABLE ") + bracketedTableName(entityName(entity)) +
                            QStringLiteral(" DROP COLUMN ") +
-                           bracketed(plainText(attributeNameText(attribute))));
+                           bracketedName(plainText(attributeNameText(attribute))));
     }
     if (isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
         addToSlot(entity, EntitySlot::KeyCount, -1);

@@ -1,5 +1,5 @@
-// Creating entities: the three "Добавить сущность" commands and setSuzh, which
-// the schema reader and the import use as well.
+// Creating entities: the three "Добавить сущность" commands and createEntity
+// with setSuzh, which the schema reader and the import use as well.
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "model/itemdata.h"
@@ -27,16 +27,22 @@ void MainWindow::addSuzh()
 // number of the entity deleted last, once.
 void MainWindow::addNewEntity()
 {
-    auto *entity = new suzhnost();
-    ++suzhCount;
-    setSlot(entity, EntitySlot::Number, suzhCount);
-    int shownNumber = suzhCount;
+    int shownNumber = suzhCount + 1;
     if (freeSuzhNumber != -1) {
         shownNumber = freeSuzhNumber;
         freeSuzhNumber = -1;
     }
-    entity->setPos((shownNumber - 1) * 300, 100);
-    setSuzh(entity, QStringLiteral("Сущность") + QString::number(shownNumber));
+    createEntity(QStringLiteral("Сущность") + QString::number(shownNumber), shownNumber);
+}
+
+suzhnost *MainWindow::createEntity(const QString &name, int place)
+{
+    auto *entity = new suzhnost();
+    ++suzhCount;
+    setSlot(entity, EntitySlot::Number, suzhCount);
+    entity->setPos((place - 1) * 300, 100);
+    setSuzh(entity, name);
+    return entity;
 }
 
 void MainWindow::setSuzh(suzhnost *entity, QString name)
@@ -48,7 +54,7 @@ void MainWindow::setSuzh(suzhnost *entity, QString name)
     nameText->setPos(-30, 0);
     nameText->setTextWidth(120);
     nameText->setFont(nameFont());
-    nameText->setHtml(QStringLiteral("<center>") + name + QStringLiteral("</center>"));
+    nameText->setHtml(entityNameHtml(name));
 
     styleHandle(new paramsuzh(entity), Kind::AddAttributeHandle, QStringLiteral("A"),
                 QPointF(-25, -30));

@@ -48,6 +48,16 @@ QString entityName(const QGraphicsItem *entity)
     return text ? text->toPlainText() : QString();
 }
 
+QString entityNameHtml(const QString &name)
+{
+    return QStringLiteral("<center>") + name.toHtmlEscaped() + QStringLiteral("</center>");
+}
+
+QString renamedEntityNameHtml(const QString &name)
+{
+    return QStringLiteral("<p align = center>") + name.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString &kind)
 {
     QList<QGraphicsItem *> found;

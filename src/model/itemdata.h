@@ -64,6 +64,11 @@ void addToSlot(QGraphicsItem *item, int slot, int delta);
 // Entity children: attributes first, then the name text at index AttributeCount.
 QGraphicsItem *entityNameText(const QGraphicsItem *entity);
 QString entityName(const QGraphicsItem *entity);
+// The name text's HTML for an entity's name: escaped, so that its plain text,
+// which entityName reads back, is the name exactly as given. A new entity
+// centres the name; a rename puts it in a centred paragraph.
+QString entityNameHtml(const QString &name);
+QString renamedEntityNameHtml(const QString &name);
 QList<QGraphicsItem *> attributesOf(const QGraphicsItem *entity);
 QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString &kind);
 

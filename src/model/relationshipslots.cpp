@@ -88,11 +88,13 @@ void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QSt
 
 void MainWindow::addNewSvyaz(QString degree, QString description)
 {
-    QGraphicsItem *main = suzhA;
-    QGraphicsItem *secondary = suzhB;
-    if (!main || !secondary)
-        return;
+    if (suzhA && suzhB)
+        createRelationship(suzhA, suzhB, degree, description);
+}
 
+svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *secondary,
+                                      const QString &degree, const QString &description)
+{
     auto *diamond = new svyaz();
     newSvyaz = diamond;
     setSlot(diamond, Slot::Kind, Kind::Relationship);
@@ -111,6 +113,7 @@ void MainWindow::addNewSvyaz(QString degree, QString description)
 
     connectPositionProtocol(this, diamond);
 
+    // A self-reference lists both lines and both entries on its one entity.
     const QString entry = QString::number(number);
     lineS *mainLine = connectorLine(main, ++lineCounter, entry + QLatin1Char('f'));
     lineS *secondaryLine = connectorLine(secondary, ++lineCounter, entry);
@@ -121,6 +124,7 @@ void MainWindow::addNewSvyaz(QString degree, QString description)
     secondaryLine->setParentItem(diamond);
     degreeText->setParentItem(diamond);
     descriptionText->setParentItem(diamond);
+    return diamond;
 }
 
 // Only the asking relationship is answered; a request from elsewhere reaches

@@ -97,5 +97,5 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 void suzhnost::recNameSuzh(QString name)
 {
     if (auto *text = dynamic_cast<QGraphicsTextItem *>(entityNameText(this)))
-        text->setHtml(QStringLiteral("<p align = center>") + name + QStringLiteral("</p>"));
+        text->setHtml(renamedEntityNameHtml(name));
 }

@@ -2,8 +2,6 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "model/atribut.h"
-#include "model/attributes.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -11,10 +9,6 @@
 #include "schema/schemaformat.h"
 
 namespace {
-
-// Entities stand in one row in the order of their records.
-constexpr int EntitySpacing = 300;
-constexpr int EntityRowY = 100;
 
 // A line may be entity, attribute and relationship record at once: each tag is
 // tested on its own, because nothing in a name is escaped.
@@ -42,12 +36,7 @@ private:
             return;
         const QString name =
             line.mid(SchemaTag::EntityOpen.size()).chopped(SchemaTag::EntityClose.size());
-        ++m_window.suzhCount;
-        auto *entity = new suzhnost();
-        setSlot(entity, EntitySlot::Number, m_window.suzhCount);
-        m_window.setSuzh(entity, name);
-        entity->setPos((slotInt(entity, EntitySlot::Number) - 1) * EntitySpacing, EntityRowY);
-        m_entity = entity;
+        m_entity = m_window.createEntity(name, m_window.suzhCount + 1);
     }
 
     // name//marker//type//length; attaches to the entity read last.
@@ -62,14 +51,7 @@ private:
         const QString &marker = parts.at(1);
         const QString length = parts.at(3).chopped(SchemaTag::AttributeClose.size());
 
-        auto *attribute = new atribut();
-        QObject::connect(attribute, &atribut::sendTekuzhAtr, &m_window,
-                         &MainWindow::reciveTekuzhSuzh);
-        m_window.setAtr(entity, attribute, name, marker, parts.at(2), length);
-        if (isKeyMarker(marker)) {
-            addToSlot(entity, EntitySlot::KeyCount, 1);
-            underlineAttributeName(attribute);
-        }
+        m_window.createAttribute(entity, name, marker, parts.at(2), length);
     }
 
     // first-second-degree-description; each record ends with ";". Text after
@@ -96,7 +78,8 @@ private:
     }
 
     // As rec2Suzh resolves the names of the relationship dialog: where several
-    // entities share a name the topmost wins, and an entity is never both ends.
+    // entities share a name the topmost wins. Equal names join an entity to
+    // itself, as a foreign key of a table on itself does.
     void joinNamed(const QHash<QString, QList<QGraphicsItem *>> &byName, const QString &first,
                    const QString &second, const QString &degree, const QString &description)
     {
@@ -104,8 +87,7 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        QGraphicsItem *secondEntity = first == second ? nullptr : topmost(second);
-        m_window.joinEntities(topmost(first), secondEntity, degree, description);
+        m_window.joinEntities(topmost(first), topmost(second), degree, description);
     }
 
     MainWindow &m_window;

@@ -27,7 +27,9 @@ import struct
 import sys
 import threading
 import time
+import unicodedata
 import uuid
+import zlib
 from functools import lru_cache
 
 # --------------------------------------------------------------------------
@@ -45,11 +47,49 @@ def err(number, text, state=1, cls=16):
     return (number, state, cls, text)
 
 
+# Errors found while a batch is compiled: nothing more of the batch runs.
+COMPILE_ERRORS = {102, 103, 111, 156}
+
+# The reserved keywords of Transact-SQL: a bare identifier may not be one of them.
+RESERVED = frozenset("""
+ADD ALL ALTER AND ANY AS ASC AUTHORIZATION BACKUP BEGIN BETWEEN BREAK BROWSE BULK BY CASCADE
+CASE CHECK CHECKPOINT CLOSE CLUSTERED COALESCE COLLATE COLUMN COMMIT COMPUTE CONSTRAINT
+CONTAINS CONTAINSTABLE CONTINUE CONVERT CREATE CROSS CURRENT CURRENT_DATE CURRENT_TIME
+CURRENT_TIMESTAMP CURRENT_USER CURSOR DATABASE DBCC DEALLOCATE DECLARE DEFAULT DELETE DENY DESC
+DISK DISTINCT DISTRIBUTED DOUBLE DROP DUMP ELSE END ERRLVL ESCAPE EXCEPT EXEC EXECUTE EXISTS
+EXIT EXTERNAL FETCH FILE FILLFACTOR FOR FOREIGN FREETEXT FREETEXTTABLE FROM FULL FUNCTION GOTO
+GRANT GROUP HAVING HOLDLOCK IDENTITY IDENTITY_INSERT IDENTITYCOL IF IN INDEX INNER INSERT
+INTERSECT INTO IS JOIN KEY KILL LEFT LIKE LINENO LOAD MERGE NATIONAL NOCHECK NONCLUSTERED NOT
+NULL NULLIF OF OFF OFFSETS ON OPEN OPENDATASOURCE OPENQUERY OPENROWSET OPENXML OPTION OR ORDER
+OUTER OVER PERCENT PIVOT PLAN PRECISION PRIMARY PRINT PROC PROCEDURE PUBLIC RAISERROR READ
+READTEXT RECONFIGURE REFERENCES REPLICATION RESTORE RESTRICT RETURN REVERT REVOKE RIGHT ROLLBACK
+ROWCOUNT ROWGUIDCOL RULE SAVE SCHEMA SECURITYAUDIT SELECT SEMANTICKEYPHRASETABLE
+SEMANTICSIMILARITYDETAILSTABLE SEMANTICSIMILARITYTABLE SESSION_USER SET SETUSER SHUTDOWN SOME
+STATISTICS SYSTEM_USER TABLE TABLESAMPLE TEXTSIZE THEN TO TOP TRAN TRANSACTION TRIGGER TRUNCATE
+TRY_CONVERT TSEQUAL UNION UNIQUE UNPIVOT UPDATE UPDATETEXT USE USER VALUES VARYING VIEW WAITFOR
+WHEN WHERE WHILE WITH WRITETEXT
+""".split())
+
+MAX_IDENTIFIER = 128
+
+
 def syntax_error(near):
     return SqlError(err(102, "Incorrect syntax near '%s'." % near, 1, 15))
 
 
+def syntax_error_at(tok):
+    """SQL Server names a reserved keyword as such where the syntax breaks on it."""
+    if tok is not None and tok.kind == "word" and tok.value.upper() in RESERVED:
+        return SqlError(err(156, "Incorrect syntax near the keyword '%s'." % tok.raw, 1, 15))
+    return syntax_error(tok.raw if tok is not None else "")
+
+
 CONSTRAINT_FAILED = err(1750, "Could not create constraint or index. See previous errors.", 0)
+
+
+def missing_schema(name):
+    return SqlError(err(2760, "The specified schema name \"%s\" either does not exist or you "
+                        "do not have permission to use it." % name))
 
 # --------------------------------------------------------------------------
 # T-SQL lexer
@@ -67,13 +107,14 @@ TOKEN_RE = re.compile(r"""
 
 
 class Tok:
-    __slots__ = ("kind", "value", "raw", "start", "end")
+    __slots__ = ("kind", "value", "raw", "start", "end", "up")
 
     def __init__(self, kind, value, raw, start, end):
         self.kind, self.value, self.raw, self.start, self.end = kind, value, raw, start, end
+        self.up = value.upper() if kind == "word" else None   # a keyword as compared
 
     def is_word(self, *words):
-        return self.kind == "word" and self.value.upper() in words
+        return self.up in words
 
     def is_op(self, op):
         return self.kind == "op" and self.value == op
@@ -81,6 +122,11 @@ class Tok:
     @property
     def is_name(self):
         return self.kind in ("word", "id")
+
+
+def too_long(name):
+    return SqlError(err(103, "The identifier that starts with '%s' is too long. Maximum "
+                        "length is %d." % (name[:MAX_IDENTIFIER], MAX_IDENTIFIER), 4, 15))
 
 
 @lru_cache(maxsize=4096)
@@ -100,61 +146,158 @@ def tokenize(text):
             toks.append(Tok("str", body.replace("''", "'"), raw, m.start(), m.end()))
         else:
             toks.append(Tok(kind, raw, raw, m.start(), m.end()))
+        if toks[-1].is_name and len(toks[-1].value) > MAX_IDENTIFIER:
+            raise too_long(toks[-1].value)
     return tuple(toks)
 
 
 STATEMENT_WORDS = {"CREATE", "DROP", "ALTER", "USE", "SET", "EXEC", "EXECUTE", "INSERT",
                    "UPDATE", "DELETE", "DECLARE", "PRINT", "BEGIN", "COMMIT", "ROLLBACK",
-                   "IF", "WHILE", "TRUNCATE", "GRANT"}
+                   "IF", "WHILE", "TRUNCATE", "GRANT", "DENY", "REVOKE", "RETURN",
+                   "RAISERROR"}
+MODULE_WORDS = {"VIEW": "VIEW", "PROC": "PROCEDURE", "PROCEDURE": "PROCEDURE",
+                "FUNCTION": "FUNCTION", "TRIGGER": "TRIGGER"}
+
+
+def module_statement(toks, i):
+    """'CREATE VIEW' and the like when a statement at i defines a module whose body is
+    the rest of the batch; 'CREATE SCHEMA' for a schema; else None."""
+    t = toks[i]
+    if not t.is_word("CREATE", "ALTER"):
+        return None
+    j = i + 1
+    if t.is_word("CREATE") and j + 1 < len(toks) and toks[j].is_word("OR") and \
+            toks[j + 1].is_word("ALTER"):
+        j += 2
+    if j >= len(toks):
+        return None
+    w = toks[j].value.upper() if toks[j].kind == "word" else ""
+    if w in MODULE_WORDS:
+        kind = MODULE_WORDS[w]
+        return "CREATE/ALTER PROCEDURE" if kind == "PROCEDURE" else "CREATE " + kind
+    if w == "SCHEMA" and t.is_word("CREATE"):
+        return "CREATE SCHEMA"
+    return None
+
+
+def batch_must_start_with(kind):
+    return SqlError(err(111, "'%s' must be the first statement in a query batch." % kind,
+                        1, 15))
 
 
 @lru_cache(maxsize=4096)
 def split_statements(text):
     """Splits a batch into statements: at ';', at GO lines and where a new
-    statement keyword starts outside parentheses."""
+    statement keyword starts outside parentheses. BEGIN, END and ELSE of control
+    flow stand alone. A module definition takes the rest of the batch."""
     toks = tokenize(text)
-    stmts, cur, depth = [], [], 0
+    stmts, cur, depth, cases = [], [], 0, 0
+
+    def close():
+        if cur:
+            stmts.append(list(cur))
+        cur.clear()
+
     for i, t in enumerate(toks):
         if t.is_op(";") and depth == 0:
-            if cur:
-                stmts.append(cur)
-            cur = []
+            close()
             continue
         if t.is_op("("):
             depth += 1
         elif t.is_op(")"):
             depth = max(0, depth - 1)
-        if depth == 0 and cur and t.kind == "word":
+        if t.is_word("CASE"):
+            cases += 1
+        elif t.is_word("END") and cases:
+            cases -= 1
+            cur.append(t)
+            continue
+        if depth == 0 and t.kind == "word":
             w = t.value.upper()
-            prev = cur[-1]
+            if w in ("END", "ELSE") and not cases:
+                close()
+                stmts.append([t])
+                continue
+            prev = cur[-1] if cur else None
             starts = w in STATEMENT_WORDS or w == "GO"
-            if w == "SELECT" and not (prev.is_op("(") or prev.is_word("UNION", "ALL", "EXCEPT",
-                                                                     "INTERSECT", "INSERT")):
+            if w == "SELECT" and prev is not None and not (
+                    prev.is_op("(") or prev.is_word("UNION", "ALL", "EXCEPT", "INTERSECT",
+                                                    "INSERT")):
                 starts = True
-            if w == "SET" and cur[0].is_word("UPDATE"):
-                starts = False
-            if w in ("TRAN", "TRANSACTION"):
-                starts = False
-            if cur[0].is_word("ALTER") and w in ("DROP", "SET"):
-                starts = False
-            if starts and not (prev.is_word("BEGIN", "COMMIT", "ROLLBACK") and w in
-                               ("TRAN", "TRANSACTION")):
-                stmts.append(cur)
-                cur = []
+            if prev is not None:
+                if w == "SET" and cur[0].is_word("UPDATE"):
+                    starts = False
+                if w in ("TRAN", "TRANSACTION"):
+                    starts = False
+                if prev.is_word("ON") and w in ("DELETE", "UPDATE"):
+                    starts = False   # referential actions of a foreign key
+                if cur[0].is_word("ALTER") and w in ("DROP", "SET"):
+                    starts = False
+                if prev.is_word("BEGIN", "COMMIT", "ROLLBACK") and w in ("TRAN",
+                                                                          "TRANSACTION"):
+                    starts = False
+            if starts and cur:
+                close()
+            if not cur and not t.is_word("GO"):
+                kind = module_statement(toks, i)
+                if kind is not None:
+                    if stmts:
+                        raise batch_must_start_with(kind)
+                    if kind != "CREATE SCHEMA":
+                        rest = toks[i:]
+                        stmts.append(list(rest))
+                        return tuple((tuple(s), text[s[0].start:s[-1].end]) for s in stmts)
+            if w == "BEGIN" and not cur:
+                nxt = toks[i + 1] if i + 1 < len(toks) else None
+                if nxt is None or not nxt.is_word("TRAN", "TRANSACTION", "DISTRIBUTED"):
+                    stmts.append([t])   # a block of statements
+                    continue
         if t.is_word("GO") and not cur:
             continue
         cur.append(t)
-    if cur:
-        stmts.append(cur)
+    close()
     return tuple((tuple(s), text[s[0].start:s[-1].end]) for s in stmts)
+
+
+GO_LINE_RE = re.compile(r"^[ \t]*GO(?:[ \t]+(\d+))?[ \t]*(?:--.*)?$", re.I)
+
+
+def split_batches(text):
+    """A script as sqlcmd and SSMS send it: batches separated by lines that hold GO
+    (with an optional count). Returns (first line number, batch text) pairs."""
+    batches, lines, start = [], [], 1
+    for number, line in enumerate(text.split("\n"), 1):
+        m = GO_LINE_RE.match(line.rstrip("\r"))
+        if m:
+            body = "\n".join(lines)
+            if body.strip():
+                batches.extend([(start, body)] * int(m.group(1) or 1))
+            lines, start = [], number + 1
+        else:
+            lines.append(line)
+    body = "\n".join(lines)
+    if body.strip():
+        batches.append((start, body))
+    return batches
 
 
 class Parser:
     """Recursive-descent reader over the tokens of one statement."""
 
-    def __init__(self, toks):
+    def __init__(self, toks, text=None):
         self.toks = toks
         self.i = 0
+        self.text = text      # the statement's source, when known
+        self.dry = False      # only read the statement, as the compilation of its batch
+
+    def source(self, toks):
+        """The text a run of the statement's tokens was read from."""
+        if not toks:
+            return ""
+        if self.text is None:
+            return " ".join(t.raw for t in toks)
+        base = self.toks[0].start
+        return self.text[toks[0].start - base:toks[-1].end - base]
 
     def peek(self, k=0):
         j = self.i + k
@@ -163,14 +306,18 @@ class Parser:
     def at_end(self):
         return self.i >= len(self.toks)
 
-    def near(self):
+    def near_tok(self):
         t = self.peek()
         if t is None:
             t = self.toks[-1] if self.toks else None
+        return t
+
+    def near(self):
+        t = self.near_tok()
         return t.raw if t else ""
 
     def fail(self):
-        raise syntax_error(self.near())
+        raise syntax_error_at(self.near_tok())
 
     def take(self):
         t = self.peek()
@@ -199,6 +346,10 @@ class Parser:
             return True
         return False
 
+    def next_is_op(self, op):
+        t = self.peek()
+        return t is not None and t.is_op(op)
+
     def expect_op(self, op):
         if not self.op(op):
             self.fail()
@@ -207,6 +358,8 @@ class Parser:
         t = self.peek()
         if t is None or not t.is_name:
             self.fail()
+        if t.kind == "word" and t.value.upper() in RESERVED:
+            raise syntax_error_at(t)
         self.i += 1
         return t.value
 
@@ -221,15 +374,23 @@ class Parser:
             parts.append(self.name())
         return parts
 
-    def name_list(self):
+    def ordered_name_list(self):
+        """(name, descending) pairs of a parenthesised column list."""
         self.expect_op("(")
-        names = [self.name()]
-        self.word("ASC", "DESC")
-        while self.op(","):
-            names.append(self.name())
-            self.word("ASC", "DESC")
+        names = []
+        while True:
+            n = self.name()
+            desc = bool(self.word("DESC"))
+            if not desc:
+                self.word("ASC")
+            names.append((n, desc))
+            if not self.op(","):
+                break
         self.expect_op(")")
         return names
+
+    def name_list(self):
+        return [n for n, _ in self.ordered_name_list()]
 
     def skip_parens(self):
         """Skips a parenthesised expression; the opening one is next."""
@@ -241,6 +402,25 @@ class Parser:
                 depth += 1
             elif t.is_op(")"):
                 depth -= 1
+
+    def expression(self, stop_words=()):
+        """Tokens of an expression up to a ',' or ')' outside parentheses, or one of
+        stop_words; returns them."""
+        start, depth = self.i, 0
+        while not self.at_end():
+            t = self.peek()
+            if depth == 0 and (t.is_op(",") or t.is_op(")") or
+                               (self.i > start and stop_words and t.is_word(*stop_words))):
+                break
+            if t.is_op("("):
+                depth += 1
+            elif t.is_op(")"):
+                depth -= 1
+            self.i += 1
+        if self.i == start:
+            self.fail()
+        return self.toks[start:self.i]
+
 
 # --------------------------------------------------------------------------
 # Types
@@ -269,7 +449,13 @@ TYPE_SYNONYMS = {"integer": "int", "dec": "decimal", "rowversion": "timestamp",
                  "character": "char", "double": "float"}
 SIZED_TYPES = {"char", "varchar", "binary", "varbinary", "nchar", "nvarchar"}
 TEXT_TYPES = {"char", "varchar", "nchar", "nvarchar", "text", "ntext", "sysname"}
+SCALED_TYPES = {"time", "datetime2", "datetimeoffset"}
 FIRST_ALIAS_TYPE_ID = 257
+
+
+def system_type_under(base):
+    """The system type a type is stored as: sysname is nvarchar(128)."""
+    return "nvarchar" if base == "sysname" else base
 
 
 class ColType:
@@ -291,17 +477,32 @@ class ColType:
     def is_max(self):
         return self.max_length == -1
 
+    def bare(self):
+        return ColType(self.base, self.max_length, self.precision, self.scale)
+
+    def same_size(self, other):
+        """Whether two columns of one system type may meet in a foreign key."""
+        if self.base in SIZED_TYPES:
+            return self.max_length == other.max_length
+        if self.base in ("decimal", "numeric"):
+            return (self.precision, self.scale) == (other.precision, other.scale)
+        if self.base in SCALED_TYPES:
+            return self.scale == other.scale
+        return True
+
 
 def parse_type(p, column_no, aliases):
     """Reads a data type at the parser's position."""
     t = p.peek()
     if t is None or not t.is_name:
         p.fail()
+    if t.is_word("DOUBLE"):
+        p.take()
+        p.expect_word("PRECISION")
+        return ColType("float", 8, 53, 0)
     parts = p.qualified_name()
     name = parts[-1]
     key = name.lower()
-    if key == "double":
-        p.word("PRECISION")
     key = TYPE_SYNONYMS.get(key, key)
     args = []
     if p.peek() is not None and p.peek().is_op("("):
@@ -313,7 +514,7 @@ def parse_type(p, column_no, aliases):
             elif a.kind == "num":
                 args.append(int(float(a.value)))
             else:
-                raise syntax_error(a.raw)
+                raise syntax_error_at(a)
             if p.op(")"):
                 break
             if not p.op(","):
@@ -347,17 +548,53 @@ def parse_type(p, column_no, aliases):
     if key == "float":
         n = args[0] if args else 53
         return ColType("real", 4, 24, 0) if n <= 24 else ColType("float", 8, 53, 0)
-    if key in ("time", "datetime2", "datetimeoffset"):
+    if key in SCALED_TYPES:
         s = args[0] if args else 7
         extra = {"time": 0, "datetime2": 3, "datetimeoffset": 5}[key]
         size = (3 if s <= 2 else 4 if s <= 4 else 5) + extra
+        prec = {"time": 8, "datetime2": 19, "datetimeoffset": 26}[key] + (s + 1 if s else 0)
         return ColType(key, size, prec, s)
     return ColType(key, max_len, prec, scale)
 
 
+def computed_type(expr, table):
+    """The type SQL Server gives a computed column, as far as the stand-in tells: the
+    type of an outer CAST or CONVERT, else of the first column the expression uses."""
+    toks = [t for t in expr if not t.is_op("(") and not t.is_op(")")]
+    if toks and toks[0].is_word("CONVERT"):
+        inner = list(expr)
+        while inner and inner[0].is_op("("):
+            inner = inner[1:]
+        p = Parser(inner[2:])
+        try:
+            return parse_type(p, 1, {})
+        except SqlError:
+            pass
+    if toks and toks[0].is_word("CAST"):
+        lead = next(i for i, t in enumerate(expr) if t.is_word("CAST"))
+        depth = 0
+        for i, t in enumerate(expr):
+            if t.is_op("("):
+                depth += 1
+            elif t.is_op(")"):
+                depth -= 1
+            elif t.is_word("AS") and depth == lead + 1:
+                try:
+                    return parse_type(Parser(list(expr[i + 1:])), 1, {})
+                except SqlError:
+                    break
+    for t in expr:
+        if t.is_name:
+            col = table.column(t.value)
+            if col is not None and col.type is not None:
+                return col.type.bare()
+    return ColType("int", 4, 10, 0)
+
+
 class AliasType:
-    def __init__(self, name, user_type_id, base, nullable):
+    def __init__(self, name, user_type_id, base, nullable, schema):
         self.name, self.user_type_id, self.base, self.nullable = name, user_type_id, base, nullable
+        self.schema = schema
 
 # --------------------------------------------------------------------------
 # Catalog objects
@@ -368,22 +605,99 @@ def ikey(name):
     return name.rstrip().casefold()
 
 
+class Schema:
+    __slots__ = ("name", "schema_id", "principal_id")
+
+    def __init__(self, name, schema_id, principal_id):
+        self.name, self.schema_id, self.principal_id = name, schema_id, principal_id
+
+
+# Schemas every database has, with their ids and owners.
+FIXED_SCHEMAS = [("dbo", 1, 1), ("guest", 2, 2), ("INFORMATION_SCHEMA", 3, 3), ("sys", 4, 4),
+                 ("db_owner", 16384, 16384), ("db_accessadmin", 16385, 16385),
+                 ("db_securityadmin", 16386, 16386), ("db_ddladmin", 16387, 16387),
+                 ("db_backupoperator", 16389, 16389), ("db_datareader", 16390, 16390),
+                 ("db_datawriter", 16391, 16391), ("db_denydatareader", 16392, 16392),
+                 ("db_denydatawriter", 16393, 16393)]
+FIRST_USER_SCHEMA_ID = 5
+
+
+class SchemaObject:
+    """Anything with a row in sys.objects: tables, constraints, modules."""
+    TYPE = ("", "")   # sys.objects type and type_desc
+
+    def __init__(self, name, schema):
+        self.name = name
+        self.schema = schema
+        self.object_id = 0
+        self.created = self.modified = None
+
+    @property
+    def type_code(self):
+        return self.TYPE[0]
+
+    @property
+    def type_desc(self):
+        return self.TYPE[1]
+
+    @property
+    def parent_id(self):
+        return 0
+
+    @property
+    def display(self):
+        """The name a test uses: bare in dbo, "schema.name" elsewhere."""
+        if self.schema.schema_id == 1:
+            return self.name
+        return self.schema.name + "." + self.name
+
+
 class Column:
-    __slots__ = ("name", "type", "nullable", "column_id", "identity")
+    __slots__ = ("name", "type", "nullable", "column_id", "identity", "computed",
+                 "definition", "text", "default")
 
     def __init__(self, name, ctype, nullable, column_id, identity=False):
         self.name, self.type, self.nullable = name, ctype, nullable
         self.column_id, self.identity = column_id, identity
+        self.computed = False
+        self.definition = None     # tokens, then text, of a computed column
+        self.text = None
+        self.default = None        # its DEFAULT constraint
 
 
-class Table:
-    def __init__(self, name, object_id):
+class Index:
+    """A row of sys.indexes: an index of its own or the one behind a PK/UQ constraint."""
+
+    def __init__(self, name, columns, unique, clustered):
         self.name = name
-        self.object_id = object_id
+        self.columns = columns          # [(column name, descending)]
+        self.included = []
+        self.unique = unique
+        self.clustered = clustered
+        self.index_id = 0
+        self.constraint = None          # the PK or UQ constraint it enforces
+        self.filter = None
+
+    @property
+    def is_primary_key(self):
+        return self.constraint is not None and self.constraint.kind == "PK"
+
+    @property
+    def is_unique_constraint(self):
+        return self.constraint is not None and self.constraint.kind == "UQ"
+
+
+class Table(SchemaObject):
+    TYPE = ("U ", "USER_TABLE")
+
+    def __init__(self, name, schema):
+        super().__init__(name, schema)
         self.columns = []            # in definition order
         self.by_name = {}            # ikey -> Column
-        self.constraints = []        # PK, UQ, F of this table, in creation order
+        self.constraints = []        # PK, UQ, F, C, D of this table, in creation order
         self.referenced_by = []      # foreign keys of any table that reference this one
+        self.indexes = []            # in creation order
+        self.triggers = []
         self.next_column_id = 1
 
     def column(self, name):
@@ -395,20 +709,82 @@ class Table:
                 return c
         return None
 
+    def clustered_index(self):
+        return next((i for i in self.indexes if i.clustered), None)
 
-class Constraint:
+    def index(self, name):
+        return next((i for i in self.indexes if ikey(i.name) == ikey(name)), None)
+
+    def free_index_id(self):
+        used = {i.index_id for i in self.indexes}
+        n = 2
+        while n in used:
+            n += 1
+        return n
+
+
+class Constraint(SchemaObject):
     KINDS = {"PK": ("PK", "PRIMARY_KEY_CONSTRAINT"), "UQ": ("UQ", "UNIQUE_CONSTRAINT"),
-             "F": ("F ", "FOREIGN_KEY_CONSTRAINT"), "C": ("C ", "CHECK_CONSTRAINT")}
+             "F": ("F ", "FOREIGN_KEY_CONSTRAINT"), "C": ("C ", "CHECK_CONSTRAINT"),
+             "D": ("D ", "DEFAULT_CONSTRAINT")}
+    ACTIONS = {None: (0, "NO_ACTION"), "NO ACTION": (0, "NO_ACTION"),
+               "CASCADE": (1, "CASCADE"), "SET NULL": (2, "SET_NULL"),
+               "SET DEFAULT": (3, "SET_DEFAULT")}
 
-    def __init__(self, kind, name, columns, ref_table=None, ref_columns=None):
+    def __init__(self, kind, name, columns, ref_parts=None, ref_columns=None):
+        super().__init__(name, None)
         self.kind = kind
-        self.name = name
         self.columns = columns          # column names as written
-        self.ref_table = ref_table      # name as written, resolved to Table later
+        self.descending = []            # per key column of a PK/UQ
+        self.ref_parts = ref_parts      # referenced table's name parts as written
         self.ref_columns = ref_columns
         self.table = None
         self.target = None              # referenced Table of a foreign key
-        self.object_id = 0
+        self.key_index_id = 0           # the referenced key's index
+        self.system_named = name is None
+        self.clustered = None           # of a PK/UQ: True, False or as SQL Server picks
+        self.index = None
+        self.definition = None          # of a CHECK or DEFAULT
+        self.on_delete = self.on_update = None
+        self.not_for_replication = False
+        self.disabled = False
+        self.not_trusted = False
+
+    @property
+    def TYPE(self):
+        return self.KINDS[self.kind]
+
+    @property
+    def parent_id(self):
+        return self.table.object_id if self.table else 0
+
+
+class Module(SchemaObject):
+    """A view, procedure, function or trigger: kept with its text, never run."""
+    KINDS = {"VIEW": ("V ", "VIEW"), "PROCEDURE": ("P ", "SQL_STORED_PROCEDURE"),
+             "FN": ("FN", "SQL_SCALAR_FUNCTION"),
+             "IF": ("IF", "SQL_INLINE_TABLE_VALUED_FUNCTION"),
+             "TF": ("TF", "SQL_TABLE_VALUED_FUNCTION"), "TRIGGER": ("TR", "SQL_TRIGGER")}
+
+    def __init__(self, kind, name, schema, definition):
+        super().__init__(name, schema)
+        self.kind = kind
+        self.definition = definition
+        self.table = None               # of a trigger
+
+    @property
+    def TYPE(self):
+        return self.KINDS[self.kind]
+
+    @property
+    def parent_id(self):
+        return self.table.object_id if self.table else 0
+
+    @property
+    def word(self):
+        """The word of DROP and of error messages: view, procedure, function, trigger."""
+        return {"V ": "view", "P ": "procedure", "TR": "trigger"}.get(self.type_code,
+                                                                      "function")
 
 
 class Database:
@@ -421,36 +797,116 @@ class Database:
         self.name = name
         self.database_id = database_id
         self.created = created
-        self.objects = {}      # ikey -> Table or Constraint: one namespace per database
-        self.tables = {}       # ikey -> Table
+        self.schemas = {}      # ikey -> Schema
+        for sname, sid, owner in FIXED_SCHEMAS:
+            self.schemas[ikey(sname)] = Schema(sname, sid, owner)
+        self.next_schema_id = FIRST_USER_SCHEMA_ID
+        self.objects = {}      # (schema_id, ikey) -> object: one namespace per schema
+        self.by_id = {}        # object_id -> object
+        self.tables = {}       # (schema_id, ikey) -> Table
         self.aliases = {}      # ikey -> AliasType
+        self.properties = []   # extended properties: (class, major_id, minor_id, name, value)
         self.next_alias_id = FIRST_ALIAS_TYPE_ID
         self.sql = sqlite3.connect(":memory:", check_same_thread=False, isolation_level=None)
         self.databases_version = -1
+        # What the catalog tables lag behind in: ids of tables (with their constraints,
+        # indexes and triggers) and of modules to write anew; schemas, types, properties.
+        self.dirty = set()
+        self.global_dirty = True
+        self.written = set()   # ids whose rows the catalog tables hold
         install_functions(self.sql)
+        # SQLite's own temporary indexes lose the names' collation in joins with the
+        # views (rows go missing); the catalog carries the indexes its joins need.
+        self.sql.execute("PRAGMA automatic_index = OFF")
         self._create_catalog()
+
+    # ---- names
+
+    @property
+    def dbo(self):
+        return self.schemas["dbo"]
+
+    def schema(self, name):
+        return self.schemas.get(ikey(name))
+
+    def schema_of(self, parts):
+        """The schema a multi-part name names (dbo when it names none); None when the
+        named schema does not exist."""
+        if len(parts) >= 2 and parts[-2]:
+            return self.schema(parts[-2])
+        return self.dbo
+
+    def lookup(self, parts, kinds=None):
+        """The object a multi-part name names, or None."""
+        s = self.schema_of(parts)
+        if s is None:
+            return None
+        o = self.objects.get((s.schema_id, ikey(parts[-1])))
+        if o is not None and kinds is not None and not isinstance(o, kinds):
+            return None
+        return o
+
+    def table(self, parts):
+        return self.lookup(parts, Table)
+
+    def find_display(self, name):
+        """A table by the name a test gives: bare for dbo, "schema.name" elsewhere."""
+        t = self.tables.get((1, ikey(name)))
+        if t is None and "." in name:
+            s, _, n = name.partition(".")
+            schema = self.schema(s)
+            if schema is not None:
+                t = self.tables.get((schema.schema_id, ikey(n)))
+        return t
+
+    def register(self, o):
+        self.objects[(o.schema.schema_id, ikey(o.name))] = o
+        self.by_id[o.object_id] = o
+        if isinstance(o, Table):
+            self.tables[(o.schema.schema_id, ikey(o.name))] = o
+        self.touch(o)
+
+    def unregister(self, o):
+        self.objects.pop((o.schema.schema_id, ikey(o.name)), None)
+        self.by_id.pop(o.object_id, None)
+        if isinstance(o, Table):
+            self.tables.pop((o.schema.schema_id, ikey(o.name)), None)
+        self.touch(o)
+
+    def touch(self, o):
+        """Marks the rows of an object's table (or of a module of its own) out of date."""
+        owner = getattr(o, "table", None) or o
+        self.dirty.add(owner.object_id)
+
+    def touch_global(self):
+        self.global_dirty = True
 
     # ---- materialised catalog views
 
     def _create_catalog(self):
         c = self.sql
-        dbname = self.name.replace("'", "''")
         c.executescript("""
         CREATE TABLE sys_objects(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
             is_ms_shipped INT, is_published INT, is_schema_published INT);
         CREATE INDEX sys_objects_parent ON sys_objects(parent_object_id);
+        CREATE INDEX sys_objects_schema ON sys_objects(schema_id);
         CREATE TABLE sys_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
             system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
-            is_rowguidcol INT, is_identity INT, is_computed INT,
-            PRIMARY KEY(object_id, column_id));
+            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
+            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
+            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
+            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+            PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
             is_assembly_type INT, default_object_id INT, rule_object_id INT,
             is_table_type INT);
+        CREATE INDEX sys_types_user ON sys_types(user_type_id);
+        CREATE INDEX sys_types_system ON sys_types(system_type_id);
         CREATE TABLE sys_foreign_keys(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
@@ -462,17 +918,52 @@ class Database:
         CREATE INDEX sys_foreign_keys_ref ON sys_foreign_keys(referenced_object_id);
         CREATE TABLE sys_foreign_key_columns(constraint_object_id INT,
             constraint_column_id INT, parent_object_id INT, parent_column_id INT,
-            referenced_object_id INT, referenced_column_id INT);
-        CREATE INDEX sys_fkc_constraint ON sys_foreign_key_columns(constraint_object_id);
+            referenced_object_id INT, referenced_column_id INT,
+            PRIMARY KEY(constraint_object_id, constraint_column_id)) WITHOUT ROWID;
+        CREATE INDEX sys_foreign_keys_parent ON sys_foreign_keys(parent_object_id);
         CREATE INDEX sys_fkc_parent ON sys_foreign_key_columns(parent_object_id);
         CREATE TABLE sys_key_constraints(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
             principal_id INT, schema_id INT, parent_object_id INT, type TEXT COLLATE TSQL,
             type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
             is_ms_shipped INT, is_published INT, is_schema_published INT,
-            unique_index_id INT, is_system_named INT);
+            unique_index_id INT, is_system_named INT, is_enforced INT);
+        CREATE INDEX sys_key_constraints_parent ON sys_key_constraints(parent_object_id);
+        CREATE TABLE sys_check_constraints(name TEXT COLLATE TSQL,
+            object_id INTEGER PRIMARY KEY, principal_id INT, schema_id INT,
+            parent_object_id INT, type TEXT COLLATE TSQL, type_desc TEXT COLLATE TSQL,
+            create_date TEXT, modify_date TEXT, is_ms_shipped INT, is_published INT,
+            is_schema_published INT, is_disabled INT, is_not_for_replication INT,
+            is_not_trusted INT, parent_column_id INT, definition TEXT,
+            uses_database_collation INT, is_system_named INT);
+        CREATE INDEX sys_check_constraints_parent ON sys_check_constraints(parent_object_id);
+        CREATE TABLE sys_default_constraints(name TEXT COLLATE TSQL,
+            object_id INTEGER PRIMARY KEY, principal_id INT, schema_id INT,
+            parent_object_id INT, type TEXT COLLATE TSQL, type_desc TEXT COLLATE TSQL,
+            create_date TEXT, modify_date TEXT, is_ms_shipped INT, is_published INT,
+            is_schema_published INT, parent_column_id INT, definition TEXT,
+            is_system_named INT);
+        CREATE INDEX sys_default_constraints_parent
+            ON sys_default_constraints(parent_object_id);
+        CREATE TABLE sys_indexes(object_id INT, name TEXT COLLATE TSQL, index_id INT,
+            type INT, type_desc TEXT COLLATE TSQL, is_unique INT, data_space_id INT,
+            ignore_dup_key INT, is_primary_key INT, is_unique_constraint INT,
+            fill_factor INT, is_padded INT, is_disabled INT, is_hypothetical INT,
+            allow_row_locks INT, allow_page_locks INT, has_filter INT,
+            filter_definition TEXT, PRIMARY KEY(object_id, index_id)) WITHOUT ROWID;
+        CREATE TABLE sys_index_columns(object_id INT, index_id INT, index_column_id INT,
+            column_id INT, key_ordinal INT, partition_ordinal INT, is_descending_key INT,
+            is_included_column INT, PRIMARY KEY(object_id, index_id, index_column_id))
+            WITHOUT ROWID;
+        CREATE TABLE sys_sql_modules(object_id INTEGER PRIMARY KEY, definition TEXT,
+            uses_ansi_nulls INT, uses_quoted_identifier INT, is_schema_bound INT);
+        CREATE TABLE sys_triggers(name TEXT COLLATE TSQL, object_id INTEGER PRIMARY KEY,
+            parent_class INT, parent_class_desc TEXT, parent_id INT, type TEXT COLLATE TSQL,
+            type_desc TEXT COLLATE TSQL, create_date TEXT, modify_date TEXT,
+            is_ms_shipped INT, is_disabled INT, is_not_for_replication INT,
+            is_instead_of_trigger INT);
+        CREATE TABLE sys_extended_properties(class INT, class_desc TEXT, major_id INT,
+            minor_id INT, name TEXT COLLATE TSQL, value TEXT);
         CREATE TABLE sys_schemas(name TEXT COLLATE TSQL, schema_id INT, principal_id INT);
-        INSERT INTO sys_schemas VALUES('dbo', 1, 1), ('guest', 2, 2),
-            ('INFORMATION_SCHEMA', 3, 3), ('sys', 4, 4);
         CREATE TABLE sys_databases(name TEXT COLLATE TSQL, database_id INT,
             source_database_id INT, owner_sid BLOB, create_date TEXT, compatibility_level INT,
             collation_name TEXT COLLATE TSQL, user_access INT, user_access_desc TEXT,
@@ -484,35 +975,66 @@ class Database:
             ORDINAL_POSITION INT, constraint_object_id INT);
         CREATE INDEX isc_kcu_table ON isc_key_column_usage(TABLE_NAME);
         CREATE INDEX isc_kcu_constraint ON isc_key_column_usage(constraint_object_id);
+        CREATE TABLE isc_check_column_usage(TABLE_CATALOG TEXT COLLATE TSQL,
+            TABLE_SCHEMA TEXT COLLATE TSQL, TABLE_NAME TEXT COLLATE TSQL,
+            COLUMN_NAME TEXT COLLATE TSQL, CONSTRAINT_CATALOG TEXT COLLATE TSQL,
+            CONSTRAINT_SCHEMA TEXT COLLATE TSQL, CONSTRAINT_NAME TEXT COLLATE TSQL,
+            parent_object_id INT);
+        CREATE INDEX isc_ccu_parent ON isc_check_column_usage(parent_object_id);
         CREATE VIEW isc_constraint_column_usage AS SELECT TABLE_CATALOG, TABLE_SCHEMA,
             TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
-            FROM isc_key_column_usage;
+            FROM isc_key_column_usage UNION ALL SELECT TABLE_CATALOG, TABLE_SCHEMA,
+            TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
+            FROM isc_check_column_usage;
         CREATE VIEW sys_tables AS SELECT * FROM sys_objects WHERE type = 'U';
-        CREATE VIEW isc_tables AS SELECT '%(db)s' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA,
-            name AS TABLE_NAME, 'BASE TABLE' AS TABLE_TYPE FROM sys_objects WHERE type = 'U';
-        CREATE VIEW isc_table_constraints AS SELECT '%(db)s' AS CONSTRAINT_CATALOG,
-            'dbo' AS CONSTRAINT_SCHEMA, o.name AS CONSTRAINT_NAME,
-            '%(db)s' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, p.name AS TABLE_NAME,
+        CREATE VIEW sys_views AS SELECT * FROM sys_objects WHERE type = 'V';
+        CREATE VIEW sys_procedures AS SELECT * FROM sys_objects WHERE type = 'P';
+        CREATE VIEW isc_schemata AS SELECT db_name() AS CATALOG_NAME, name AS SCHEMA_NAME,
+            'dbo' AS SCHEMA_OWNER FROM sys_schemas;
+        CREATE VIEW isc_tables AS SELECT db_name() AS TABLE_CATALOG, s.name AS TABLE_SCHEMA,
+            o.name AS TABLE_NAME, CASE o.type WHEN 'V' THEN 'VIEW' ELSE 'BASE TABLE' END
+            AS TABLE_TYPE FROM sys_objects o JOIN sys_schemas s ON s.schema_id = o.schema_id
+            WHERE o.type IN ('U', 'V');
+        CREATE VIEW isc_table_constraints AS SELECT db_name() AS CONSTRAINT_CATALOG,
+            s.name AS CONSTRAINT_SCHEMA, o.name AS CONSTRAINT_NAME,
+            db_name() AS TABLE_CATALOG, s.name AS TABLE_SCHEMA, p.name AS TABLE_NAME,
             CASE o.type WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE'
                 WHEN 'F ' THEN 'FOREIGN KEY' ELSE 'CHECK' END AS CONSTRAINT_TYPE,
             'NO' AS IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED
             FROM sys_objects o JOIN sys_objects p ON p.object_id = o.parent_object_id
+            JOIN sys_schemas s ON s.schema_id = o.schema_id
             WHERE o.type IN ('PK', 'UQ', 'F', 'C');
-        CREATE VIEW isc_columns AS SELECT '%(db)s' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA,
+        CREATE VIEW isc_columns AS SELECT db_name() AS TABLE_CATALOG, s.name AS TABLE_SCHEMA,
             o.name AS TABLE_NAME, c.name AS COLUMN_NAME, c.column_id AS ORDINAL_POSITION,
-            NULL AS COLUMN_DEFAULT, CASE c.is_nullable WHEN 1 THEN 'YES' ELSE 'NO' END
+            d.definition AS COLUMN_DEFAULT, CASE c.is_nullable WHEN 1 THEN 'YES' ELSE 'NO' END
             AS IS_NULLABLE, t.name AS DATA_TYPE,
             CASE WHEN t.name IN ('nchar', 'nvarchar') AND c.max_length > 0
                  THEN c.max_length / 2
                  WHEN t.name IN ('char', 'varchar', 'binary', 'varbinary', 'nchar',
                                  'nvarchar') THEN c.max_length END
-            AS CHARACTER_MAXIMUM_LENGTH
+            AS CHARACTER_MAXIMUM_LENGTH,
+            CASE WHEN t.name IN ('decimal', 'numeric', 'int', 'smallint', 'tinyint',
+                                 'bigint', 'money', 'smallmoney', 'float', 'real')
+                 THEN c.precision END AS NUMERIC_PRECISION,
+            CASE WHEN t.name IN ('decimal', 'numeric', 'int', 'smallint', 'tinyint',
+                                 'bigint', 'money', 'smallmoney') THEN c.scale END
+            AS NUMERIC_SCALE
             FROM sys_columns c JOIN sys_objects o ON o.object_id = c.object_id
+            JOIN sys_schemas s ON s.schema_id = o.schema_id
+            LEFT JOIN sys_default_constraints d ON d.object_id = c.default_object_id
             JOIN sys_types t ON t.user_type_id = c.system_type_id WHERE o.type = 'U';
-        CREATE TABLE sys_indexes(object_id INT, name TEXT COLLATE TSQL, index_id INT,
-            type INT, type_desc TEXT, is_unique INT, is_primary_key INT,
-            is_unique_constraint INT);
-        """ % {"db": dbname})
+        CREATE VIEW isc_referential_constraints AS SELECT db_name() AS CONSTRAINT_CATALOG,
+            s.name AS CONSTRAINT_SCHEMA, f.name AS CONSTRAINT_NAME,
+            db_name() AS UNIQUE_CONSTRAINT_CATALOG, rs.name AS UNIQUE_CONSTRAINT_SCHEMA,
+            i.name AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION,
+            REPLACE(f.update_referential_action_desc, '_', ' ') AS UPDATE_RULE,
+            REPLACE(f.delete_referential_action_desc, '_', ' ') AS DELETE_RULE
+            FROM sys_foreign_keys f JOIN sys_schemas s ON s.schema_id = f.schema_id
+            JOIN sys_objects r ON r.object_id = f.referenced_object_id
+            JOIN sys_schemas rs ON rs.schema_id = r.schema_id
+            LEFT JOIN sys_indexes i ON i.object_id = f.referenced_object_id
+                AND i.index_id = f.key_index_id;
+        """)
         collation = self.server.collation
         rows = []
         for name, (sid, uid, ml, prec, scale) in SYSTEM_TYPES.items():
@@ -523,7 +1045,10 @@ class Database:
         stamp = self.created
         c.executemany("INSERT INTO sys_objects VALUES(?,?,NULL,4,0,'S ','SYSTEM_TABLE',?,?,1,0,0)",
                       [(n, oid, stamp, stamp) for n, oid in self.SYSTEM_OBJECTS])
-        c.executemany("INSERT INTO sys_columns VALUES(?,?,?,?,?,?,?,?,NULL,0,0,0,0,0)",
+        c.executemany("INSERT INTO sys_columns(object_id, name, column_id, system_type_id, "
+                      "user_type_id, max_length, precision, scale, is_nullable, "
+                      "is_ansi_padded, is_rowguidcol, is_identity, is_computed) "
+                      "VALUES(?,?,?,?,?,?,?,?,0,0,0,0,0)",
                       [(oid, "status", 1, 56, 56, 4, 10, 0) for _, oid in self.SYSTEM_OBJECTS])
 
     def sync_databases(self):
@@ -537,94 +1062,258 @@ class Database:
              for d in self.server.databases.values()])
         self.databases_version = self.server.databases_version
 
-    def _add_object_row(self, name, oid, parent, type_, type_desc):
-        now = self.server.now()
-        self.sql.execute("INSERT INTO sys_objects VALUES(?,?,NULL,1,?,?,?,?,?,0,0,0)",
-                         (name, oid, parent, type_, type_desc, now, now))
+    # Rows of a table or module, found by its id: (catalog table, condition).
+    OWNED_ROWS = [
+        ("sys_sql_modules", "object_id = :id OR object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("sys_triggers", "object_id = :id OR parent_id = :id"),
+        ("isc_key_column_usage", "constraint_object_id IN "
+         "(SELECT object_id FROM sys_objects WHERE parent_object_id = :id)"),
+        ("isc_check_column_usage", "parent_object_id = :id"),
+        ("sys_foreign_key_columns", "parent_object_id = :id"),
+        ("sys_foreign_keys", "parent_object_id = :id"),
+        ("sys_key_constraints", "parent_object_id = :id"),
+        ("sys_check_constraints", "parent_object_id = :id"),
+        ("sys_default_constraints", "parent_object_id = :id"),
+        ("sys_index_columns", "object_id = :id"),
+        ("sys_indexes", "object_id = :id"),
+        ("sys_columns", "object_id = :id"),
+        ("sys_objects", "object_id = :id OR parent_object_id = :id"),
+    ]
+    GLOBAL_ROWS = ("sys_schemas", "sys_extended_properties")
 
-    def catalog_add_table(self, t):
-        self._add_object_row(t.name, t.object_id, 0, "U ", "USER_TABLE")
-        self.sql.executemany("INSERT INTO sys_columns VALUES(?,?,?,?,?,?,?,?,?,?,1,0,?,0)",
-                             [self._column_row(t, c) for c in t.columns])
+    def refresh(self):
+        """Brings the catalog tables up to the objects: SQL Server's catalog is always
+        current, so this runs after every batch and before every read of it."""
+        if not self.dirty and not self.global_dirty:
+            return
+        rows = CatalogRows(self)
+        c = self.sql
+        c.execute("BEGIN")
+        try:
+            for oid in sorted(self.dirty):
+                if oid in self.written:
+                    for table, where in self.OWNED_ROWS:
+                        c.execute("DELETE FROM %s WHERE %s" % (table, where), {"id": oid})
+                    self.written.discard(oid)
+                o = self.by_id.get(oid)
+                if o is not None:
+                    rows.owner(o)
+                    self.written.add(oid)
+            if self.global_dirty:
+                c.execute("DELETE FROM sys_types WHERE is_user_defined = 1")
+                for table in self.GLOBAL_ROWS:
+                    c.execute("DELETE FROM " + table)
+                rows.globals()
+            for table, values in rows.inserts():
+                if values:
+                    marks = ",".join("?" * len(values[0]))
+                    c.executemany("INSERT INTO %s VALUES(%s)" % (table, marks), values)
+            c.execute("COMMIT")
+        except Exception:
+            c.execute("ROLLBACK")
+            raise
+        self.dirty.clear()
+        self.global_dirty = False
 
-    def _column_row(self, t, c):
-        ct = c.type
-        coll = self.server.collation if ct.base in TEXT_TYPES else None
-        return (t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
-                ct.max_length, ct.precision, ct.scale, coll, 1 if c.nullable else 0,
-                1 if c.identity else 0)
 
-    def catalog_add_column(self, t, c):
-        self.sql.execute("INSERT INTO sys_columns VALUES(?,?,?,?,?,?,?,?,?,?,1,0,?,0)",
-                         self._column_row(t, c))
+class CatalogRows:
+    """Rows of the catalog tables, built from a database's objects."""
 
-    def catalog_add_constraint(self, k):
-        t = k.table
-        type_, desc = Constraint.KINDS[k.kind]
-        self._add_object_row(k.name, k.object_id, t.object_id, type_, desc)
-        system_named = 1 if k.name.startswith(("PK__", "FK__", "UQ__")) else 0
-        if k.kind == "F":
-            now = self.server.now()
-            self.sql.execute(
-                "INSERT INTO sys_foreign_keys VALUES(?,?,NULL,1,?,'F ','FOREIGN_KEY_CONSTRAINT',"
-                "?,?,0,0,0,?,1,0,0,0,0,'NO_ACTION',0,'NO_ACTION',?)",
-                (k.name, k.object_id, t.object_id, now, now, k.target.object_id, system_named))
-            self.sql.executemany(
-                "INSERT INTO sys_foreign_key_columns VALUES(?,?,?,?,?,?)",
-                [(k.object_id, i + 1, t.object_id, t.column(a).column_id, k.target.object_id,
-                  k.target.column(b).column_id)
-                 for i, (a, b) in enumerate(zip(k.columns, k.ref_columns))])
-        elif k.kind in ("PK", "UQ"):
-            now = self.server.now()
-            self.sql.execute(
-                "INSERT INTO sys_key_constraints VALUES(?,?,NULL,1,?,?,?,?,?,0,0,0,1,?)",
-                (k.name, k.object_id, t.object_id, type_, desc, now, now, system_named))
-            self.sql.execute("INSERT INTO sys_indexes VALUES(?,?,?,?,?,1,?,?)",
-                             (t.object_id, k.name, 1 if k.kind == "PK" else 2,
-                              1 if k.kind == "PK" else 2,
-                              "CLUSTERED" if k.kind == "PK" else "NONCLUSTERED",
-                              1 if k.kind == "PK" else 0, 1 if k.kind == "UQ" else 0))
-        self.sql.executemany(
-            "INSERT INTO isc_key_column_usage VALUES(?,'dbo',?,?,'dbo',?,?,?,?)",
-            [(self.name, k.name, self.name, t.name, t.column(col).name, i + 1, k.object_id)
-             for i, col in enumerate(k.columns)])
+    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_foreign_keys",
+              "sys_foreign_key_columns", "sys_key_constraints", "sys_check_constraints",
+              "sys_default_constraints", "sys_indexes", "sys_index_columns", "sys_sql_modules",
+              "sys_triggers", "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
+              "isc_check_column_usage")
 
-    def catalog_drop_constraint(self, k):
-        oid = k.object_id
-        for stmt in ("DELETE FROM sys_objects WHERE object_id = ?",
-                     "DELETE FROM sys_foreign_keys WHERE object_id = ?",
-                     "DELETE FROM sys_foreign_key_columns WHERE constraint_object_id = ?",
-                     "DELETE FROM sys_key_constraints WHERE object_id = ?",
-                     "DELETE FROM isc_key_column_usage WHERE constraint_object_id = ?"):
-            self.sql.execute(stmt, (oid,))
-        if k.kind in ("PK", "UQ"):
-            self.sql.execute("DELETE FROM sys_indexes WHERE object_id = ? AND name = ?",
-                             (k.table.object_id, k.name))
+    def __init__(self, db):
+        self.db = db
+        self.rows = {name: [] for name in self.TABLES}
 
-    def catalog_drop_table(self, t):
-        for stmt in ("DELETE FROM sys_objects WHERE object_id = ?",
-                     "DELETE FROM sys_columns WHERE object_id = ?",
-                     "DELETE FROM sys_indexes WHERE object_id = ?"):
-            self.sql.execute(stmt, (t.object_id,))
+    def owner(self, o):
+        """A table with its constraints and triggers, or a module of its own."""
+        self.object(o)
+        if isinstance(o, Table):
+            for k in o.constraints:
+                self.object(k)
+            for m in o.triggers:
+                self.object(m)
 
-    def catalog_drop_column(self, t, c):
-        self.sql.execute("DELETE FROM sys_columns WHERE object_id = ? AND column_id = ?",
-                         (t.object_id, c.column_id))
+    def globals(self):
+        for s in self.db.schemas.values():
+            self.rows["sys_schemas"].append((s.name, s.schema_id, s.principal_id))
+        for a in self.db.aliases.values():
+            self.alias(a)
+        for prop in self.db.properties:
+            self.rows["sys_extended_properties"].append(
+                (prop[0], "OBJECT_OR_COLUMN" if prop[0] == 1 else "DATABASE") + prop[1:])
 
-    def catalog_add_alias(self, a):
+    def inserts(self):
+        return list(self.rows.items())
+
+    def alias(self, a):
         b = a.base
-        coll = self.server.collation if b.base in TEXT_TYPES else None
-        self.sql.execute("INSERT INTO sys_types VALUES(?,?,?,1,NULL,?,?,?,?,?,1,0,0,0,0)",
-                         (a.name, b.system_type_id, a.user_type_id, b.max_length, b.precision,
-                          b.scale, coll, 1 if a.nullable else 0))
+        coll = self.db.server.collation if b.base in TEXT_TYPES else None
+        self.rows["sys_types"].append((a.name, b.system_type_id, a.user_type_id,
+                                       a.schema.schema_id, None, b.max_length, b.precision,
+                                       b.scale, coll, 1 if a.nullable else 0, 1, 0, 0, 0, 0))
+
+    def object_row(self, o):
+        self.rows["sys_objects"].append((o.name, o.object_id, None, o.schema.schema_id,
+                                         o.parent_id, o.type_code, o.type_desc, o.created,
+                                         o.modified, 0, 0, 0))
+
+    def object(self, o):
+        self.object_row(o)
+        if isinstance(o, Table):
+            self.table(o)
+        elif isinstance(o, Constraint):
+            self.constraint(o)
+        elif isinstance(o, Module):
+            self.module(o)
+
+    def table(self, t):
+        coll = self.db.server.collation
+        for c in t.columns:
+            ct = c.type
+            self.rows["sys_columns"].append((
+                t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
+                ct.max_length, ct.precision, ct.scale,
+                coll if ct.base in TEXT_TYPES else None, 1 if c.nullable else 0,
+                1, 0, 1 if c.identity else 0, 1 if c.computed else 0, 0, 0, 0, 0, 0, 0, 0,
+                c.default.object_id if c.default else 0, 0, 0, 0))
+        clustered = t.clustered_index()
+        if clustered is None:
+            self.rows["sys_indexes"].append((t.object_id, None, 0, 0, "HEAP", 0, 1, 0, 0, 0,
+                                             0, 0, 0, 0, 1, 1, 0, None))
+        for ix in t.indexes:
+            self.index(t, ix)
+
+    def index(self, t, ix):
+        self.rows["sys_indexes"].append((
+            t.object_id, ix.name, ix.index_id, 1 if ix.clustered else 2,
+            "CLUSTERED" if ix.clustered else "NONCLUSTERED", 1 if ix.unique else 0, 1, 0,
+            1 if ix.is_primary_key else 0, 1 if ix.is_unique_constraint else 0, 0, 0, 0, 0,
+            1, 1, 1 if ix.filter else 0, ix.filter))
+        n = 0
+        for ordinal, (name, desc) in enumerate(ix.columns, 1):
+            n += 1
+            self.rows["sys_index_columns"].append((t.object_id, ix.index_id, n,
+                                                   t.column(name).column_id, ordinal, 0,
+                                                   1 if desc else 0, 0))
+        for name in ix.included:
+            n += 1
+            self.rows["sys_index_columns"].append((t.object_id, ix.index_id, n,
+                                                   t.column(name).column_id, 0, 0, 0, 1))
+
+    def constraint(self, k):
+        t = k.table
+        common = (k.name, k.object_id, None, t.schema.schema_id, t.object_id, k.type_code,
+                  k.type_desc, k.created, k.modified, 0, 0, 0)
+        sysnamed = 1 if k.system_named else 0
+        dbname, sname = self.db.name, t.schema.name
+        if k.kind == "F":
+            d = Constraint.ACTIONS[k.on_delete]
+            u = Constraint.ACTIONS[k.on_update]
+            self.rows["sys_foreign_keys"].append(common + (
+                k.target.object_id, k.key_index_id, 1 if k.disabled else 0,
+                1 if k.not_for_replication else 0, 1 if k.not_trusted else 0,
+                d[0], d[1], u[0], u[1], sysnamed))
+            for i, (a, b) in enumerate(zip(k.columns, k.ref_columns)):
+                self.rows["sys_foreign_key_columns"].append((
+                    k.object_id, i + 1, t.object_id, t.column(a).column_id,
+                    k.target.object_id, k.target.column(b).column_id))
+        elif k.kind in ("PK", "UQ"):
+            self.rows["sys_key_constraints"].append(common + (k.index.index_id, sysnamed, 1))
+        elif k.kind == "C":
+            col = t.column(k.columns[0]) if k.columns else None
+            self.rows["sys_check_constraints"].append(common + (
+                1 if k.disabled else 0, 1 if k.not_for_replication else 0,
+                1 if k.not_trusted else 0, col.column_id if col else 0, k.definition, 1,
+                sysnamed))
+            for name in k.columns:
+                self.rows["isc_check_column_usage"].append((
+                    dbname, sname, t.name, t.column(name).name, dbname, sname, k.name,
+                    t.object_id))
+            return
+        elif k.kind == "D":
+            col = t.column(k.columns[0])
+            self.rows["sys_default_constraints"].append(common + (col.column_id, k.definition,
+                                                                  sysnamed))
+            return
+        for i, name in enumerate(k.columns):
+            self.rows["isc_key_column_usage"].append((
+                dbname, sname, k.name, dbname, sname, t.name, t.column(name).name, i + 1,
+                k.object_id))
+
+    def module(self, m):
+        self.rows["sys_sql_modules"].append((m.object_id, m.definition, 1, 1, 0))
+        if m.kind == "TRIGGER":
+            self.rows["sys_triggers"].append((m.name, m.object_id, 1, "OBJECT_OR_COLUMN",
+                                              m.parent_id, "TR", "SQL_TRIGGER", m.created,
+                                              m.modified, 0, 0, 0,
+                                              1 if "INSTEAD" in m.definition.upper() else 0))
 
 # --------------------------------------------------------------------------
 # SQLite helpers: SQL Server's comparison of names and its LIKE
 
+# Windows collations order punctuation and symbols before digits, digits before
+# letters, and letters of one script by the alphabet; a letter with a diacritic sorts
+# with its base letter (Ё with Е), a difference in diacritics counting only after the
+# letters. The hyphen and the apostrophe count last of all ("word sort").
+PUNCTUATION_ORDER = {c: i for i, c in enumerate(" \t\r\n!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>")}
+WORD_SORT_IGNORED = {"-", "'", "\u2019"}
+OWN_LETTERS = {"й"}    # a letter of its own in the Cyrillic alphabets, not И with a breve
+
+
+def letter_weight(ch):
+    """Primary weight: group (punctuation, digits, Latin, Greek, Cyrillic, other), then
+    the order within it."""
+    o = ord(ch)
+    if ch.isdigit():
+        return (1 << 21) + unicodedata.digit(ch, 0)
+    if unicodedata.category(ch)[0] == "L":
+        script = 2 if o < 0x250 else 3 if 0x370 <= o < 0x400 else 4 if 0x400 <= o < 0x530 \
+            else 5
+        return (script << 21) + o
+    return PUNCTUATION_ORDER.get(ch, 100 + o)
+
+
+def weightless(ch):
+    """Characters a Windows collation gives no weight: format characters such as the
+    byte order mark and the zero-width space, and code points it does not define."""
+    return unicodedata.category(ch) in ("Cf", "Cn")
+
+
+def packed(n):
+    return n.to_bytes(3, "big")
+
+
+@lru_cache(maxsize=65536)
+def sort_key(text):
+    """Keys that compare as the collation orders: letters first, then diacritics, then
+    what word sort sets aside; equal keys for names SQL Server takes as equal. Packed
+    into bytes, as the comparison runs for every pair a sort looks at."""
+    folded = "".join(ch for ch in text.rstrip().casefold() if not weightless(ch))
+    primary, accents, ignored = [], [], []
+    for ch in folded:
+        if ch in WORD_SORT_IGNORED:
+            ignored.append(packed(len(primary)) + packed(ord(ch)))
+            continue
+        parts = ch if ch in OWN_LETTERS else unicodedata.normalize("NFD", ch)
+        base, marks = parts[0], parts[1:]
+        if unicodedata.combining(base) and primary:
+            accents.insert(len(accents) - 1, packed(ord(base) + 1))
+            continue
+        primary.append(packed(letter_weight(base)))
+        accents.extend(packed(ord(m) + 1) for m in marks)
+        accents.append(packed(0))
+    return (b"".join(primary), b"".join(accents), b"".join(ignored), folded)
+
 
 def tsql_collate(a, b):
-    a, b = a.rstrip().casefold(), b.rstrip().casefold()
-    return (a > b) - (a < b)
+    ka, kb = sort_key(a), sort_key(b)
+    return (ka > kb) - (ka < kb)
 
 
 @lru_cache(maxsize=1024)
@@ -675,9 +1364,17 @@ def install_functions(conn):
     conn.create_function("like", 3, tsql_like, deterministic=True)
     conn.create_function("len", 1, lambda s: None if s is None else len(str(s).rstrip()),
                          deterministic=True)
-    conn.create_function("db_name", 0, lambda: CURRENT.db_name())
-    conn.create_function("object_id", 1, lambda n: CURRENT.object_id(n))
-    conn.create_function("object_name", 1, lambda i: CURRENT.object_name(i))
+    conn.create_function("db_name", -1, lambda *a: CURRENT.db_name(*a))
+    conn.create_function("db_id", -1, lambda *a: CURRENT.db_id(*a))
+    conn.create_function("object_id", -1, lambda *a: CURRENT.object_id(*a))
+    conn.create_function("object_name", -1, lambda *a: CURRENT.object_name(*a))
+    conn.create_function("object_schema_name", -1, lambda *a: CURRENT.object_schema_name(*a))
+    conn.create_function("objectproperty", 2, lambda i, p: CURRENT.objectproperty(i, p))
+    conn.create_function("schema_id", -1, lambda *a: CURRENT.schema_id(*a))
+    conn.create_function("schema_name", -1, lambda *a: CURRENT.schema_name(*a))
+    conn.create_function("type_id", 1, lambda n: CURRENT.type_id(n))
+    conn.create_function("concat", -1, lambda *a: "".join("" if v is None else str(v)
+                                                          for v in a), deterministic=True)
     conn.create_function("getdate", 0, lambda: datetime.datetime.now().isoformat(" ")[:23])
     conn.create_function("upper", 1, lambda s: None if s is None else str(s).upper(),
                          deterministic=True)
@@ -685,23 +1382,99 @@ def install_functions(conn):
                          deterministic=True)
 
 
+def name_parts(text):
+    """'[dbo].[Order Details]' -> ['dbo', 'Order Details']"""
+    parts, cur = [], ""
+    for t in tokenize(str(text)):
+        if t.is_op("."):
+            parts.append(cur)
+            cur = ""
+        else:
+            cur = t.value
+    parts.append(cur)
+    return parts
+
+
 class _Current(threading.local):
     """The session whose statement runs on this thread, for DB_NAME() and friends."""
     session = None
 
-    def db_name(self):
-        return self.session.db.name if self.session else None
+    @property
+    def db(self):
+        return self.session.db if self.session else None
 
-    def object_id(self, name):
-        if not self.session or name is None:
-            return None
-        o = self.session.db.objects.get(ikey(str(name).split(".")[-1].strip("[]")))
-        return o.object_id if o else None
-
-    def object_name(self, oid):
+    def db_name(self, database_id=None):
         if not self.session:
             return None
-        return self.session.server.object_names(self.session.db).get(oid)
+        if database_id is None:
+            return self.db.name
+        d = next((d for d in self.session.server.databases.values()
+                  if d.database_id == database_id), None)
+        return d.name if d else None
+
+    def db_id(self, name=None):
+        if not self.session:
+            return None
+        if name is None:
+            return self.db.database_id
+        d = self.session.server.database(str(name))
+        return d.database_id if d else None
+
+    def object_id(self, name, kind=None):
+        if not self.session or name is None:
+            return None
+        try:
+            parts = name_parts(name)
+        except SqlError:
+            return None
+        o = self.db.lookup(parts)
+        if o is None or (kind is not None and ikey(o.type_code) != ikey(str(kind))):
+            return None
+        return o.object_id
+
+    def object_name(self, oid, database_id=None):
+        if not self.session:
+            return None
+        o = self.db.by_id.get(oid)
+        return o.name if o else None
+
+    def object_schema_name(self, oid, database_id=None):
+        o = self.db.by_id.get(oid) if self.session else None
+        return o.schema.name if o else None
+
+    def objectproperty(self, oid, prop):
+        o = self.db.by_id.get(oid) if self.session else None
+        if o is None or prop is None:
+            return None
+        code = o.type_code.strip()
+        wanted = {"isusertable": "U", "isview": "V", "isprocedure": "P", "istrigger": "TR",
+                  "isforeignkey": "F", "isprimarykey": "PK", "isuniquecnst": "UQ",
+                  "ischeckcnst": "C", "isdefaultcnst": "D"}.get(str(prop).lower())
+        if wanted is None:
+            return 1 if str(prop).lower() == "istable" and code == "U" else None
+        return 1 if code == wanted else 0
+
+    def schema_id(self, name=None):
+        if not self.session:
+            return None
+        s = self.db.dbo if name is None else self.db.schema(str(name))
+        return s.schema_id if s else None
+
+    def schema_name(self, sid=None):
+        if not self.session:
+            return None
+        if sid is None:
+            return "dbo"
+        s = next((s for s in self.db.schemas.values() if s.schema_id == sid), None)
+        return s.name if s else None
+
+    def type_id(self, name):
+        if not self.session or name is None:
+            return None
+        key = ikey(name_parts(name)[-1])
+        if key in self.db.aliases:
+            return self.db.aliases[key].user_type_id
+        return SYSTEM_TYPES[key][1] if key in SYSTEM_TYPES else None
 
 
 CURRENT = _Current()
@@ -717,7 +1490,14 @@ CATALOG_TABLES = {
     ("sys", "foreign_key_columns"): "sys_foreign_key_columns",
     ("sys", "key_constraints"): "sys_key_constraints", ("sys", "tables"): "sys_tables",
     ("sys", "schemas"): "sys_schemas", ("sys", "databases"): "sys_databases",
-    ("sys", "indexes"): "sys_indexes",
+    ("sys", "indexes"): "sys_indexes", ("sys", "index_columns"): "sys_index_columns",
+    ("sys", "check_constraints"): "sys_check_constraints",
+    ("sys", "default_constraints"): "sys_default_constraints",
+    ("sys", "views"): "sys_views", ("sys", "procedures"): "sys_procedures",
+    ("sys", "sql_modules"): "sys_sql_modules", ("sys", "triggers"): "sys_triggers",
+    ("sys", "extended_properties"): "sys_extended_properties",
+    ("information_schema", "schemata"): "isc_schemata",
+    ("information_schema", "referential_constraints"): "isc_referential_constraints",
     ("information_schema", "constraint_column_usage"): "isc_constraint_column_usage",
     ("information_schema", "key_column_usage"): "isc_key_column_usage",
     ("information_schema", "tables"): "isc_tables",
@@ -742,10 +1522,120 @@ VERSION_TEXT = ("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64) \n"
                 "\tDeveloper Edition (64-bit) on Linux (Veltrin test stand-in)")
 
 
+def top_level(toks):
+    """Depth of parentheses before each token."""
+    depth, out = 0, []
+    for t in toks:
+        if t.is_op(")"):
+            depth -= 1
+        out.append(depth)
+        if t.is_op("("):
+            depth += 1
+    return out
+
+
+def split_at_commas(toks, depths, start, end):
+    items, cur = [], []
+    for i in range(start, end):
+        if toks[i].is_op(",") and depths[i] == depths[start]:
+            items.append(cur)
+            cur = []
+        else:
+            cur.append(i)
+    if cur:
+        items.append(cur)
+    return items
+
+
+def collate_order_by(sql):
+    """ORDER BY in the server's collation also for computed columns and positions:
+    every sort term gets the collation, a position is replaced by its expression."""
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    if any(toks[i].is_word("UNION", "EXCEPT", "INTERSECT") for i in top):
+        return sql
+    order = next((i for i in top if toks[i].is_word("ORDER") and i + 1 < len(toks)
+                  and toks[i + 1].is_word("BY")), None)
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if order is None or select is None:
+        return sql
+    end = next((i for i in top if i > order and toks[i].is_word("OFFSET", "FOR", "OPTION")),
+               len(toks))
+    frm = next((i for i in top if toks[i].is_word("FROM")), order)
+    first = select + 1
+    while first < frm and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < frm and toks[first].is_word("TOP"):
+        first += 2
+    columns = split_at_commas(toks, depths, first, frm)
+    terms = []
+    for item in split_at_commas(toks, depths, order + 2, end):
+        direction = ""
+        if len(item) > 1 and toks[item[-1]].is_word("ASC", "DESC"):
+            direction = " " + toks[item[-1]].value
+            item = item[:-1]
+        text = sql[toks[item[0]].start:toks[item[-1]].end]
+        if len(item) == 1 and toks[item[0]].kind == "num":
+            k = int(toks[item[0]].value)
+            column = columns[k - 1] if 0 < k <= len(columns) else None
+            if column is None or toks[column[0]].is_op("*") or \
+                    (len(column) > 1 and toks[column[-1]].is_op("*")):
+                terms.append(text + direction)
+                continue
+            if len(column) > 2 and toks[column[-2]].is_word("AS"):
+                column = column[:-2]
+            elif len(column) > 1 and toks[column[-1]].is_name and \
+                    not toks[column[-2]].is_op("."):
+                column = column[:-1]
+            text = sql[toks[column[0]].start:toks[column[-1]].end]
+        terms.append("(%s) COLLATE TSQL%s" % (text, direction))
+    tail = sql[toks[end].start:] if end < len(toks) else ""
+    return sql[:toks[order].start] + "ORDER BY " + ", ".join(terms) + " " + tail
+
+
+@lru_cache(maxsize=4096)
+def result_names(sql):
+    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
+    name, else none for an expression. None when the list holds a *."""
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if select is None:
+        return None
+    end = next((i for i in top if i > select and toks[i].is_word(
+        "FROM", "WHERE", "GROUP", "ORDER", "UNION", "EXCEPT", "INTERSECT", "INTO")), len(toks))
+    first = select + 1
+    while first < end and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < end and toks[first].is_word("TOP"):
+        first += 2
+    names = []
+    for item in split_at_commas(toks, depths, first, end):
+        last = toks[item[-1]]
+        prev = toks[item[-2]] if len(item) > 1 else None
+        if last.is_op("*"):
+            return None
+        if prev is not None and prev.is_word("AS") and last.kind in ("word", "id", "str"):
+            names.append(last.value)
+        elif prev is not None and last.is_name and last.up not in RESERVED and \
+                not prev.is_op("."):
+            names.append(last.value)     # expression alias
+        elif all(toks[i].is_name or toks[i].is_op(".") for i in item):
+            names.append(last.value)
+        elif len(item) > 2 and toks[item[1]].is_op("=") and toks[item[0]].is_name:
+            names.append(toks[item[0]].value)    # alias = expression
+        else:
+            names.append("")
+    return names
+
+
 @lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
+    sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False
     i, n = 0, len(toks)
@@ -808,6 +1698,9 @@ def translate_select(sql):
             name = "P%d" % (len(names) + 1)
             names.append(name)
             out.append(":" + name.lower())
+        elif t.is_op("+") and ((i > 0 and toks[i - 1].kind == "str") or
+                               (i + 1 < n and toks[i + 1].kind == "str")):
+            out.append("||")   # + next to a string literal joins strings
         else:
             out.append(t.value)
         i += 1
@@ -831,6 +1724,7 @@ class Result:
         self.messages = []         # (number, state, class, text) errors
         self.infos = []            # informational messages
         self.envchanges = []       # raw ENVCHANGE tokens
+        self.line = 1              # of the statement in its batch, for error messages
 
     @property
     def failed(self):
@@ -848,7 +1742,14 @@ INT_COLUMNS = {"object_id", "parent_object_id", "referenced_object_id", "princip
                "precision", "scale", "is_nullable", "database_id", "constraint_object_id",
                "constraint_column_id", "parent_column_id", "referenced_column_id",
                "key_index_id", "ordinal_position", "is_identity", "is_user_defined",
-               "is_ms_shipped", "character_maximum_length", "index_id"}
+               "is_ms_shipped", "character_maximum_length", "index_id", "index_column_id",
+               "key_ordinal", "partition_ordinal", "is_descending_key", "is_included_column",
+               "is_primary_key", "is_unique", "is_unique_constraint", "unique_index_id",
+               "is_system_named", "is_computed", "is_disabled", "is_not_trusted",
+               "is_not_for_replication", "delete_referential_action",
+               "update_referential_action", "default_object_id", "rule_object_id",
+               "major_id", "minor_id", "class", "parent_id", "data_space_id",
+               "numeric_precision", "numeric_scale", "is_table_type", "is_assembly_type"}
 
 
 def column_kinds(names, rows):
@@ -908,9 +1809,6 @@ class Server:
             self.spid += 1
             return self.spid
 
-    def object_names(self, db):
-        return {o.object_id: o.name for o in db.objects.values()}
-
     def log(self, conn_id, kind, text, params=None):
         entry = {"conn": conn_id, "kind": kind, "sql": text}
         if params:
@@ -958,99 +1856,216 @@ class Server:
         del self.databases[ikey(name)]
         self.databases_version += 1
 
-    # ---- statements
+    # ---- batches
 
     def execute(self, session, text, params=None):
         """Runs a batch; returns one Result per statement."""
         CURRENT.session = session
         try:
-            stmts = split_statements(text)
+            nodes = build_block(split_statements(text))
         except SqlError as e:
             return [failed(e)]
         results = []
         with self.lock:
-            for toks, stmt_text in stmts:
-                try:
-                    results.append(self.statement(session, toks, stmt_text, params or {}))
-                except SqlError as e:
-                    results.append(failed(e))
-                    if any(m[0] == 102 for m in e.messages):
-                        break   # a batch that does not compile runs no statement after it
+            try:
+                self.compile(session, nodes, text, params or {})
+                self.run_nodes(session, nodes, text, params or {}, results)
+            except BatchAborted as e:
+                if e.failure is not None:
+                    results = [e.failure]
+            CURRENT.session = session
+            session.db.refresh()
         return results
 
-    def statement(self, session, toks, text, params):
-        p = Parser(list(toks))
+    def execute_script(self, session, text):
+        """Runs a script as sqlcmd does: batch by batch at its GO lines; a failing batch
+        does not stop the next one. Returns (line of the batch, Result) pairs."""
+        out = []
+        for first_line, batch in split_batches(text):
+            for res in self.execute(session, batch):
+                if res.failed:
+                    res.line += first_line - 1
+                out.append((first_line, res))
+        return out
+
+    def compile(self, session, nodes, text, params):
+        """Reads every statement of a batch before any runs, as SQL Server compiles a
+        batch: a syntax error keeps the whole batch from running."""
+        for node in nodes:
+            if node[0] == "block":
+                self.compile(session, node[1], text, params)
+            elif node[0] == "if":
+                self.compile(session, [n for n in node[2:] if n is not None], text, params)
+            else:
+                _, toks, stmt_text = node
+                try:
+                    self.statement(session, toks, stmt_text, params, dry=True)
+                except SqlError as e:
+                    if any(m[0] in COMPILE_ERRORS for m in e.messages):
+                        raise BatchAborted(self.failure(e, text, toks[0]))
+
+    def run_nodes(self, session, nodes, text, params, results):
+        for node in nodes:
+            kind = node[0]
+            if kind == "block":
+                self.run_nodes(session, node[1], text, params, results)
+            elif kind == "if":
+                _, cond, then, otherwise = node
+                try:
+                    holds = self.condition(session, cond, text, params)
+                except SqlError as e:
+                    results.append(self.failure(e, text, cond[0]))
+                    continue
+                results.append(Result())
+                branch = then if holds else otherwise
+                if branch is not None:
+                    self.run_nodes(session, [branch], text, params, results)
+            else:
+                _, toks, stmt_text = node
+                try:
+                    res = self.statement(session, toks, stmt_text, params)
+                except SqlError as e:
+                    results.append(self.failure(e, text, toks[0]))
+                    if any(m[0] in COMPILE_ERRORS for m in e.messages):
+                        raise BatchAborted()
+                    continue
+                if isinstance(res, list):
+                    results.extend(res)
+                else:
+                    results.append(res)
+
+    @staticmethod
+    def failure(e, text, tok):
+        r = failed(e)
+        r.line = text.count("\n", 0, tok.start) + 1
+        return r
+
+    def condition(self, session, cond, text, params):
+        """Whether the condition of an IF holds."""
+        expr = text[cond[0].start:cond[-1].end]
+        res = self.select(session, "SELECT CASE WHEN %s THEN 1 ELSE 0 END" % expr, params)
+        return bool(res.rows and res.rows[0][0])
+
+    def statement(self, session, toks, text, params, dry=False):
+        """Runs one statement; with dry, only reads it for the errors that keep its whole
+        batch from running."""
+        p = Parser(list(toks), text)
+        p.dry = dry
         first = p.peek()
         if first is None:
             return Result()
         w = first.value.upper() if first.kind == "word" else ""
+        db = session.db
         if w == "SELECT" or (first.is_op("(")):
-            return self.select(session, text, params)
+            return Result() if dry else self.select(session, text, params)
         if w == "CREATE":
-            p.take()
-            if p.word("TABLE"):
-                return self.create_table(session.db, p)
-            if p.word("DATABASE"):
-                name = p.name()
-                self.create_database(name)
-                return Result()
-            if p.word("TYPE"):
-                return self.create_type(session.db, p)
-            if p.word("UNIQUE", "CLUSTERED", "NONCLUSTERED", "INDEX"):
-                return Result()
-            p.fail()
+            return self.create(session, p, text)
         if w == "DROP":
-            p.take()
-            if p.word("TABLE"):
-                return self.drop_tables(session.db, p)
-            if p.word("DATABASE"):
-                name = p.name()
-                if session.db.name.casefold() == name.casefold():
-                    raise SqlError(err(3702, "Cannot drop database \"%s\" because it is "
-                                       "currently in use." % name))
-                self.drop_database(name)
-                return Result()
-            if p.word("TYPE"):
-                parts = p.qualified_name()
-                if session.db.aliases.pop(ikey(parts[-1]), None) is None:
-                    raise SqlError(err(218, "Cannot find the type '%s', because it does not "
-                                       "exist or you do not have permission." % parts[-1]))
-                session.db.sql.execute("DELETE FROM sys_types WHERE name = ? AND "
-                                       "is_user_defined = 1", (parts[-1],))
-                return Result()
-            p.fail()
+            return self.drop(session, p)
         if w == "ALTER":
             p.take()
-            p.expect_word("TABLE")
-            return self.alter_table(session.db, p)
+            if p.word("TABLE"):
+                return self.alter_table(db, p)
+            if p.word("DATABASE", "AUTHORIZATION"):
+                return Result()
+            if p.peek() is not None and p.peek().value.upper() in MODULE_WORDS:
+                return self.define_module(db, p, text, replace="must")
+            p.fail()
         if w == "USE":
             p.take()
             name = p.name()
-            db = self.database(name)
-            if db is None:
+            if p.dry:
+                return Result()
+            target = self.database(name)
+            if target is None:
                 raise SqlError(err(911, "Database '%s' does not exist. Make sure that the "
                                    "name is entered correctly." % name))
             r = Result()
-            r.envchanges.append(session.switch_database(db))
-            r.infos.append(err(5701, "Changed database context to '%s'." % db.name, 2, 0))
+            r.envchanges.append(session.switch_database(target))
+            r.infos.append(err(5701, "Changed database context to '%s'." % target.name, 2, 0))
             return r
-        if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "PRINT", "DECLARE", "GRANT"):
+        if w == "PRINT":
+            r = Result()
+            r.infos.append(err(0, "".join(t.value for t in toks[1:] if t.kind == "str"), 1, 0))
+            return r
+        if w == "RAISERROR":
+            return self.raiserror(p)
+        if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
+                 "RETURN"):
             return Result()
         if w in ("EXEC", "EXECUTE") or (first.kind in ("word", "id") and first is toks[0]
-                                         and w not in STATEMENT_WORDS):
+                                         and w not in STATEMENT_WORDS and w not in RESERVED):
             if w in ("EXEC", "EXECUTE"):
                 p.take()
-            proc = p.qualified_name()[-1]
-            args = []
-            while not p.at_end():
-                t = p.take()
-                if not t.is_op(","):
-                    args.append(t.value)
-            return self.procedure(session, proc, args)
+            return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
+            if dry:
+                return Result()
             raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
                                % w))
-        raise syntax_error(first.raw)
+        raise syntax_error_at(first)
+
+    @staticmethod
+    def raiserror(p):
+        """RAISERROR('text', severity, state): up to severity 10 a message, above an error."""
+        p.take()
+        p.expect_op("(")
+        text = p.take()
+        p.expect_op(",")
+        severity = p.take()
+        if text.kind != "str" or severity.kind != "num":
+            raise syntax_error_at(text if text.kind != "str" else severity)
+        level = int(float(severity.value))
+        message = err(50000, text.value, 1, level)
+        if p.dry:
+            return Result()
+        if level > 10:
+            raise SqlError(message)
+        r = Result()
+        r.infos.append((50000, 1, level, text.value))
+        return r
+
+    # ---- EXEC
+
+    def exec_statement(self, session, p, params):
+        if p.op("("):
+            # EXEC (N'...' + N'...'): a batch of its own
+            pieces = []
+            while not p.op(")"):
+                t = p.take()
+                if t.kind == "str":
+                    pieces.append(t.value)
+                elif t.kind == "var":
+                    v = params.get(t.value[1:], params.get(t.value[1:].lower()))
+                    pieces.append("" if v is None else str(v))
+                elif not t.is_op("+"):
+                    raise syntax_error_at(t)
+            return Result() if p.dry else self.execute(session, "".join(pieces))
+        if p.peek() is not None and p.peek().kind == "var" and p.peek(1) is not None and \
+                p.peek(1).is_op("="):
+            p.take()    # EXEC @status = procedure: the status is not kept
+            p.take()
+        proc = p.qualified_name()[-1]
+        args = []
+        while not p.at_end():
+            name = None
+            if p.peek().kind == "var" and p.peek(1) is not None and p.peek(1).is_op("="):
+                name = p.take().value.lower()
+                p.take()
+            t = p.take()
+            if t.is_op("-") and p.peek() is not None and p.peek().kind == "num":
+                value = "-" + p.take().value
+            elif t.is_word("NULL"):
+                value = None
+            elif t.kind == "var":
+                value = params.get(t.value[1:], params.get(t.value[1:].lower()))
+            else:
+                value = t.value
+            p.word("OUTPUT", "OUT")
+            args.append((name, value))
+            if not p.at_end():
+                p.expect_op(",")
+        return Result() if p.dry else self.procedure(session, proc, args)
 
     # ---- SELECT
 
@@ -1059,12 +2074,13 @@ class Server:
         sql, names, uses_databases = translate_select(text)
         if uses_databases:
             db.sync_databases()
+        db.refresh()
         binds = {}
         lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
         for i, name in enumerate(names):
             key = name.lower()
             if key in lowered:
-                binds[key] = lowered[key]
+                binds[key] = as_compared(lowered[key])
             else:
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
@@ -1074,26 +2090,163 @@ class Server:
         except sqlite3.Error as e:
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
+        own = result_names(text)
+        if own is not None and len(own) == len(names_out):
+            names_out = own
         return Result(column_kinds(names_out, rows), rows, len(rows), 0xC1)
 
     # ---- stored procedures called by name
 
     def procedure(self, session, proc, args):
+        """args: (parameter name or None, value) pairs in call order."""
         name = proc.lower()
+        values = [v for _, v in args]
         if name in ("sp_datatype_info_100", "sp_datatype_info"):
-            return datatype_info(args[0] if args else None)
+            return datatype_info(values[0] if values else None)
         if name == "sp_server_info":
             return Result([("attribute_id", "int"), ("attribute_name", "str"),
                            ("attribute_value", "str")],
                           [(1, "DBMS_NAME", "Microsoft SQL Server"),
                            (2, "DBMS_VER", "Microsoft SQL Server 2019 - 15.0.2000.5")], 2, 0xE0)
+        if name == "sp_executesql":
+            named = dict(args)
+            sql = named.get("@stmt", values[0] if values else None)
+            return self.execute(session, sql or "")
+        if name == "sp_addtype":
+            return self.add_alias_type(session.db, procedure_args(
+                args, ["@typename", "@phystype", "@nulltype", "@owner"]))
+        if name == "sp_droptype":
+            return self.drop_alias_type(session.db, [values[0] if values else ""])
+        if name in ("sp_addextendedproperty", "sp_updateextendedproperty"):
+            return self.add_property(session.db, procedure_args(
+                args, ["@name", "@value", "@level0type", "@level0name", "@level1type",
+                       "@level1name", "@level2type", "@level2name"]))
+        if name in ("sp_dropextendedproperty",):
+            return Result()
         raise SqlError(err(2812, "Could not find stored procedure '%s'." % proc, 62))
 
-    # ---- CREATE TYPE
+    def add_alias_type(self, db, a):
+        name, phys, nulltype = a["@typename"], a["@phystype"], a["@nulltype"]
+        if not name or not phys:
+            raise SqlError(err(201, "Procedure or function 'sp_addtype' expects parameter "
+                               "'@phystype', which was not supplied.", 4))
+        base = parse_type(Parser(list(tokenize(str(phys)))), 1, {})
+        nullable = str(nulltype or "NULL").strip().upper() not in ("NOT NULL", "NONULL")
+        self.add_alias(db, str(name), db.dbo, base, nullable)
+        return Result()
+
+    def add_alias(self, db, name, schema, base, nullable):
+        if ikey(name) in db.aliases or ikey(name) in SYSTEM_TYPES:
+            raise SqlError(err(219, "The type '%s' already exists, or you do not have "
+                               "permission to create it." % name))
+        alias = AliasType(name, db.next_alias_id, base, nullable, schema)
+        db.next_alias_id += 1
+        db.aliases[ikey(name)] = alias
+        db.touch_global()
+
+    def drop_alias_type(self, db, parts):
+        if db.aliases.pop(ikey(parts[-1]), None) is None:
+            raise SqlError(err(218, "Cannot find the type '%s', because it does not "
+                               "exist or you do not have permission." % parts[-1]))
+        db.touch_global()
+        return Result()
+
+    def add_property(self, db, a):
+        levels = [(str(a["@level%dtype" % i] or "").upper(), a["@level%dname" % i])
+                  for i in range(3)]
+        major, minor, klass = 0, 0, 0
+        if levels[0][0]:
+            klass = 1
+            if levels[0][0] != "SCHEMA" or not levels[1][0]:
+                return Result()     # properties of schemas, users and the like are not kept
+            o = db.lookup([levels[0][1] or "", levels[1][1] or ""])
+            if o is None:
+                raise SqlError(err(15135, "Object is invalid. Extended properties are not "
+                                   "permitted on '%s.%s', or the object does not exist."
+                                   % (levels[0][1], levels[1][1])))
+            major = o.object_id
+            if levels[2][0] == "COLUMN":
+                col = o.column(levels[2][1] or "") if isinstance(o, Table) else None
+                if col is None:
+                    raise SqlError(err(15135, "Object is invalid. Extended properties are "
+                                       "not permitted on '%s.%s.%s', or the object does not "
+                                       "exist." % (levels[0][1], levels[1][1],
+                                                   levels[2][1])))
+                minor = col.column_id
+            elif levels[2][0]:
+                k = db.lookup([levels[0][1] or "", levels[2][1] or ""])
+                if k is not None:
+                    major = k.object_id
+        db.properties.append((klass, major, minor, a["@name"],
+                              None if a["@value"] is None else str(a["@value"])))
+        db.touch_global()
+        return Result()
+
+    # ---- CREATE
+
+    def create(self, session, p, text):
+        db = session.db
+        p.take()
+        if p.word("TABLE"):
+            return self.create_table(db, p)
+        if p.word("DATABASE"):
+            name = p.name()
+            if not p.dry:
+                self.create_database(name)   # file placement and options are not kept
+            return Result()
+        if p.word("SCHEMA"):
+            return self.create_schema(db, p)
+        if p.word("TYPE"):
+            return self.create_type(db, p)
+        if p.word("OR"):
+            p.expect_word("ALTER")
+            return self.define_module(db, p, text, replace="may")
+        unique = bool(p.word("UNIQUE"))
+        clustered = p.word("CLUSTERED", "NONCLUSTERED")
+        if p.word("INDEX"):
+            return self.create_index(db, p, unique,
+                                     clustered is not None and clustered.is_word("CLUSTERED"))
+        if not unique and clustered is None and p.peek() is not None and \
+                p.peek().value.upper() in MODULE_WORDS:
+            return self.define_module(db, p, text, replace="never")
+        p.fail()
+
+    def create_schema(self, db, p):
+        if p.word("AUTHORIZATION"):
+            name = p.name()
+        else:
+            name = p.name()
+            if p.word("AUTHORIZATION"):
+                p.name()
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        if db.schema(name) is not None:
+            raise SqlError(err(2714, "There is already an object named '%s' in the database."
+                               % name, 6))
+        db.schemas[ikey(name)] = Schema(name, db.next_schema_id, 1)
+        db.next_schema_id += 1
+        db.touch_global()
+        return Result()
+
+    def schema_for_create(self, db, parts):
+        s = db.schema_of(parts)
+        if s is None:
+            raise missing_schema(parts[-2])
+        return s
+
+    def target_db(self, db, parts):
+        """The database a three-part name names, else the session's."""
+        if len(parts) >= 3 and parts[-3]:
+            other = self.database(parts[-3])
+            if other is None:
+                raise SqlError(err(2702, "Database '%s' does not exist." % parts[-3]))
+            return other
+        return db
 
     def create_type(self, db, p):
         parts = p.qualified_name()
-        name = parts[-1]
         p.expect_word("FROM")
         base = parse_type(p, 1, {})
         nullable = True
@@ -1102,28 +2255,83 @@ class Server:
             nullable = False
         else:
             p.word("NULL")
-        if ikey(name) in db.aliases or ikey(name) in SYSTEM_TYPES:
-            raise SqlError(err(219, "The type '%s' already exists, or you do not have "
-                               "permission to create it." % name))
-        alias = AliasType(name, db.next_alias_id, base, nullable)
-        db.next_alias_id += 1
-        db.aliases[ikey(name)] = alias
-        db.catalog_add_alias(alias)
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        self.add_alias(db, parts[-1], self.schema_for_create(db, parts), base, nullable)
+        return Result()
+
+    def new_object(self, o, db):
+        o.object_id = o.object_id or self.new_object_id()
+        o.created = o.modified = self.now()
+        db.register(o)
+
+    # ---- views, procedures, functions, triggers
+
+    def define_module(self, db, p, text, replace):
+        """CREATE, ALTER or CREATE OR ALTER of a module: kept with its text."""
+        word = MODULE_WORDS[p.take().value.upper()]
+        parts = p.qualified_name()
+        kind = word
+        if word == "FUNCTION":
+            kind = "FN"
+            rest = p.toks[p.i:]
+            for i, t in enumerate(rest):
+                if t.is_word("RETURNS") and i + 1 < len(rest):
+                    nxt = rest[i + 1]
+                    kind = "IF" if nxt.is_word("TABLE") else "TF" if nxt.kind == "var" else "FN"
+                    break
+        table = None
+        if word == "TRIGGER":
+            p.expect_word("ON")
+            if p.word("DATABASE", "ALL"):
+                return Result()     # DDL triggers live outside sys.objects
+            tparts = p.qualified_name()
+            if p.dry:
+                return Result()
+            table = db.table(tparts)
+            if table is None:
+                raise SqlError(err(8197, "The object '%s' does not exist or is invalid for "
+                                   "this operation." % ".".join(x for x in tparts if x)))
+            schema = table.schema
+        elif p.dry:
+            return Result()
+        else:
+            schema = self.schema_for_create(db, parts)
+        existing = db.objects.get((schema.schema_id, ikey(parts[-1])))
+        if existing is not None and (replace == "never" or not isinstance(existing, Module)
+                                     or existing.type_code != Module.KINDS[kind][0]):
+            raise SqlError(err(2714, "There is already an object named '%s' in the database."
+                               % parts[-1], 6 if replace == "never" else 3))
+        if existing is None and replace == "must":
+            raise SqlError(err(208, "Invalid object name '%s'." % ".".join(x for x in parts
+                                                                             if x), 1))
+        if existing is not None:
+            existing.definition = text
+            existing.modified = self.now()
+            db.touch(existing)
+            return Result()
+        m = Module(kind, parts[-1], schema, text)
+        m.table = table
+        self.new_object(m, db)
+        if table is not None:
+            table.triggers.append(m)
         return Result()
 
     # ---- CREATE TABLE
 
-    def parse_table_elements(self, db, p, table_name, columns, constraints, allow_columns=True):
+    def parse_table_elements(self, db, p, columns, constraints, in_create):
         """Reads column definitions and table constraints up to the closing parenthesis
-        (or the end of an ALTER TABLE ... ADD list)."""
-        in_parens = True
+        (or the end of an ALTER TABLE ... ADD list). A comma may close the list."""
         while True:
             t = p.peek()
             if t is None:
-                if in_parens and allow_columns:
+                if in_create:
                     p.fail()
                 return
-            if t.is_word("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK"):
+            if t.is_word("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK") or (
+                    not in_create and t.is_word("DEFAULT")):
                 constraints.append(self.parse_constraint(p, None))
             elif t.is_name:
                 col = self.parse_column(db, p, len(columns) + 1, constraints)
@@ -1135,8 +2343,8 @@ class Server:
                                                               "UNIQUE", "CHECK"):
                 constraints.append(self.parse_constraint(p, None))
             if p.op(","):
-                if p.peek() is not None and p.peek().is_op(")"):
-                    p.fail()
+                if in_create and p.next_is_op(")"):
+                    return
                 continue
             return
 
@@ -1144,36 +2352,68 @@ class Server:
         name = p.name()
         if p.peek() is None:
             p.fail()
+        if p.word("AS"):
+            col = Column(name, None, True, 0)
+            col.computed = True
+            col.definition = p.expression(("PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE",
+                                           "NOT", "NULL", "CHECK", "REFERENCES", "FOREIGN"))
+            col.text = self.definition(p, col.definition)
+            if p.word("PERSISTED"):
+                if p.word("NOT"):
+                    p.expect_word("NULL")
+                    col.nullable = False
+            while p.peek() is not None and p.peek().is_word("CONSTRAINT", "PRIMARY",
+                                                              "UNIQUE", "CHECK", "REFERENCES",
+                                                              "FOREIGN"):
+                constraints.append(self.parse_constraint(p, name))
+            return col
         ctype = parse_type(p, number, db.aliases)
-        nullable, explicit_null, identity = None, False, False
+        nullable, identity = None, False
         while True:
             t = p.peek()
             if t is None or t.is_op(",") or t.is_op(")"):
                 break
-            if p.word("NOT"):
-                p.expect_word("NULL")
+            if t.is_word("NOT") and p.peek(1) is not None and p.peek(1).is_word("NULL"):
+                p.take()
+                p.take()
                 nullable = False
             elif p.word("NULL"):
-                nullable, explicit_null = True, True
+                nullable = True
             elif p.word("IDENTITY"):
                 identity = True
-                if p.peek() is not None and p.peek().is_op("("):
+                if p.next_is_op("("):
                     p.skip_parens()
-            elif p.word("DEFAULT"):
-                if p.peek() is not None and p.peek().is_op("("):
-                    p.skip_parens()
-                else:
-                    p.take()
+                self.not_for_replication(p)
+            elif t.is_word("DEFAULT"):
+                constraints.append(self.parse_constraint(p, name))
             elif p.word("COLLATE"):
                 p.name()
             elif p.word("SPARSE", "ROWGUIDCOL", "FILESTREAM"):
                 pass
             elif t.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "REFERENCES", "FOREIGN", "CHECK"):
-                k = self.parse_constraint(p, name)
-                constraints.append(k)
+                constraints.append(self.parse_constraint(p, name))
             else:
                 p.fail()
-        return Column(name, ctype, nullable is not False, 0, identity)
+        if nullable is None:
+            alias = db.aliases.get(ikey(ctype.alias)) if ctype.alias else None
+            nullable = alias.nullable if alias else True
+        return Column(name, ctype, nullable and not identity, 0, identity)
+
+    @staticmethod
+    def not_for_replication(p):
+        if p.peek() is not None and p.peek().is_word("NOT") and p.peek(1) is not None and \
+                p.peek(1).is_word("FOR"):
+            p.take()
+            p.take()
+            p.expect_word("REPLICATION")
+            return True
+        return False
+
+    @staticmethod
+    def definition(p, toks):
+        """A CHECK, DEFAULT or computed column's expression as the catalog shows it."""
+        text = p.source(toks)
+        return text if text.startswith("(") and text.endswith(")") else "(" + text + ")"
 
     def parse_constraint(self, p, column):
         """A table constraint, or a column constraint when column is given and the
@@ -1186,74 +2426,114 @@ class Server:
             kind = "PK" if t.is_word("PRIMARY") else "UQ"
             if kind == "PK":
                 p.expect_word("KEY")
-            p.word("CLUSTERED", "NONCLUSTERED")
-            if p.peek() is not None and p.peek().is_op("("):
-                cols = p.name_list()
+            clustered = p.word("CLUSTERED", "NONCLUSTERED")
+            if p.next_is_op("("):
+                cols = p.ordered_name_list()
             elif column is not None:
-                cols = [column]
+                cols = [(column, False)]
             else:
                 p.fail()
             self.skip_index_options(p)
-            return Constraint(kind, name, cols)
+            k = Constraint(kind, name, [c for c, _ in cols])
+            k.descending = [d for _, d in cols]
+            k.clustered = None if clustered is None else clustered.is_word("CLUSTERED")
+            return k
         if t.is_word("FOREIGN", "REFERENCES"):
             if t.is_word("FOREIGN"):
                 p.expect_word("KEY")
-                cols = p.name_list()
+                if column is not None and not p.next_is_op("("):
+                    cols = [column]
+                else:
+                    cols = p.name_list()
                 p.expect_word("REFERENCES")
             elif column is not None:
                 cols = [column]
             else:
                 p.fail()
-            ref = p.qualified_name()[-1]
-            ref_cols = None
-            if p.peek() is not None and p.peek().is_op("("):
-                ref_cols = p.name_list()
+            ref = p.qualified_name()
+            ref_cols = p.name_list() if p.next_is_op("(") else None
+            k = Constraint("F", name, cols, ref, ref_cols)
             while p.word("ON"):
-                p.expect_word("DELETE", "UPDATE")
+                which = p.expect_word("DELETE", "UPDATE")
                 if p.word("NO"):
                     p.expect_word("ACTION")
+                    action = "NO ACTION"
                 elif p.word("SET"):
-                    p.expect_word("NULL", "DEFAULT")
+                    action = "SET " + p.expect_word("NULL", "DEFAULT").value.upper()
                 else:
                     p.expect_word("CASCADE")
-            if p.word("NOT"):
-                p.expect_word("FOR")
-                p.expect_word("REPLICATION")
-            return Constraint("F", name, cols, ref, ref_cols)
+                    action = "CASCADE"
+                if which.is_word("DELETE"):
+                    k.on_delete = action
+                else:
+                    k.on_update = action
+            k.not_for_replication = self.not_for_replication(p)
+            return k
         if t.is_word("CHECK"):
-            p.word("NOT")
-            p.word("FOR")
-            p.word("REPLICATION")
+            nfr = self.not_for_replication(p)
+            start = p.i
             p.skip_parens()
-            return Constraint("C", name, [column] if column else [])
-        raise syntax_error(t.raw)
+            k = Constraint("C", name, [column] if column else [])
+            k.definition = self.definition(p, p.toks[start:p.i])
+            k.not_for_replication = nfr
+            return k
+        if t.is_word("DEFAULT"):
+            expr = p.expression(("FOR", "WITH", "CONSTRAINT", "NOT", "NULL", "PRIMARY",
+                                 "UNIQUE", "CHECK", "REFERENCES", "IDENTITY", "COLLATE"))
+            if column is None:
+                p.expect_word("FOR")
+                target = p.name()
+                p.word("WITH")
+                p.word("VALUES")
+            else:
+                target = column
+            k = Constraint("D", name, [target])
+            k.definition = self.definition(p, expr)
+            return k
+        raise syntax_error_at(t)
 
     def skip_index_options(self, p):
         if p.word("WITH"):
-            p.skip_parens()
-        if p.word("ON"):
-            p.name()
-            if p.peek() is not None and p.peek().is_op("("):
+            if p.next_is_op("("):
                 p.skip_parens()
+            else:
+                p.expression(("ON",))
+        if p.word("ON"):
+            self.filegroup(p)
+
+    @staticmethod
+    def filegroup(p):
+        """The filegroup or partition scheme after ON: [PRIMARY], "default", a name."""
+        if not p.word("PRIMARY"):
+            p.name()
+        if p.next_is_op("("):
+            p.skip_parens()
 
     def create_table(self, db, p):
         parts = p.qualified_name()
         name = parts[-1]
+        if not p.dry:
+            db = self.target_db(db, parts)
+            schema = self.schema_for_create(db, parts)
         p.expect_op("(")
         columns, constraints = [], []
-        self.parse_table_elements(db, p, name, columns, constraints)
+        self.parse_table_elements(db, p, columns, constraints, in_create=True)
         p.expect_op(")")
         while not p.at_end():
-            if p.word("ON", "TEXTIMAGE_ON"):
-                p.name()
+            if p.word("ON"):
+                self.filegroup(p)
+            elif p.word("TEXTIMAGE_ON", "FILESTREAM_ON"):
+                self.filegroup(p)
             elif p.word("WITH"):
                 p.skip_parens()
             else:
                 p.fail()
-        if ikey(name) in db.objects:
+        if p.dry:
+            return Result()
+        if (schema.schema_id, ikey(name)) in db.objects:
             raise SqlError(err(2714, "There is already an object named '%s' in the database."
                                % name, 6))
-        table = Table(name, 0)
+        table = Table(name, schema)
         for col in columns:
             if ikey(col.name) in table.by_name:
                 raise SqlError(err(2705, "Column names in each table must be unique. Column "
@@ -1263,37 +2543,48 @@ class Server:
             table.next_column_id += 1
             table.columns.append(col)
             table.by_name[ikey(col.name)] = col
-        self.check_constraints(db, table, constraints, creating=True)
+        for col in columns:
+            if col.computed:
+                col.type = computed_type(col.definition, table)
+                col.definition = col.text
         table.object_id = self.new_object_id()
-        db.objects[ikey(name)] = table
-        db.tables[ikey(name)] = table
+        self.check_constraints(db, table, constraints, creating=True)
+        self.new_object(table, db)
         for k in constraints:
             if k.kind == "PK":
                 for c in k.columns:
                     table.column(c).nullable = False
-        db.catalog_add_table(table)
-        for k in constraints:
+        # Keys first: a foreign key of the same statement may reference one of them.
+        for k in sorted(constraints, key=lambda k: k.kind not in ("PK", "UQ")):
             self.attach_constraint(db, table, k)
         return Result()
 
     def check_constraints(self, db, table, constraints, creating):
-        """Validates new constraints of a table as SQL Server does before creating them."""
+        """Validates new constraints of a table as SQL Server does before creating them,
+        and names the unnamed ones as SQL Server does."""
         seen = set()
         pk_count = 1 if table.primary_key() else 0
         for k in constraints:
             if k.name is not None:
-                kk = ikey(k.name)
-                if kk in db.objects or kk in seen or (creating and kk == ikey(table.name)):
+                kk = (table.schema.schema_id, ikey(k.name))
+                if kk in db.objects or kk in seen or (
+                        creating and kk == (table.schema.schema_id, ikey(table.name))):
                     raise SqlError(err(2714, "There is already an object named '%s' in the "
                                        "database." % k.name, 5), CONSTRAINT_FAILED)
                 seen.add(kk)
+            else:
+                k.object_id = self.new_object_id()
+                k.name = system_name(k, table)
             for c in k.columns:
                 if table.column(c) is None:
                     if k.kind == "F":
                         raise SqlError(err(1769, "Foreign key '%s' references invalid column "
                                            "'%s' in referencing table '%s'."
-                                           % (k.name or self.default_fk_name(table, k), c,
-                                              table.name), 0), CONSTRAINT_FAILED)
+                                           % (k.name, c, table.name), 0), CONSTRAINT_FAILED)
+                    if k.kind == "D":
+                        raise SqlError(err(1752, "Column '%s' in table '%s' is invalid for "
+                                           "creating a default constraint." % (c, table.name),
+                                           0), CONSTRAINT_FAILED)
                     raise SqlError(err(1911, "Column name '%s' does not exist in the target "
                                        "table or view." % c), CONSTRAINT_FAILED)
             if k.kind == "PK":
@@ -1303,38 +2594,77 @@ class Server:
                                        "table '%s'." % table.name, 0), CONSTRAINT_FAILED)
             if k.kind in ("PK", "UQ"):
                 for c in k.columns:
+                    self.check_key_column(table, table.column(c))
                     col = table.column(c)
-                    if col.type.is_max() or col.type.base in ("text", "ntext", "image", "xml"):
-                        raise SqlError(err(1919, "Column '%s' in table '%s' is of a type that "
-                                           "is invalid for use as a key column in an index."
-                                           % (col.name, table.name), 1), CONSTRAINT_FAILED)
                     if k.kind == "PK" and not creating and col.nullable:
                         raise SqlError(err(8111, "Cannot define PRIMARY KEY constraint on "
                                            "nullable column in table '%s'." % table.name),
                                        CONSTRAINT_FAILED)
+            if k.kind == "D":
+                col = table.column(k.columns[0])
+                if col.default is not None or sum(
+                        1 for x in constraints if x.kind == "D" and
+                        ikey(x.columns[0]) == ikey(col.name)) > 1:
+                    raise SqlError(err(1781, "Column already has a DEFAULT bound to it.", 1),
+                                   CONSTRAINT_FAILED)
+                if col.identity:
+                    raise SqlError(err(1754, "Defaults cannot be created on columns with an "
+                                       "IDENTITY attribute. Table '%s', column '%s'."
+                                       % (table.name, col.name), 0), CONSTRAINT_FAILED)
+        self.place_key_indexes(table, constraints)
         for k in constraints:
             if k.kind == "F":
                 self.check_foreign_key(db, table, k, constraints)
 
-    def default_fk_name(self, table, k):
-        return "FK__%s__%s__%08X" % (table.name[:8], (k.columns[0] if k.columns else "")[:8],
-                                     (self.next_object * 2654435761) & 0xFFFFFFFF)
+    @staticmethod
+    def check_key_column(table, col):
+        if col.type.is_max() or col.type.base in ("text", "ntext", "image", "xml"):
+            raise SqlError(err(1919, "Column '%s' in table '%s' is of a type that is invalid "
+                               "for use as a key column in an index." % (col.name, table.name),
+                               1), CONSTRAINT_FAILED)
+
+    @staticmethod
+    def place_key_indexes(table, constraints):
+        """Decides which new PK/UQ index is clustered: the PK is, unless told otherwise or
+        the table has a clustered index already; at most one may be."""
+        keys = [k for k in constraints if k.kind in ("PK", "UQ")]
+        clustered = table.clustered_index()
+        explicit = [k for k in keys if k.clustered]
+        for k in keys:
+            if k.clustered is None:
+                k.clustered = (k.kind == "PK" and clustered is None and not explicit)
+                if k.clustered:
+                    explicit.append(k)
+        wanted = [k for k in keys if k.clustered]
+        if wanted and (clustered is not None or len(wanted) > 1):
+            first = clustered.name if clustered is not None else wanted[0].name
+            raise SqlError(err(1902, "Cannot create more than one clustered index on table "
+                               "'%s'. Drop the existing clustered index '%s' before creating "
+                               "another." % (table.name, first), 3), CONSTRAINT_FAILED)
 
     def check_foreign_key(self, db, table, k, new_constraints):
-        fk_name = k.name or self.default_fk_name(table, k)
-        k.name = fk_name
-        if ikey(k.ref_table) == ikey(table.name):
-            target = table
-        else:
-            target = db.tables.get(ikey(k.ref_table))
+        fk_name = k.name
+        ref = k.ref_parts
+        ref_schema = db.schema_of(ref)
+        target = None
+        if ref_schema is not None:
+            if (ref_schema.schema_id, ikey(ref[-1])) == (table.schema.schema_id,
+                                                         ikey(table.name)):
+                target = table
+            else:
+                target = db.tables.get((ref_schema.schema_id, ikey(ref[-1])))
         if target is None:
             raise SqlError(err(1767, "Foreign key '%s' references invalid table '%s'."
-                               % (fk_name, k.ref_table), 0), CONSTRAINT_FAILED)
-        keys = [c for c in target.constraints if c.kind in ("PK", "UQ")]
+                               % (fk_name, ".".join(x for x in ref if x)), 0),
+                           CONSTRAINT_FAILED)
+        keys = [(c.columns, c.index) for c in target.constraints if c.kind in ("PK", "UQ")]
+        keys += [([n for n, _ in i.columns], i) for i in target.indexes
+                 if i.unique and i.constraint is None and not i.filter]
         if target is table:
-            keys += [c for c in new_constraints if c.kind in ("PK", "UQ")]
+            keys += [(c.columns, c) for c in new_constraints if c.kind in ("PK", "UQ")]
         if k.ref_columns is None:
-            pk = next((c for c in keys if c.kind == "PK"), None)
+            pk = target.primary_key() or next(
+                (c for c in new_constraints if c.kind == "PK" and target is table), None)
             if pk is None:
                 raise SqlError(err(1773, "Foreign key '%s' has implicit reference to object "
                                    "'%s' which does not have a primary key defined on it."
@@ -1350,7 +2680,9 @@ class Server:
                                "from number of referenced columns, table '%s'."
                                % table.name, 0), CONSTRAINT_FAILED)
         wanted = sorted(ikey(c) for c in k.ref_columns)
-        if not any(sorted(ikey(c) for c in key.columns) == wanted for key in keys):
+        match = next((ix for cols, ix in keys if sorted(ikey(c) for c in cols) == wanted),
+                     False)
+        if match is False:
             raise SqlError(err(1776, "There are no primary or candidate keys in the "
                                "referenced table '%s' that match the referencing column "
                                "list in the foreign key '%s'." % (target.name, fk_name), 0),
@@ -1362,142 +2694,375 @@ class Server:
                                    "referencing column '%s.%s' in foreign key '%s'."
                                    % (target.name, cb.name, table.name, ca.name, fk_name), 0),
                                CONSTRAINT_FAILED)
+            if not ca.type.same_size(cb.type):
+                raise SqlError(err(1753, "Column '%s.%s' is not the same length or scale as "
+                                   "referencing column '%s.%s' in foreign key '%s'. Columns "
+                                   "participating in a foreign key relationship must be "
+                                   "defined with the same length and scale."
+                                   % (target.name, cb.name, table.name, ca.name, fk_name), 0),
+                               CONSTRAINT_FAILED)
         k.target = target
+        k.key_match = match
 
     def attach_constraint(self, db, table, k):
-        if k.name is None:
-            prefix = {"PK": "PK", "UQ": "UQ", "C": "CK"}[k.kind]
-            h = (self.next_object * 0x9E3779B97F4A7C15 + table.object_id) & 0xFFFFFFFFFFFFFFFF
-            k.name = "%s__%s__%016X" % (prefix, table.name[:8], h)
         k.table = table
-        k.object_id = self.new_object_id()
+        k.schema = table.schema
         table.constraints.append(k)
-        db.objects[ikey(k.name)] = k
+        if k.kind in ("PK", "UQ"):
+            ix = Index(k.name, list(zip(k.columns, k.descending or [False] * len(k.columns))),
+                       True, bool(k.clustered))
+            ix.index_id = 1 if ix.clustered else table.free_index_id()
+            ix.constraint = k
+            k.index = ix
+            table.indexes.append(ix)
         if k.kind == "F":
+            match = k.key_match
+            ix = match.index if isinstance(match, Constraint) else match
+            k.key_index_id = ix.index_id if ix is not None else 0
             k.target.referenced_by.append(k)
-        db.catalog_add_constraint(k)
+        if k.kind == "D":
+            table.column(k.columns[0]).default = k
+        self.new_object(k, db)
 
-    # ---- DROP TABLE
+    # ---- CREATE INDEX
 
-    def drop_tables(self, db, p):
-        if_exists = False
+    def create_index(self, db, p, unique, clustered):
+        name = p.name()
+        p.expect_word("ON")
+        parts = p.qualified_name()
+        cols = p.ordered_name_list()
+        included, filt = [], None
+        if p.word("INCLUDE"):
+            included = p.name_list()
+        if p.word("WHERE"):
+            filt = "(" + p.source(p.expression(("WITH", "ON"))) + ")"
+        self.skip_index_options(p)
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        table = db.table(parts)
+        written = ".".join(x for x in parts if x)
+        if table is None:
+            raise SqlError(err(1088, "Cannot find the object \"%s\" because it does not exist "
+                               "or you do not have permissions." % written, 12))
+        if table.index(name) is not None:
+            raise SqlError(err(1913, "The operation failed because an index or statistics "
+                               "with name '%s' already exists on table '%s.%s'."
+                               % (name, table.schema.name, table.name), 1))
+        for c, _ in cols:
+            col = table.column(c)
+            if col is None:
+                raise SqlError(err(1911, "Column name '%s' does not exist in the target table "
+                                   "or view." % c, 1))
+            self.check_key_column(table, col)
+        for c in included:
+            if table.column(c) is None:
+                raise SqlError(err(1911, "Column name '%s' does not exist in the target table "
+                                   "or view." % c, 1))
+        existing = table.clustered_index()
+        if clustered and existing is not None:
+            raise SqlError(err(1902, "Cannot create more than one clustered index on table "
+                               "'%s.%s'. Drop the existing clustered index '%s' before "
+                               "creating another." % (table.schema.name, table.name,
+                                                      existing.name), 3))
+        ix = Index(name, [(table.column(c).name, d) for c, d in cols], unique, clustered)
+        ix.included = [table.column(c).name for c in included]
+        ix.filter = filt
+        ix.index_id = 1 if clustered else table.free_index_id()
+        table.indexes.append(ix)
+        db.touch(table)
+        return Result()
+
+    # ---- DROP
+
+    def drop(self, session, p):
+        db = session.db
+        p.take()
+        if p.word("TABLE"):
+            return self.drop_tables(db, p)
+        if p.word("DATABASE"):
+            name = p.name()
+            if p.dry:
+                return Result()
+            if session.db.name.casefold() == name.casefold():
+                raise SqlError(err(3702, "Cannot drop database \"%s\" because it is "
+                                   "currently in use." % name))
+            self.drop_database(name)
+            return Result()
+        if p.word("TYPE"):
+            self.if_exists(p)
+            parts = p.qualified_name()
+            return Result() if p.dry else self.drop_alias_type(db, parts)
+        if p.word("SCHEMA"):
+            return self.drop_schema(db, p)
+        if p.word("INDEX"):
+            return self.drop_index(db, p)
+        if p.peek() is not None and p.peek().value.upper() in MODULE_WORDS:
+            return self.drop_modules(db, p)
+        p.fail()
+
+    @staticmethod
+    def if_exists(p):
         if p.word("IF"):
             p.expect_word("EXISTS")
-            if_exists = True
-        names = [p.qualified_name()[-1]]
+            return True
+        return False
+
+    def drop_schema(self, db, p):
+        quiet = self.if_exists(p)
+        name = p.name()
+        if p.dry:
+            return Result()
+        s = db.schema(name)
+        if s is None:
+            if quiet:
+                return Result()
+            raise SqlError(err(3701, "Cannot drop the schema '%s', because it does not exist "
+                               "or you do not have permission." % name, 14, 11))
+        if s.schema_id < FIRST_USER_SCHEMA_ID or s.schema_id >= 16384:
+            raise SqlError(err(15150, "Cannot drop the schema '%s'." % s.name, 1))
+        user = next((o for o in db.objects.values() if o.schema is s), None)
+        if user is not None:
+            raise SqlError(err(3729, "Cannot drop schema '%s' because it is being referenced "
+                               "by object '%s'." % (s.name, user.name), 1))
+        del db.schemas[ikey(name)]
+        db.touch_global()
+        return Result()
+
+    def drop_index(self, db, p):
+        self.if_exists(p)
+        parts = p.qualified_name()
+        on = p.qualified_name() if p.word("ON") else None
+        if p.dry:
+            return Result()
+        name = parts[-1]
+        if on is not None:
+            table = db.table(on)
+        else:
+            table = db.table(parts[:-1]) if len(parts) > 1 else None
+        ix = table.index(name) if table is not None else None
+        if ix is None:
+            raise SqlError(err(3701, "Cannot drop the index '%s', because it does not exist "
+                               "or you do not have permission." % ".".join(parts), 7, 11))
+        if ix.constraint is not None:
+            raise SqlError(err(3723, "An explicit DROP INDEX is not allowed on index '%s.%s'. "
+                               "It is being used for %s constraint enforcement."
+                               % (table.name, ix.name, "PRIMARY KEY" if ix.is_primary_key
+                                  else "UNIQUE KEY"), 4))
+        table.indexes.remove(ix)
+        db.touch(table)
+        return Result()
+
+    def drop_modules(self, db, p):
+        word = MODULE_WORDS[p.take().value.upper()]
+        quiet = self.if_exists(p)
+        lists = [p.qualified_name()]
         while p.op(","):
-            names.append(p.qualified_name()[-1])
+            lists.append(p.qualified_name())
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        for parts in lists:
+            m = db.lookup(parts, Module)
+            if m is None or MODULE_WORDS.get(m.word.upper(), "FUNCTION") != word:
+                if quiet:
+                    continue
+                raise SqlError(err(3701, "Cannot drop the %s '%s', because it does not exist "
+                                   "or you do not have permission." % (word.lower(),
+                                                                       ".".join(parts)), 11,
+                                   11))
+            self.remove_module(db, m)
+        return Result()
+
+    def remove_module(self, db, m):
+        if m.table is not None:
+            m.table.triggers.remove(m)
+        db.unregister(m)
+
+    def drop_tables(self, db, p):
+        if_exists = self.if_exists(p)
+        names = [p.qualified_name()]
+        while p.op(","):
+            names.append(p.qualified_name())
         if not p.at_end():
             p.fail()
         r = Result()
-        for name in names:
-            table = db.tables.get(ikey(name))
+        if p.dry:
+            return r
+        for parts in names:
+            table = db.table(parts)
+            written = ".".join(x for x in parts if x)
             if table is None:
                 if if_exists:
                     continue
                 raise SqlError(err(3701, "Cannot drop the table '%s', because it does not "
-                                   "exist or you do not have permission." % name, 5, 11))
+                                   "exist or you do not have permission." % written, 5, 11))
             if any(fk.table is not table for fk in table.referenced_by):
                 raise SqlError(err(3726, "Could not drop object '%s' because it is "
-                                   "referenced by a FOREIGN KEY constraint." % name, 1))
+                                   "referenced by a FOREIGN KEY constraint." % written, 1))
             self.remove_table(db, table)
         return r
 
     def remove_table(self, db, table):
         for k in list(table.constraints):
             self.remove_constraint(db, k)
-        del db.tables[ikey(table.name)]
-        del db.objects[ikey(table.name)]
-        db.catalog_drop_table(table)
+        for m in list(table.triggers):
+            self.remove_module(db, m)
+        db.properties = [x for x in db.properties if x[1] != table.object_id]
+        db.touch_global()
+        db.unregister(table)
 
     def remove_constraint(self, db, k):
         k.table.constraints.remove(k)
         if k.kind == "F":
             k.target.referenced_by.remove(k)
-        db.objects.pop(ikey(k.name), None)
-        db.catalog_drop_constraint(k)
+        if k.index is not None:
+            k.table.indexes.remove(k.index)
+        if k.kind == "D":
+            k.table.column(k.columns[0]).default = None
+        db.unregister(k)
 
     # ---- ALTER TABLE
 
     def alter_table(self, db, p):
+        """Reads the whole statement first, as SQL Server compiles it, then acts."""
         parts = p.qualified_name()
-        name = parts[-1]
-        table = db.tables.get(ikey(name))
+        checked = None
+        if p.word("WITH"):
+            checked = p.expect_word("CHECK", "NOCHECK").is_word("CHECK")
+        if p.peek() is not None and p.peek().is_word("CHECK", "NOCHECK") and \
+                p.peek(1) is not None and p.peek(1).is_word("CONSTRAINT"):
+            enable = p.take().is_word("CHECK")
+            p.expect_word("CONSTRAINT")
+            names = None if p.word("ALL") else self.names(p)
+            action = lambda table: self.enable_constraints(db, table, enable, names, checked)
+        elif p.word("DROP"):
+            if p.word("CONSTRAINT"):
+                quiet = self.if_exists(p)
+                cname = p.name()
+                action = lambda table: self.drop_constraint(db, table, cname, quiet)
+            else:
+                p.expect_word("COLUMN")
+                names = [p.name()]
+                while p.op(","):
+                    p.word("COLUMN")
+                    names.append(p.name())
+                action = lambda table: self.drop_columns(db, table, names)
+        elif p.word("ADD"):
+            columns, constraints = [], []
+            self.parse_table_elements(db, p, columns, constraints, in_create=False)
+            action = lambda table: self.add_elements(db, table, columns, constraints, checked)
+        else:
+            p.fail()
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        table = db.table(parts)
         if table is None:
             raise SqlError(err(4902, "Cannot find the object \"%s\" because it does not exist "
-                               "or you do not have permissions." % name, 1))
-        if p.word("WITH"):
-            p.expect_word("CHECK", "NOCHECK")
-        if p.word("DROP"):
-            if p.word("CONSTRAINT"):
-                cname = p.name()
-                k = db.objects.get(ikey(cname))
-                if not isinstance(k, Constraint) or k.table is not table:
-                    raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
-                                   err(3727, "Could not drop constraint. See previous errors.",
-                                       0))
-                if k.kind in ("PK", "UQ"):
-                    users = [fk for fk in table.referenced_by
-                             if sorted(map(ikey, fk.ref_columns)) ==
-                             sorted(map(ikey, k.columns))]
-                    if users:
-                        raise SqlError(err(3725, "The constraint '%s' is being referenced by "
-                                           "table '%s', foreign key constraint '%s'."
-                                           % (k.name, users[0].table.name, users[0].name), 0),
-                                       err(3727, "Could not drop constraint. See previous "
-                                           "errors.", 0))
-                self.remove_constraint(db, k)
+                               "or you do not have permissions."
+                               % ".".join(x for x in parts if x), 1))
+        return action(table)
+
+    @staticmethod
+    def names(p):
+        names = [p.name()]
+        while p.op(","):
+            names.append(p.name())
+        return names
+
+    def drop_constraint(self, db, table, cname, quiet):
+        k = db.objects.get((table.schema.schema_id, ikey(cname)))
+        if not isinstance(k, Constraint) or k.table is not table:
+            if quiet:
                 return Result()
-            p.expect_word("COLUMN")
-            names = [p.name()]
-            while p.op(","):
-                p.word("COLUMN")
-                names.append(p.name())
-            if not p.at_end():
-                p.fail()
+            raise SqlError(err(3728, "'%s' is not a constraint." % cname, 1),
+                           err(3727, "Could not drop constraint. See previous errors.", 0))
+        if k.kind in ("PK", "UQ"):
+            users = [fk for fk in table.referenced_by
+                     if sorted(map(ikey, fk.ref_columns)) == sorted(map(ikey, k.columns))]
+            if users:
+                raise SqlError(err(3725, "The constraint '%s' is being referenced by table "
+                                   "'%s', foreign key constraint '%s'."
+                                   % (k.name, users[0].table.name, users[0].name), 0),
+                               err(3727, "Could not drop constraint. See previous errors.", 0))
+        self.remove_constraint(db, k)
+        return Result()
+
+    def drop_columns(self, db, table, names):
+        for cname in names:
+            self.drop_column(db, table, cname)
+        return Result()
+
+    def add_elements(self, db, table, columns, constraints, checked):
+        for col in columns:
+            if table.column(col.name) is not None:
+                raise SqlError(err(2705, "Column names in each table must be unique. "
+                                   "Column name '%s' in table '%s' is specified more "
+                                   "than once." % (col.name, table.name), 4))
+        for col in columns:
+            col.column_id = table.next_column_id
+            table.next_column_id += 1
+            table.columns.append(col)
+            table.by_name[ikey(col.name)] = col
+            if col.computed:
+                col.type = computed_type(col.definition, table)
+                col.definition = col.text
+        try:
+            self.check_constraints(db, table, constraints, creating=False)
+        except SqlError:
+            for col in columns:
+                table.columns.remove(col)
+                del table.by_name[ikey(col.name)]
+            table.next_column_id -= len(columns)
+            raise
+        for k in constraints:
+            if k.kind in ("F", "C"):
+                k.not_trusted = checked is False
+            self.attach_constraint(db, table, k)
+        db.touch(table)
+        return Result()
+
+    def enable_constraints(self, db, table, enable, names, checked):
+        if names is None:
+            chosen = [k for k in table.constraints if k.kind in ("F", "C")]
+        else:
+            chosen = []
             for cname in names:
-                self.drop_column(db, table, cname)
-            return Result()
-        if p.word("ADD"):
-            columns, constraints = [], []
-            self.parse_table_elements(db, p, table.name, columns, constraints)
-            if not p.at_end():
-                p.fail()
-            for col in columns:
-                if table.column(col.name) is not None:
-                    raise SqlError(err(2705, "Column names in each table must be unique. "
-                                       "Column name '%s' in table '%s' is specified more "
-                                       "than once." % (col.name, table.name), 4))
-            for col in columns:
-                col.column_id = table.next_column_id
-                table.next_column_id += 1
-                table.columns.append(col)
-                table.by_name[ikey(col.name)] = col
-            try:
-                self.check_constraints(db, table, constraints, creating=False)
-            except SqlError:
-                for col in columns:
-                    table.columns.remove(col)
-                    del table.by_name[ikey(col.name)]
-                raise
-            for col in columns:
-                db.catalog_add_column(table, col)
-            for k in constraints:
-                self.attach_constraint(db, table, k)
-            return Result()
-        p.fail()
+                k = db.objects.get((table.schema.schema_id, ikey(cname)))
+                if not isinstance(k, Constraint) or k.table is not table or \
+                        k.kind not in ("F", "C"):
+                    raise SqlError(err(4917, "Constraint '%s' does not exist." % cname, 0),
+                                   err(4916, "Could not enable or disable the constraint. See "
+                                       "previous errors.", 0))
+                chosen.append(k)
+        for k in chosen:
+            k.disabled = not enable
+            if not enable:
+                k.not_trusted = True
+            elif checked:
+                k.not_trusted = False
+            k.modified = self.now()
+        db.touch(table)
+        return Result()
 
     def drop_column(self, db, table, cname):
         col = table.column(cname)
         if col is None:
             raise SqlError(err(4924, "ALTER TABLE DROP COLUMN failed because column '%s' "
                                "does not exist in table '%s'." % (cname, table.name), 1))
-        users = [k for k in table.constraints if ikey(cname) in map(ikey, k.columns)]
-        users += [k for k in table.referenced_by
-                  if ikey(cname) in map(ikey, k.ref_columns) and k not in users]
+        users = [k.name for k in table.constraints if ikey(cname) in map(ikey, k.columns)]
+        users += [k.name for k in table.referenced_by
+                  if ikey(cname) in map(ikey, k.ref_columns) and k.name not in users]
+        users += [i.name for i in table.indexes if i.constraint is None and
+                  ikey(cname) in [ikey(n) for n, _ in i.columns] + list(map(ikey, i.included))]
         if users:
-            msgs = [err(5074, "The object '%s' is dependent on column '%s'."
-                        % (k.name, col.name), 1) for k in users]
+            msgs = [err(5074, "The %s '%s' is dependent on column '%s'."
+                        % ("object" if db.objects.get((table.schema.schema_id, ikey(n)))
+                           else "index", n, col.name), 1) for n in users]
             msgs.append(err(4922, "ALTER TABLE DROP COLUMN %s failed because one or more "
                             "objects access this column." % col.name, 9))
             raise SqlError(*msgs)
@@ -1507,7 +3072,10 @@ class Server:
                                "data column." % (col.name, table.name), 1))
         table.columns.remove(col)
         del table.by_name[ikey(cname)]
-        db.catalog_drop_column(table, col)
+        db.properties = [x for x in db.properties
+                         if not (x[1] == table.object_id and x[2] == col.column_id)]
+        db.touch(table)
+        db.touch_global()
 
     # ---- control channel views
 
@@ -1515,35 +3083,120 @@ class Server:
         db = self.database(dbname)
         if db is None:
             raise KeyError("no database %s" % dbname)
-        return [t.name for t in db.tables.values()]
+        return [t.display for t in db.tables.values()]
 
     def describe_columns(self, dbname, tname):
         db = self.database(dbname)
-        t = db.tables.get(ikey(tname)) if db else None
+        t = db.find_display(tname) if db else None
         if t is None:
             raise KeyError("no table %s in %s" % (tname, dbname))
         return [{"name": c.name, "type": c.type.alias or c.type.base,
-                 "base_type": c.type.base, "max_length": c.type.max_length,
-                 "nullable": c.nullable, "column_id": c.column_id} for c in t.columns]
+                 "base_type": system_type_under(c.type.base), "max_length": c.type.max_length,
+                 "precision": c.type.precision, "scale": c.type.scale,
+                 "nullable": c.nullable, "column_id": c.column_id,
+                 "identity": c.identity, "computed": c.computed} for c in t.columns]
 
     def describe_constraints(self, dbname, tname=None):
         db = self.database(dbname)
         if db is None:
             raise KeyError("no database %s" % dbname)
+        only = db.find_display(tname) if tname is not None else None
+        if tname is not None and only is None:
+            return []
         out = []
         for t in db.tables.values():
-            if tname is not None and ikey(t.name) != ikey(tname):
+            if only is not None and t is not only:
                 continue
             for k in t.constraints:
+                if k.kind == "D":
+                    continue
                 item = {"name": k.name, "type": {"PK": "PRIMARY KEY", "UQ": "UNIQUE",
                                                  "F": "FOREIGN KEY", "C": "CHECK"}[k.kind],
-                        "table": t.name, "columns": [t.column(c).name for c in k.columns]}
+                        "table": t.display, "columns": [t.column(c).name for c in k.columns]}
                 if k.kind == "F":
-                    item["referenced_table"] = k.target.name
+                    item["referenced_table"] = k.target.display
                     item["referenced_columns"] = [k.target.column(c).name
                                                   for c in k.ref_columns]
                 out.append(item)
         return out
+
+
+class BatchAborted(Exception):
+    """A compile error: the rest of the batch does not run."""
+
+    def __init__(self, failure=None):
+        super().__init__()
+        self.failure = failure    # the Result that reports it, when found before running
+
+
+def as_compared(value):
+    """A parameter as SQL Server compares it with the nvarchar names of the catalog:
+    varbinary converts implicitly to nvarchar, its bytes read as UTF-16LE text."""
+    if isinstance(value, (bytes, bytearray)):
+        raw = bytes(value)
+        return raw[:len(raw) - len(raw) % 2].decode("utf-16le", "replace")
+    return value
+
+
+def procedure_args(args, names):
+    """Arguments of a system procedure by parameter name, from named or positional ones."""
+    out = {n: None for n in names}
+    for i, (name, value) in enumerate(args):
+        if name is not None:
+            out[name] = value
+        elif i < len(names):
+            out[names[i]] = value
+    return out
+
+
+def system_name(k, table):
+    """The name SQL Server gives an unnamed constraint: the kind, the table and column
+    shortened, and hex of the constraint's object id."""
+    prefix = {"PK": "PK", "UQ": "UQ", "F": "FK", "C": "CK", "D": "DF"}[k.kind]
+    if k.kind in ("PK", "UQ"):
+        digest = zlib.crc32(",".join(ikey(c) for c in k.columns).encode("utf-8"))
+        return "%s__%s__%08X%08X" % (prefix, table.name[:8], digest, k.object_id & 0xFFFFFFFF)
+    short = table.name[:9]
+    if not k.columns:
+        return "%s__%s__%08X" % (prefix, short, k.object_id & 0xFFFFFFFF)
+    column = k.columns[0][:max(0, 20 - 6 - len(short))]
+    return "%s__%s__%s__%08X" % (prefix, short, column, k.object_id & 0xFFFFFFFF)
+
+
+def build_block(stmts):
+    """Statements of a batch as a tree of IF ... [ELSE ...] and BEGIN ... END."""
+    nodes, i = [], 0
+    while i < len(stmts):
+        node, i = build_node(stmts, i)
+        nodes.append(node)
+    return nodes
+
+
+def build_node(stmts, i):
+    toks, text = stmts[i]
+    first = toks[0]
+    if first.is_word("END", "ELSE"):
+        raise syntax_error_at(first)
+    if first.is_word("BEGIN") and len(toks) == 1:
+        body, j = [], i + 1
+        while True:
+            if j >= len(stmts):
+                raise syntax_error_at(stmts[-1][0][-1])
+            if stmts[j][0][0].is_word("END") and len(stmts[j][0]) == 1:
+                return ("block", body), j + 1
+            node, j = build_node(stmts, j)
+            body.append(node)
+    if first.is_word("IF"):
+        if len(toks) < 2 or i + 1 >= len(stmts):
+            raise syntax_error_at(toks[-1])
+        then, j = build_node(stmts, i + 1)
+        otherwise = None
+        if j < len(stmts) and stmts[j][0][0].is_word("ELSE") and len(stmts[j][0]) == 1:
+            if j + 1 >= len(stmts):
+                raise syntax_error_at(stmts[j][0][0])
+            otherwise, j = build_node(stmts, j + 1)
+        return ("if", toks[1:], then, otherwise), j
+    return ("stmt", toks, text), i + 1
 
 
 def sqlite_error(message):
@@ -2157,7 +3810,7 @@ class Handler(socketserver.BaseRequestHandler):
             out.add(tok_message(TOK_INFO, *m))
         if res.failed:
             for m in res.messages:
-                out.add(tok_message(TOK_ERROR, *m))
+                out.add(tok_message(TOK_ERROR, *m, line=res.line))
             out.done(done_kind, DONE_ERROR)
             return
         if res.columns is not None:
@@ -2314,8 +3967,13 @@ class Handler(socketserver.BaseRequestHandler):
                     repr(v) if isinstance(v, str) else str(v) for v in values))
                 st.log(self.conn_id, "rpc", text)
                 with st.lock:
-                    res = st.procedure(s, proc, [str(v) for v in values])
-                self.emit_results(out, [res])
+                    res = st.procedure(s, proc, [(p.name.lower() or None, p.value)
+                                                 for p in params])
+                if isinstance(res, list):
+                    self.emit_results(out, res)
+                    res = None
+                if res is not None:
+                    self.emit_results(out, [res])
         except SqlError as e:
             for m in e.messages:
                 out.add(tok_message(TOK_ERROR, *m))
@@ -2335,7 +3993,7 @@ class Handler(socketserver.BaseRequestHandler):
         for res in results:
             if res.failed:
                 for m in res.messages:
-                    out.add(tok_message(TOK_ERROR, *m))
+                    out.add(tok_message(TOK_ERROR, *m, line=res.line))
                 out.done(TOK_DONEINPROC, DONE_ERROR)
             else:
                 self.emit_result(out, res, TOK_DONEINPROC)
@@ -2448,7 +4106,9 @@ class TdsServer(socketserver.ThreadingTCPServer):
 #   {"cmd": "tables", "db": "X"}
 #   {"cmd": "columns", "db": "X", "table": "T"}
 #   {"cmd": "constraints", "db": "X" [, "table": "T"]}
-#   {"cmd": "exec", "db": "X", "sql": "..."}          runs T-SQL, returns its errors
+#   {"cmd": "exec", "db": "X", "sql": "..."}          runs T-SQL split at GO lines as
+#        sqlcmd does; returns its errors (number, message, line in the script), PRINT
+#        texts and rows
 #   {"cmd": "fault", "close_after": N|null, "stall_after": N|null, "stall_seconds": S|null,
 #    "refuse_logins": bool}
 #        N counts client messages from now on; omitted keys stay as they are.
@@ -2493,9 +4153,10 @@ def control(st, req):
         if db is None:
             raise KeyError("no database %s" % req.get("db"))
         s.db = db
-        results = st.execute(s, req["sql"])
-        return {"errors": [{"number": m[0], "message": m[3]} for r in results
-                           for m in r.messages],
+        results = [res for _, res in st.execute_script(s, req["sql"])]
+        return {"errors": [{"number": m[0], "message": m[3], "line": r.line}
+                           for r in results for m in r.messages],
+                "infos": [m[3] for r in results for m in r.infos],
                 "rows": [[list(r) for r in res.rows] for res in results
                          if res.rows is not None]}
     if cmd == "fault":
@@ -2571,9 +4232,10 @@ def main(argv=None):
         with open(path, encoding="utf-8-sig") as f:
             text = f.read()
         s = Session(state, 0)
-        for res in state.execute(s, text):
+        for first_line, res in state.execute_script(s, text):
             for m in res.messages:
-                print("seed %s: error %d: %s" % (path, m[0], m[3]), file=sys.stderr)
+                print("seed %s: batch at line %d: error %d at line %d: %s"
+                      % (path, first_line, m[0], res.line, m[3]), file=sys.stderr)
 
     tds = TdsServer((args.host, args.port), Handler)
     tds.state = state

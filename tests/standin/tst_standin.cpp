@@ -2,11 +2,13 @@
 // and through QODBC with the statements the editor sends.
 #include "standin.h"
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -105,10 +107,31 @@ private slots:
     void unreadRowsThenNextStatement();
     void faults_data();
     void faults();
+    void refusals_data();
+    void refusals();
+    void refusalsThroughTools_data();
+    void refusalsThroughTools();
+    void accepted_data();
+    void accepted();
+    void schemaCreation_data();
+    void schemaCreation();
+    void samplesLoad();
+    void sampleCatalogs_data();
+    void sampleCatalogs();
+    void sampleColumnsBySchema();
+    void scriptBatches();
+    void utf16Parameter_data();
+    void utf16Parameter();
+    void collationOrder_data();
+    void collationOrder();
 
 private:
     QSqlDatabase connect(const QString &database);
+    void prepareRefusals();
+    StandIn &samples();
     std::unique_ptr<StandIn> m_server;
+    std::unique_ptr<StandIn> m_samples;
+    QStringList m_sampleErrors;
 };
 
 void TestStandIn::initTestCase()
@@ -129,6 +152,7 @@ void TestStandIn::cleanup()
 
 void TestStandIn::cleanupTestCase()
 {
+    m_samples.reset();
     m_server.reset();
 }
 
@@ -486,6 +510,667 @@ void TestStandIn::faults()
     QSqlQuery query(db);
     QVERIFY(query.exec("SELECT name FROM sys.databases"));
     QVERIFY(query.next());
+}
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// A refusal of SQL Server: the statement, the number of its first message and its text.
+struct Refusal
+{
+    const char *tag;
+    QString statement;
+    QString number;
+    QString message;
+};
+
+QString longName(int length)
+{
+    return QString(length, QLatin1Char('n'));
+}
+
+const QString kRefusalDatabase = QStringLiteral("refusals");
+
+// Keys of a fixed length, precision and type that the refused foreign keys point at.
+const QString kRefusalTables = QStringLiteral(
+    "CREATE TABLE Region(code char(2) NOT NULL CONSTRAINT PK_Region PRIMARY KEY);"
+    "CREATE TABLE Unit(name nvarchar(20) NOT NULL CONSTRAINT PK_Unit PRIMARY KEY);"
+    "CREATE TABLE Rate(amount decimal(9,2) NOT NULL CONSTRAINT PK_Rate PRIMARY KEY);");
+
+const QString kLengthMessage = QStringLiteral(
+    "Column '%1' is not the same length or scale as referencing column '%2' in foreign key "
+    "'%3'. Columns participating in a foreign key relationship must be defined with the same "
+    "length and scale.");
+
+QVector<Refusal> refusalCases()
+{
+    return {
+        {"table named by a reserved word", "CREATE TABLE Order(id int)", "156",
+         "Incorrect syntax near the keyword 'Order'."},
+        {"column named Key", "CREATE TABLE Lock(Key int)", "156",
+         "Incorrect syntax near the keyword 'Key'."},
+        {"column named Percent", "CREATE TABLE Share(id int, Percent int)", "156",
+         "Incorrect syntax near the keyword 'Percent'."},
+        {"schema named by a reserved word", "CREATE TABLE User.Account(id int)", "156",
+         "Incorrect syntax near the keyword 'User'."},
+        {"char(5) referencing char(2)",
+         "CREATE TABLE Office(region char(5) CONSTRAINT FK_Office_Region FOREIGN KEY "
+         "REFERENCES Region(code))",
+         "1753", kLengthMessage.arg("Region.code", "Office.region", "FK_Office_Region")},
+        {"nvarchar(10) referencing nvarchar(20)",
+         "CREATE TABLE Stock(unit nvarchar(10), CONSTRAINT FK_Stock_Unit FOREIGN KEY (unit) "
+         "REFERENCES Unit(name))",
+         "1753", kLengthMessage.arg("Unit.name", "Stock.unit", "FK_Stock_Unit")},
+        {"decimal(8,2) referencing decimal(9,2)",
+         "CREATE TABLE Fee(amount decimal(8,2) CONSTRAINT FK_Fee_Rate REFERENCES Rate(amount))",
+         "1753", kLengthMessage.arg("Rate.amount", "Fee.amount", "FK_Fee_Rate")},
+        {"table name of 129 characters", "CREATE TABLE " + longName(129) + "(id int)", "103",
+         "The identifier that starts with '" + longName(128) +
+             "' is too long. Maximum length is 128."},
+        {"bracketed column name of 129 characters",
+         "CREATE TABLE Wide([" + longName(129) + "] int)", "103",
+         "The identifier that starts with '" + longName(128) +
+             "' is too long. Maximum length is 128."},
+        {"unknown schema", "CREATE TABLE Kadry.Otdel(id int)", "2760",
+         "The specified schema name \"Kadry\" either does not exist or you do not have "
+         "permission to use it."},
+        {"reference into an unknown schema",
+         "CREATE TABLE Staff(region char(2) CONSTRAINT FK_Staff_Region REFERENCES "
+         "Kadry.Region(code))",
+         "1767", "Foreign key 'FK_Staff_Region' references invalid table 'Kadry.Region'."},
+        {"view after another statement of its batch",
+         "SET NOCOUNT ON CREATE VIEW Regions AS SELECT code FROM Region", "111",
+         "'CREATE VIEW' must be the first statement in a query batch."},
+        {"schema that exists", "CREATE SCHEMA dbo", "2714",
+         "There is already an object named 'dbo' in the database."},
+    };
+}
+
+QString toolOutput(const QString &program, const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return QStringLiteral("cannot start ") + program;
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAll());
+}
+
+// Rows as text, NULL shown as such (QODBC gives a null int as 0).
+Rows rowsOf(QSqlQuery &query)
+{
+    Rows rows;
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+        rows << row;
+    }
+    return rows;
+}
+
+// Rows as text for a failure message: QCOMPARE cannot print them.
+QString shown(const Rows &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << '{' + row.join(" | ") + '}';
+    return lines.join(' ');
+}
+
+} // namespace
+
+void TestStandIn::prepareRefusals()
+{
+    if (m_server->databases().contains(kRefusalDatabase))
+        return;
+    QCOMPARE(m_server->exec("master", "CREATE DATABASE " + kRefusalDatabase), QStringList());
+    QCOMPARE(m_server->exec(kRefusalDatabase, kRefusalTables), QStringList());
+}
+
+void TestStandIn::refusals_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("message");
+    for (const Refusal &r : refusalCases())
+        QTest::newRow(r.tag) << r.statement << r.number << r.message;
+}
+
+void TestStandIn::refusals()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, number);
+    QFETCH(QString, message);
+
+    prepareRefusals();
+    const QStringList tablesBefore = m_server->tables(kRefusalDatabase);
+    QSqlDatabase db = connect(kRefusalDatabase);
+    QSqlQuery query(db);
+    QVERIFY(!query.exec(statement));
+    QVERIFY2(query.lastError().databaseText().contains(message),
+             qPrintable(query.lastError().databaseText()));
+    // Key errors are followed by 1750; the number of the first message is in the text
+    // only through the independent clients.
+    QVERIFY2(query.lastError().nativeErrorCode() == number ||
+                 query.lastError().nativeErrorCode() == "1750",
+             qPrintable(query.lastError().nativeErrorCode()));
+    QCOMPARE(m_server->tables(kRefusalDatabase), tablesBefore);
+}
+
+void TestStandIn::refusalsThroughTools_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("message");
+    for (const Refusal &r : refusalCases()) {
+        for (const char *program : {"tsql", "isql"}) {
+            QTest::addRow("%s: %s", program, r.tag)
+                << program << r.statement << r.number << r.message;
+        }
+    }
+}
+
+void TestStandIn::refusalsThroughTools()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, statement);
+    QFETCH(QString, number);
+    QFETCH(QString, message);
+
+    prepareRefusals();
+    QString output;
+    if (program == "tsql") {
+        output = toolOutput(program,
+                            {"-H", "127.0.0.1", "-p", QString::number(m_server->port()), "-U",
+                             StandIn::defaultUser(), "-P", StandIn::defaultPassword(), "-D",
+                             kRefusalDatabase},
+                            (statement + "\ngo\nexit\n").toUtf8());
+        // tsql shows the server's number with each message.
+        QVERIFY2(output.contains("Msg " + number + " "), qPrintable(output));
+    } else {
+        output = toolOutput(program,
+                            {"-v", "-b", "-k",
+                             m_server->connectionString(kRefusalDatabase) +
+                                 "UID=" + StandIn::defaultUser() +
+                                 ";PWD=" + StandIn::defaultPassword() + ";"},
+                            (statement + "\n").toUtf8());
+        QVERIFY2(output.contains("[SQL Server]" + message), qPrintable(output));
+    }
+    QVERIFY2(output.contains(message), qPrintable(output));
+}
+
+void TestStandIn::accepted_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("reserved words in brackets")
+        << QStringList{"CREATE TABLE [Order]([Key] int, [Percent] int, [Order Details] "
+                       "nvarchar(10))"}
+        << "select name from sys.columns where object_id = OBJECT_ID(N'[Order]') order by "
+           "column_id"
+        << Rows{{"Key"}, {"Percent"}, {"Order Details"}};
+    QTest::newRow("doubled closing bracket")
+        << QStringList{"CREATE TABLE [a]]b]([x]]y] int)"}
+        << "select name from sys.columns where object_id = OBJECT_ID(N'[a]]b]')" << Rows{{"x]y"}};
+    QTest::newRow("name of 128 characters")
+        << QStringList{"CREATE TABLE " + longName(128) + "(id int)"}
+        << "select len(name) from sys.tables where name like 'nnnn%'" << Rows{{"128"}};
+    QTest::newRow("identity, computed column, trailing comma")
+        << QStringList{"CREATE TABLE Ledger(id int IDENTITY(1,1) NOT FOR REPLICATION NOT "
+                       "NULL, qty int, price money, total AS (CONVERT([money],[qty]*[price])) "
+                       "PERSISTED, )"}
+        << "select c.name, t.name, c.is_identity, c.is_computed, c.is_nullable from "
+           "sys.columns c join sys.types t on t.user_type_id = c.system_type_id where "
+           "c.object_id = OBJECT_ID(N'dbo.Ledger') order by c.column_id"
+        << Rows{{"id", "int", "1", "0", "0"},
+                {"qty", "int", "0", "0", "1"},
+                {"price", "money", "0", "0", "1"},
+                {"total", "money", "0", "1", "1"}};
+    QTest::newRow("keys, defaults and checks as SSMS writes them")
+        << QStringList{"CREATE TABLE [dbo].[Stock]([id] [int] NOT NULL, [qty] [int] NOT NULL "
+                       "CONSTRAINT [DF_Stock_qty] DEFAULT ((0)), CONSTRAINT [PK_Stock] PRIMARY "
+                       "KEY CLUSTERED ([id] ASC) WITH (PAD_INDEX = OFF, IGNORE_DUP_KEY = OFF) "
+                       "ON [PRIMARY]) ON [PRIMARY]",
+                       "ALTER TABLE [dbo].[Stock]  WITH NOCHECK ADD  CONSTRAINT [CK_Stock_qty] "
+                       "CHECK  (([qty]>=(0)))",
+                       "ALTER TABLE [dbo].[Stock] CHECK CONSTRAINT [CK_Stock_qty]"}
+        << "select o.name, o.type_desc from sys.objects o where o.parent_object_id = "
+           "OBJECT_ID(N'Stock') order by o.name"
+        << Rows{{"CK_Stock_qty", "CHECK_CONSTRAINT"},
+                {"DF_Stock_qty", "DEFAULT_CONSTRAINT"},
+                {"PK_Stock", "PRIMARY_KEY_CONSTRAINT"}};
+    QTest::newRow("cascading foreign key")
+        << QStringList{"CREATE TABLE Parcel(id int PRIMARY KEY)",
+                       "CREATE TABLE Item(parcel int CONSTRAINT FK_Item_Parcel REFERENCES "
+                       "Parcel(id) ON DELETE CASCADE ON UPDATE NO ACTION)"}
+        << "select name, delete_referential_action_desc, update_referential_action_desc from "
+           "sys.foreign_keys where parent_object_id = OBJECT_ID(N'Item')"
+        << Rows{{"FK_Item_Parcel", "CASCADE", "NO_ACTION"}};
+    QTest::newRow("unnamed keys named by the server")
+        << QStringList{"CREATE TABLE Shelf(id int PRIMARY KEY, code char(4) UNIQUE, bin int "
+                       "REFERENCES Shelf(id), CHECK (bin <> id))"}
+        << "select o.type from sys.objects o where o.parent_object_id = OBJECT_ID(N'Shelf') "
+           "and o.name like '__[_][_]Shelf[_][_]%' order by o.type"
+        << Rows{{"C "}, {"F "}, {"PK"}, {"UQ"}};
+    QTest::newRow("index of its own on a heap")
+        << QStringList{"CREATE TABLE Bin(id int NOT NULL, code nvarchar(10) NOT NULL)",
+                       "CREATE UNIQUE NONCLUSTERED INDEX IX_Bin_code ON dbo.Bin(code DESC)"}
+        << "select i.name, i.index_id, i.type_desc, i.is_unique, ic.key_ordinal, "
+           "ic.is_descending_key, c.name from sys.indexes i left join sys.index_columns ic on "
+           "ic.object_id = i.object_id and ic.index_id = i.index_id left join sys.columns c on "
+           "c.object_id = ic.object_id and c.column_id = ic.column_id where i.object_id = "
+           "OBJECT_ID(N'Bin') order by i.index_id"
+        << Rows{{"NULL", "0", "HEAP", "0", "NULL", "NULL", "NULL"},
+                {"IX_Bin_code", "2", "NONCLUSTERED", "1", "1", "1", "code"}};
+    QTest::newRow("modules kept, their bodies not run")
+        << QStringList{"CREATE TABLE Crate(id int)",
+                       "CREATE VIEW vCrates AS SELECT id FROM Nowhere",
+                       "CREATE PROCEDURE pCrates AS SELECT 1",
+                       "CREATE FUNCTION dbo.fCrates() RETURNS int AS BEGIN RETURN 1 END",
+                       "CREATE TRIGGER tCrates ON Crate AFTER INSERT AS SELECT 1"}
+        << "select o.name, o.type from sys.objects o where o.name like '_Crates' order by 1"
+        << Rows{{"fCrates", "FN"}, {"pCrates", "P "}, {"tCrates", "TR"}, {"vCrates", "V "}};
+    QTest::newRow("alias types")
+        << QStringList{"CREATE TYPE dbo.Code FROM char(6) NOT NULL",
+                       "EXEC sp_addtype N'Phone', N'varchar(20)', N'NULL'"}
+        << "select t.name, b.name, t.max_length, t.is_nullable from sys.types t join sys.types "
+           "b on b.user_type_id = t.system_type_id where t.is_user_defined = 1 order by 1"
+        << Rows{{"Code", "char", "6", "0"}, {"Phone", "varchar", "20", "1"}};
+    const QString guarded =
+        "IF OBJECT_ID(N'dbo.Guarded', N'U') IS NULL CREATE TABLE dbo.Guarded(id int)";
+    QTest::newRow("guard against a second creation")
+        << QStringList{guarded, guarded} << "select count(*) from sys.tables where name = 'Guarded'"
+        << Rows{{"1"}};
+}
+
+void TestStandIn::accepted()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, check);
+    QFETCH(Rows, expected);
+
+    if (!m_server->databases().contains("accepted"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE accepted"), QStringList());
+    QSqlDatabase db = connect("accepted");
+    QSqlQuery query(db);
+    for (const QString &statement : statements)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::schemaCreation_data()
+{
+    QTest::addColumn<QString>("creation");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("sp_executesql as SSMS writes it")
+        << "IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Kadry') EXEC "
+           "sys.sp_executesql N'CREATE SCHEMA [Kadry]'"
+        << "Kadry"
+        << "[Kadry]";
+    QTest::newRow("quote and bracket doubled")
+        << "IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'It''s]') EXEC "
+           "sys.sp_executesql N'CREATE SCHEMA [It''s]]]'"
+        << "It's]"
+        << "[It's]]]";
+    QTest::newRow("EXEC of a string")
+        << "IF SCHEMA_ID(N'Sklad') IS NULL EXEC(N'CREATE SCHEMA Sklad')"
+        << "Sklad"
+        << "Sklad";
+    QTest::newRow("Cyrillic schema")
+        << "IF SCHEMA_ID(N'Кадры') IS NULL EXEC(N'CREATE SCHEMA [Кадры]')"
+        << "Кадры"
+        << "[Кадры]";
+}
+
+void TestStandIn::schemaCreation()
+{
+    QFETCH(QString, creation);
+    QFETCH(QString, schema);
+    QFETCH(QString, quoted);
+
+    if (!m_server->databases().contains("schemas"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE schemas"), QStringList());
+    QSqlDatabase db = connect("schemas");
+    QSqlQuery query(db);
+    // The guard makes the statement safe to run again.
+    QVERIFY2(query.exec(creation), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec(creation), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec("CREATE TABLE " + quoted + ".Otdel(id int PRIMARY KEY)"),
+             qPrintable(query.lastError().text()));
+
+    QVERIFY(m_server->tables("schemas").contains(schema + ".Otdel"));
+    QVERIFY(!m_server->tables("schemas").contains("Otdel"));
+    QVERIFY(query.prepare("select s.schema_id, t.name from sys.schemas s join sys.tables t on "
+                          "t.schema_id = s.schema_id where s.name = ?"));
+    query.addBindValue(schema);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0][0].toInt() > 4, qPrintable(rows[0][0])); // 1 to 4 are SQL Server's own
+    QCOMPARE(rows[0][1], QString("Otdel"));
+}
+
+StandIn &TestStandIn::samples()
+{
+    if (!m_samples) {
+        m_samples = std::make_unique<StandIn>();
+        for (const char *name : {"northwind_like", "pubs_like", "two_schemas"}) {
+            QFile file(QFINDTESTDATA(QString("../fixtures/%1.sql").arg(name)));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("fixture %s missing", name);
+            for (const QString &error :
+                 m_samples->exec("master", QString::fromUtf8(file.readAll())))
+                m_sampleErrors << QString(name) + ": " + error;
+        }
+    }
+    return *m_samples;
+}
+
+void TestStandIn::samplesLoad()
+{
+    // The sample scripts, as SSMS and Microsoft's samples write them, run without an error.
+    QVERIFY(samples().isRunning());
+    QVERIFY2(m_sampleErrors.isEmpty(), qPrintable(m_sampleErrors.join('\n')));
+    QCOMPARE(samples().tables("pubs_like").size(), 8);
+}
+
+void TestStandIn::sampleCatalogs_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("tables of two schemas")
+        << "two_schemas"
+        << "select s.name, t.name from sys.tables t join sys.schemas s on s.schema_id = "
+           "t.schema_id order by 1, 2"
+        << Rows{{"dbo", "ErrorLog"},
+                {"dbo", "ProductNote"},
+                {"SalesLT", "Customer"},
+                {"SalesLT", "Product"},
+                {"SalesLT", "ProductCategory"},
+                {"SalesLT", "SalesOrderDetail"},
+                {"SalesLT", "SalesOrderHeader"}};
+    QTest::newRow("primary keys whatever their names")
+        << "pubs_like"
+        << "select t.name, c.name, ic.key_ordinal, k.is_system_named from sys.key_constraints k "
+           "join sys.tables t on t.object_id = k.parent_object_id join sys.index_columns ic on "
+           "ic.object_id = k.parent_object_id and ic.index_id = k.unique_index_id join "
+           "sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id where "
+           "k.type = 'PK' order by 1, 3"
+        << Rows{{"authors", "au_id", "1", "0"},     {"employee", "emp_id", "1", "0"},
+                {"jobs", "job_id", "1", "1"},       {"publishers", "pub_id", "1", "0"},
+                {"sales", "stor_id", "1", "0"},     {"sales", "ord_num", "2", "0"},
+                {"sales", "title_id", "3", "0"},    {"stores", "stor_id", "1", "1"},
+                {"titleauthor", "au_id", "1", "0"}, {"titleauthor", "title_id", "2", "0"},
+                {"titles", "title_id", "1", "0"}};
+    QTest::newRow("two foreign keys between the same tables")
+        << "pubs_like"
+        << "select pc.name, rt.name, rc.name, f.is_system_named from sys.foreign_keys f join "
+           "sys.foreign_key_columns fc on fc.constraint_object_id = f.object_id join sys.columns "
+           "pc on pc.object_id = fc.parent_object_id and pc.column_id = fc.parent_column_id join "
+           "sys.tables rt on rt.object_id = f.referenced_object_id join sys.columns rc on "
+           "rc.object_id = fc.referenced_object_id and rc.column_id = fc.referenced_column_id "
+           "where f.parent_object_id = OBJECT_ID(N'employee') order by 1"
+        << Rows{{"job_id", "jobs", "job_id", "1"},
+                {"prev_pub_id", "publishers", "pub_id", "1"},
+                {"pub_id", "publishers", "pub_id", "1"}};
+    QTest::newRow("self-reference and composite key")
+        << "northwind_like"
+        << "select f.name, fc.constraint_column_id, p.name, pc.name, r.name, rc.name from "
+           "sys.foreign_keys f join sys.foreign_key_columns fc on fc.constraint_object_id = "
+           "f.object_id join sys.tables p on p.object_id = f.parent_object_id join sys.tables r "
+           "on r.object_id = f.referenced_object_id join sys.columns pc on pc.object_id = "
+           "fc.parent_object_id and pc.column_id = fc.parent_column_id join sys.columns rc on "
+           "rc.object_id = fc.referenced_object_id and rc.column_id = fc.referenced_column_id "
+           "where f.parent_object_id in (OBJECT_ID(N'Employees'), OBJECT_ID(N'[Order Details]')) "
+           "order by 1"
+        << Rows{
+               {"FK_Employees_Employees", "1", "Employees", "ReportsTo", "Employees", "EmployeeID"},
+               {"FK_Order_Details_Orders", "1", "Order Details", "OrderID", "Orders", "OrderID"},
+               {"FK_Order_Details_Products", "1", "Order Details", "ProductID", "Products",
+                "ProductID"}};
+    QTest::newRow("column types with their sizes")
+        << "two_schemas"
+        << "select c.name, t.name, c.max_length, c.precision, c.scale from sys.columns c join "
+           "sys.types t on t.user_type_id = c.system_type_id where c.object_id = "
+           "OBJECT_ID(N'SalesLT.Product') order by c.column_id"
+        << Rows{{"ProductID", "int", "4", "10", "0"},
+                {"Name", "nvarchar", "100", "0", "0"},
+                {"ProductNumber", "nvarchar", "50", "0", "0"},
+                {"Color", "nvarchar", "30", "0", "0"},
+                {"StandardCost", "money", "8", "19", "4"},
+                {"ListPrice", "money", "8", "19", "4"},
+                {"Weight", "decimal", "5", "8", "2"},
+                {"ProductCategoryID", "int", "4", "10", "0"},
+                {"SellStartDate", "datetime", "8", "23", "3"},
+                {"DiscontinuedDate", "datetime2", "6", "19", "0"},
+                {"ThumbNailPhoto", "varbinary", "-1", "0", "0"},
+                {"rowguid", "uniqueidentifier", "16", "0", "0"},
+                {"ModifiedDate", "datetime", "8", "23", "3"}};
+    QTest::newRow("alias types under their system types")
+        << "pubs_like"
+        << "select t.name, b.name, t.max_length, t.is_nullable from sys.types t join sys.types "
+           "b on b.user_type_id = t.system_type_id where t.is_user_defined = 1 order by 1"
+        << Rows{{"empid", "char", "9", "0"},
+                {"id", "varchar", "11", "0"},
+                {"tid", "varchar", "6", "0"}};
+    QTest::newRow("columns of alias types")
+        << "pubs_like"
+        << "select c.name, u.name, c.is_nullable from sys.columns c join sys.types u on "
+           "u.user_type_id = c.user_type_id where c.object_id = OBJECT_ID(N'titleauthor') "
+           "order by c.column_id"
+        << Rows{{"au_id", "id", "0"},
+                {"title_id", "tid", "0"},
+                {"au_ord", "tinyint", "1"},
+                {"royaltyper", "int", "1"}};
+    QTest::newRow("views, procedures and triggers")
+        << "pubs_like"
+        << "select o.name, o.type_desc, p.name from sys.objects o left join sys.objects p on "
+           "p.object_id = o.parent_object_id where o.type in ('V', 'P', 'FN', 'TR') order by 1"
+        << Rows{{"byroyalty", "SQL_STORED_PROCEDURE", "NULL"},
+                {"employee_insupd", "SQL_TRIGGER", "employee"},
+                {"titleview", "VIEW", "NULL"}};
+    QTest::newRow("functions and views of two schemas")
+        << "two_schemas"
+        << "select s.name, o.name, o.type from sys.objects o join sys.schemas s on s.schema_id "
+           "= o.schema_id where o.type in ('V', 'FN') order by 2"
+        << Rows{{"dbo", "ufnGetSalesOrderStatusText", "FN"},
+                {"SalesLT", "vProductAndCategory", "V "}};
+    QTest::newRow("unique keys and unique indexes")
+        << "two_schemas"
+        << "select t.name, i.name, i.is_unique_constraint, k.type from sys.indexes i join "
+           "sys.tables t on t.object_id = i.object_id left join sys.key_constraints k on "
+           "k.parent_object_id = i.object_id and k.unique_index_id = i.index_id where "
+           "i.is_unique = 1 and i.is_primary_key = 0 order by 2"
+        << Rows{{"Customer", "AK_Customer_rowguid", "1", "UQ"},
+                {"Product", "AK_Product_ProductNumber", "0", "NULL"},
+                {"ProductCategory", "AK_ProductCategory_Name", "1", "UQ"}};
+    QTest::newRow("cross-schema and cascading foreign keys")
+        << "two_schemas"
+        << "select f.name, ps.name, p.name, rs.name, r.name, f.delete_referential_action_desc "
+           "from sys.foreign_keys f join sys.tables p on p.object_id = f.parent_object_id join "
+           "sys.schemas ps on ps.schema_id = p.schema_id join sys.tables r on r.object_id = "
+           "f.referenced_object_id join sys.schemas rs on rs.schema_id = r.schema_id where "
+           "ps.schema_id <> rs.schema_id or f.delete_referential_action <> 0 order by 1"
+        << Rows{{"FK_ProductNote_Product_ProductID", "dbo", "ProductNote", "SalesLT", "Product",
+                 "NO_ACTION"},
+                {"FK_SalesOrderDetail_SalesOrderHeader_SalesOrderID", "SalesLT", "SalesOrderDetail",
+                 "SalesLT", "SalesOrderHeader", "CASCADE"}};
+    QTest::newRow("computed columns")
+        << "two_schemas"
+        << "select c.name, t.name, c.is_nullable from sys.columns c join sys.types t on "
+           "t.user_type_id = c.system_type_id where c.is_computed = 1 order by 1"
+        << Rows{{"LineTotal", "money", "1"}, {"TotalDue", "money", "1"}};
+    QTest::newRow("defaults")
+        << "northwind_like"
+        << "select d.name, c.name, d.definition from sys.default_constraints d join sys.columns "
+           "c on c.object_id = d.parent_object_id and c.column_id = d.parent_column_id where "
+           "d.parent_object_id = OBJECT_ID(N'[dbo].[Order Details]') order by 1"
+        << Rows{{"DF_Order_Details_Discount", "Discount", "((0))"},
+                {"DF_Order_Details_Quantity", "Quantity", "((1))"},
+                {"DF_Order_Details_UnitPrice", "UnitPrice", "((0))"}};
+    QTest::newRow("checks")
+        << "northwind_like"
+        << "select name, definition, is_not_trusted from sys.check_constraints where "
+           "parent_object_id = OBJECT_ID(N'[Order Details]') order by 1"
+        << Rows{{"CK_Discount", "(([Discount]>=(0) AND [Discount]<=(1)))", "1"},
+                {"CK_Quantity", "(([Quantity]>(0)))", "1"}};
+    QTest::newRow("information schema with the real schema")
+        << "two_schemas"
+        << "select TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME from "
+           "INFORMATION_SCHEMA.KEY_COLUMN_USAGE where CONSTRAINT_NAME = 'PK_Product_ProductID'"
+        << Rows{{"SalesLT", "Product", "ProductID"}};
+    QTest::newRow("extended properties")
+        << "two_schemas"
+        << "select o.name, p.minor_id, p.name from sys.extended_properties p join sys.objects o "
+           "on o.object_id = p.major_id order by 2"
+        << Rows{{"Product", "0", "MS_Description"}, {"Product", "1", "MS_Description"}};
+}
+
+void TestStandIn::sampleCatalogs()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, statement);
+    QFETCH(Rows, expected);
+
+    StandIn &server = samples();
+    QVERIFY(server.openConnection(kConnection, database).isEmpty());
+    QSqlQuery query(QSqlDatabase::database(kConnection));
+    QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::sampleColumnsBySchema()
+{
+    // The helpers name a table of another schema "schema.table".
+    StandIn &server = samples();
+    QVERIFY(server.tables("two_schemas").contains("SalesLT.Product"));
+    QVERIFY(server.columns("two_schemas", "Product").isEmpty());
+    const QVector<StandIn::ColumnInfo> columns = server.columns("two_schemas", "SalesLT.Product");
+    QCOMPARE(columns.size(), 13);
+    QCOMPARE(columns[0].name, QString("ProductID"));
+    QVERIFY(columns[0].identity && !columns[0].nullable);
+    QCOMPARE(columns[1].type, QString("Name"));
+    QCOMPARE(columns[1].baseType, QString("nvarchar"));
+    QCOMPARE(columns[6].name, QString("Weight"));
+    QCOMPARE(columns[6].precision, 8);
+    QCOMPARE(columns[6].scale, 2);
+    const QVector<StandIn::ColumnInfo> details =
+        server.columns("two_schemas", "SalesLT.SalesOrderDetail");
+    QCOMPARE(details.size(), 7);
+    QVERIFY(details[5].computed);
+    const QVector<StandIn::ConstraintInfo> keys =
+        server.constraints("two_schemas", "dbo.ProductNote");
+    QCOMPARE(keys.size(), 2);
+    QCOMPARE(keys[1].referencedTable, QString("SalesLT.Product"));
+}
+
+void TestStandIn::scriptBatches()
+{
+    // A script runs batch by batch at its GO lines, as sqlcmd and SSMS run it: a batch
+    // that does not compile runs nothing, the failure names its line, the next batch runs.
+    QCOMPARE(m_server->exec("master", "CREATE DATABASE batches"), QStringList());
+    const QString script = QStringLiteral("CREATE TABLE First(id int)\n"
+                                          "GO\n"
+                                          "CREATE TABLE Second(id int)\n"
+                                          "CREATE TABLE Order(id int)\n"
+                                          "GO\n"
+                                          "PRINT N'still running'\n"
+                                          "CREATE TABLE First(id int)\n"
+                                          "CREATE TABLE Third(id int)\n"
+                                          "GO\n");
+    const QJsonObject answer =
+        m_server->control({{"cmd", "exec"}, {"db", "batches"}, {"sql", script}});
+    QVERIFY(answer.value("ok").toBool());
+    const QJsonArray errors = answer.value("errors").toArray();
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors[0].toObject().value("number").toInt(), 156);
+    QCOMPARE(errors[0].toObject().value("line").toInt(), 4);
+    // A statement that fails as it runs does not stop the rest of its batch.
+    QCOMPARE(errors[1].toObject().value("number").toInt(), 2714);
+    QCOMPARE(errors[1].toObject().value("line").toInt(), 7);
+    QCOMPARE(answer.value("infos").toArray().first().toString(), QString("still running"));
+    QCOMPARE(m_server->tables("batches"), (QStringList{"First", "Third"}));
+}
+
+void TestStandIn::utf16Parameter_data()
+{
+    QTest::addColumn<QByteArray>("bound");
+    QTest::addColumn<Rows>("expected");
+    // Qt's UTF-16LE codec starts with a byte order mark; the server's comparison gives
+    // that character no weight.
+    QTextCodec *codec = QTextCodec::codecForName("UTF-16LE");
+    const auto bare = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    QTest::newRow("same name, other case") << bare("отдел") << Rows{{"Отдел"}};
+    QTest::newRow("with a byte order mark") << codec->fromUnicode("отдел") << Rows{{"Отдел"}};
+    QTest::newRow("other name") << codec->fromUnicode("отдел2") << Rows{};
+    QTest::newRow("same bytes as varchar") << QByteArray("\xce\xf2\xe4\xe5\xeb") << Rows{};
+}
+
+void TestStandIn::utf16Parameter()
+{
+    QFETCH(QByteArray, bound);
+    QFETCH(Rows, expected);
+
+    // Under a Latin collation a Cyrillic name cannot travel as varchar; bound as its
+    // UTF-16 bytes it is converted to nvarchar by the server and compared as text.
+    StandIn::Options options;
+    options.collation = QStringLiteral("SQL_Latin1_General_CP1_CI_AS");
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QCOMPARE(server.exec("tempdb", "CREATE TABLE Отдел(код int PRIMARY KEY)"), QStringList());
+    QVERIFY(server.openConnection(kConnection, "tempdb").isEmpty());
+    QSqlQuery query(QSqlDatabase::database(kConnection));
+    QVERIFY(query.prepare("select name from sys.tables where name = ?"));
+    query.addBindValue(bound);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::collationOrder_data()
+{
+    QTest::addColumn<QString>("collation");
+    QTest::newRow("Cyrillic_General_CI_AS") << "Cyrillic_General_CI_AS";
+    QTest::newRow("SQL_Latin1_General_CP1_CI_AS") << "SQL_Latin1_General_CP1_CI_AS";
+}
+
+void TestStandIn::collationOrder()
+{
+    QFETCH(QString, collation);
+
+    // Names are nvarchar: both collations sort them by the Windows rules. Punctuation
+    // comes before digits, digits before letters, Latin before Cyrillic, and Ё sorts
+    // with Е, not after Я.
+    StandIn::Options options;
+    options.collation = collation;
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QStringList created{"Яблоко", "ab", "Ёлка", "A2", "Ель", "a1", "Жук", "a_b", "Еда"};
+    for (const QString &name : created)
+        QCOMPARE(server.exec("tempdb", "CREATE TABLE [" + name + "](id int)"), QStringList());
+    QVERIFY(server.openConnection(kConnection, "tempdb").isEmpty());
+    QSqlQuery query(QSqlDatabase::database(kConnection));
+    QVERIFY(query.exec("select name from sys.tables order by name"));
+    QCOMPARE(
+        rowsOf(query),
+        (Rows{{"a_b"}, {"a1"}, {"A2"}, {"ab"}, {"Еда"}, {"Ёлка"}, {"Ель"}, {"Жук"}, {"Яблоко"}}));
 }
 
 QTEST_MAIN(TestStandIn)

@@ -153,8 +153,7 @@ private:
             problem(QStringLiteral("two relationships share a number"));
     }
 
-    // An import leaves an end it cannot find (a table referencing itself, a
-    // name it cannot read) without an entity and without a number.
+    // An end without an entity number is listed by no entity.
     static int endsNamed(const QGraphicsItem *relationship, int end)
     {
         return slotInt(relationship, end) != 0 ? 1 : 0;

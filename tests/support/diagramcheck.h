@@ -14,8 +14,8 @@ class MainWindow;
 //   attributes; suzhCount equals the number of entities;
 // - every entry of an entity's relationship list names a live relationship
 //   with this entity at that end, and every relationship has exactly one main
-//   and one secondary entity listing it (none at an end an import could not
-//   find, which names no entity number);
+//   and one secondary entity listing it (one entity listing it twice for a
+//   self-reference; none at an end that names no entity number);
 // - currentItem, suzhA, suzhB, newAtr, newAtrText and newSvyaz are null or
 //   items of the sheet; every open name or attribute dialog belongs to a live
 //   item of the sheet.

@@ -263,6 +263,10 @@ QVector<StandIn::ColumnInfo> StandIn::columns(const QString &database,
         c.baseType = o.value("base_type").toString();
         c.maxLength = o.value("max_length").toInt();
         c.nullable = o.value("nullable").toBool();
+        c.precision = o.value("precision").toInt();
+        c.scale = o.value("scale").toInt();
+        c.identity = o.value("identity").toBool();
+        c.computed = o.value("computed").toBool();
         result << c;
     }
     return result;

@@ -35,6 +35,10 @@ public:
         QString baseType;   // the system type under it
         int maxLength = 0;  // bytes as sys.columns gives them: nvarchar(10) is 20, (max) is -1
         bool nullable = true;
+        int precision = 0;  // as sys.columns gives them: decimal(8,2) is 8 and 2
+        int scale = 0;
+        bool identity = false;
+        bool computed = false;
     };
 
     struct ConstraintInfo
@@ -77,7 +81,8 @@ public:
                            const QString &user = defaultUser(),
                            const QString &password = defaultPassword()) const;
 
-    // Catalog as the server holds it, in creation order.
+    // Catalog as the server holds it, in creation order. A table of schema dbo is named
+    // by its bare name, any other as "schema.table".
     QStringList databases() const;
     QStringList tables(const QString &database) const;
     QVector<ColumnInfo> columns(const QString &database, const QString &table) const;

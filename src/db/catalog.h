@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The structure of a database as its catalog tells it, apart from any drawing.
+// Tables and foreign keys are told apart by their object ids, never by names.
+
+struct CatalogColumn
+{
+    QString name;
+    // The type as the column would be declared again: "varchar" and "char" bare
+    // with their length apart, every other type with its parameters inside,
+    // "nvarchar(40)", "decimal(8,2)", "varbinary(max)".
+    QString type;
+    // Characters of a "char" or "varchar", "-1" for (max); for other types the
+    // catalog's size in bytes, which no diagram keeps.
+    QString length;
+};
+
+struct CatalogTable
+{
+    int id = 0;
+    QString schema;
+    QString name;
+    QVector<CatalogColumn> columns;  // in name order
+    QStringList primaryKey;          // column names in key order
+    QVector<QStringList> uniqueKeys; // unique constraints and indexes, each in key order
+};
+
+struct CatalogForeignKey
+{
+    QString name;
+    int parentId = 0;     // the referencing table
+    int referencedId = 0; // the referenced table
+    QStringList columns;  // referencing columns in key order
+    QStringList referencedColumns;
+};
+
+struct Catalog
+{
+    QVector<CatalogTable> tables; // in schema and name order
+    QVector<CatalogForeignKey> foreignKeys;
+};

@@ -1,0 +1,100 @@
+#include "db/catalogdrawing.h"
+
+#include "app/mainwindow.h"
+#include "model/itemdata.h"
+#include "model/suzhnost.h"
+#include "model/svyaz.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+const QString DefaultSchema = QStringLiteral("dbo");
+const QString OneToOne = QStringLiteral("1:1");
+const QString OneToMany = QStringLiteral("1:N");
+
+struct DrawnTable
+{
+    const CatalogTable *table = nullptr;
+    QGraphicsItem *entity = nullptr;
+};
+
+QGraphicsItem *drawTable(MainWindow &window, const CatalogTable &table)
+{
+    suzhnost *entity = window.createEntity(catalogEntityName(table), window.suzhCount + 1);
+    for (const CatalogColumn &column : table.columns) {
+        const QString marker =
+            table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
+        window.createAttribute(entity, column.name, marker, column.type, column.length);
+    }
+    return entity;
+}
+
+bool sameColumns(const QStringList &columns, const QStringList &key)
+{
+    return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
+                                 QSet<QString>(key.cbegin(), key.cend());
+}
+
+// At most one row of the referencing table can refer to a row when its
+// foreign key is a whole key of its own.
+QString degreeOf(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
+{
+    if (sameColumns(foreignKey.columns, referencing.primaryKey))
+        return OneToOne;
+    for (const QStringList &uniqueKey : referencing.uniqueKeys) {
+        if (sameColumns(foreignKey.columns, uniqueKey))
+            return OneToOne;
+    }
+    return OneToMany;
+}
+
+// The script refers to the main entity's key in the order its attributes
+// stand, so the foreign key's own columns are kept in that order too: each
+// then pairs with the column it references, whatever order the constraint
+// lists them in.
+QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const CatalogTable &main)
+{
+    QStringList paired;
+    for (const CatalogColumn &column : main.columns) {
+        const int at = foreignKey.referencedColumns.indexOf(column.name);
+        if (at >= 0)
+            paired.append(foreignKey.columns.value(at));
+    }
+    return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
+}
+
+// The referenced table is the main end. The relationship keeps the foreign
+// key's own columns, so that the script names them again.
+void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
+                    const QHash<int, DrawnTable> &drawn)
+{
+    const DrawnTable main = drawn.value(foreignKey.referencedId);
+    const DrawnTable secondary = drawn.value(foreignKey.parentId);
+    if (!main.entity || !secondary.entity)
+        return;
+    const QString degree = degreeOf(foreignKey, *secondary.table);
+    svyaz *relationship =
+        window.createRelationship(main.entity, secondary.entity, degree, QString());
+    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
+    if (degree == OneToMany)
+        window.dbImportPending = true;
+}
+} // namespace
+
+void drawCatalog(MainWindow &window, const Catalog &catalog)
+{
+    QHash<int, DrawnTable> drawn;
+    for (const CatalogTable &table : catalog.tables)
+        drawn.insert(table.id, DrawnTable{&table, drawTable(window, table)});
+    for (const CatalogForeignKey &foreignKey : catalog.foreignKeys)
+        drawForeignKey(window, foreignKey, drawn);
+}
+
+QString catalogEntityName(const CatalogTable &table)
+{
+    if (table.schema.isEmpty() || table.schema == DefaultSchema)
+        return table.name;
+    return table.schema + QLatin1Char('.') + table.name;
+}

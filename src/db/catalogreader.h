@@ -1,0 +1,15 @@
+#pragma once
+
+#include "db/catalog.h"
+#include "db/queryrows.h"
+
+// Reads the tables, columns, keys and foreign keys of the database open on the
+// default connection with a few statements for the whole catalog. A statement
+// that fails leaves its part empty; the others are still read. The benchmark
+// reads it through server cursors as well, to compare.
+Catalog readCatalog(Fetch fetch = Fetch::ForwardOnly);
+
+// The declared type of a column from the catalog's type name and sizes: the
+// base system type with what SQL Server needs to create the column again.
+CatalogColumn catalogColumn(const QString &name, const QString &typeName, int maxLength,
+                            int precision, int scale);
