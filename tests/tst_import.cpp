@@ -1,3 +1,4 @@
+#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "db/catalogdrawing.h"
@@ -20,10 +21,12 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTextCodec>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -293,6 +296,7 @@ private slots:
     void cyrillicNames_data();
     void cyrillicNames();
     void droppedConnectionMidImport();
+    void cancelledImportLeavesWholeSheet();
     void roundTrip();
     void entityNamesKeepEveryCharacter();
 
@@ -1054,6 +1058,64 @@ void verifyReadBack(const QGraphicsItem *entity, const QMap<QString, QPair<QStri
 // Drawn, generated, deployed, read back: the same entities, attributes, keys and
 // relationships with their degrees. The way back adds the foreign-key columns,
 // reads "keyInt" as "key" and lengths as the catalog gives them.
+// What the user met in the progress dialog of a long import.
+struct ProgressSeen
+{
+    QString title;
+    int maximum = -1;
+    int cancelledAt = -1;
+};
+
+// Waits for the progress dialog and presses "Отмена" once `units` are done.
+void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft = 2000)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        QPushButton *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+        if (dialog && dialog->isVisible() && cancel && dialog->value() >= units) {
+            seen->title = dialog->windowTitle();
+            seen->maximum = dialog->maximum();
+            seen->cancelledAt = dialog->value();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (triesLeft > 0) {
+            cancelProgressAfter(units, seen, triesLeft - 1);
+        }
+    });
+}
+
+// A long import shows its progress; cancelling it keeps the tables drawn so
+// far, whole, and says how far it got.
+void TestImport::cancelledImportLeavesWholeSheet()
+{
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
+    StandIn server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    connectTo(server, ShopDatabase);
+    const int showAfter = LongWork::showAfterMs();
+    LongWork::setShowAfterMs(0); // as if every table took long
+    ProgressSeen seen;
+    cancelProgressAfter(4, &seen);
+    window->ui->action_5->trigger();
+    LongWork::setShowAfterMs(showAfter);
+
+    QCOMPARE(seen.title, QStringLiteral("Выгрузка структуры из БД"));
+    QCOMPARE(seen.maximum, 11 + 4); // tables and foreign keys
+    const QList<QGraphicsItem *> entities = itemsOfKind(window->scene, Kind::Entity);
+    QCOMPARE(entities.size(), seen.cancelledAt);
+    QVERIFY(entities.size() < 11);
+    for (QGraphicsItem *entity : entities)
+        QVERIFY(!attributesOf(entity).isEmpty());
+    QVERIFY(itemsOfKind(window->scene, Kind::Relationship).isEmpty());
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+    QVERIFY(window->msgBox->isVisible());
+    QVERIFY2(
+        window->msgBox->text().contains(QStringLiteral("таблиц %1 из 11").arg(entities.size())),
+        qPrintable(window->msgBox->text()));
+    window->msgBox->hide();
+}
+
 void TestImport::roundTrip()
 {
     StandIn server;

@@ -1,5 +1,6 @@
 #include "db/catalogdrawing.h"
 
+#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "model/itemdata.h"
 #include "model/suzhnost.h"
@@ -83,13 +84,24 @@ void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
 }
 } // namespace
 
-void drawCatalog(MainWindow &window, const Catalog &catalog)
+CatalogDrawn drawCatalog(MainWindow &window, const Catalog &catalog, LongWork *work)
 {
+    CatalogDrawn done;
+    auto goOn = [work, &done] { return !work || work->advance(done.tables + done.foreignKeys); };
     QHash<int, DrawnTable> drawn;
-    for (const CatalogTable &table : catalog.tables)
+    for (const CatalogTable &table : catalog.tables) {
+        if (!goOn())
+            return done;
         drawn.insert(table.id, DrawnTable{&table, drawTable(window, table)});
-    for (const CatalogForeignKey &foreignKey : catalog.foreignKeys)
+        ++done.tables;
+    }
+    for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {
+        if (!goOn())
+            return done;
         drawForeignKey(window, foreignKey, drawn);
+        ++done.foreignKeys;
+    }
+    return done;
 }
 
 QString catalogEntityName(const CatalogTable &table)

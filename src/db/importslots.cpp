@@ -1,10 +1,26 @@
 // "Выгрузить структуру из БД": drawing a database as a diagram.
+#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
 
+#include <QMessageBox>
+
 void MainWindow::on_action_5_triggered()
 {
-    drawCatalog(*this, readCatalog());
+    const Catalog catalog = readCatalog();
+    const int tables = catalog.tables.size();
+    const int foreignKeys = catalog.foreignKeys.size();
+    LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
+    const CatalogDrawn drawn = drawCatalog(*this, catalog, &work);
     dbImported = true;
+    if (!work.cancelled())
+        return;
+    msgBox->setText(QStringLiteral("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
+                                   "%2, внешних ключей %3 из %4.")
+                        .arg(drawn.tables)
+                        .arg(tables)
+                        .arg(drawn.foreignKeys)
+                        .arg(foreignKeys));
+    msgBox->show();
 }

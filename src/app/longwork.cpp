@@ -1,0 +1,59 @@
+#include "app/longwork.h"
+
+#include <QProgressDialog>
+
+namespace {
+int &showAfter()
+{
+    static int ms = 500;
+    return ms;
+}
+} // namespace
+
+int LongWork::showAfterMs()
+{
+    return showAfter();
+}
+
+void LongWork::setShowAfterMs(int ms)
+{
+    showAfter() = ms;
+}
+
+LongWork::LongWork(QWidget *parent, const QString &label, int total)
+    : m_parent(parent), m_label(label), m_total(total)
+{
+    m_started.start();
+}
+
+LongWork::~LongWork()
+{
+    delete m_dialog.data();
+}
+
+bool LongWork::advance(int done)
+{
+    if (m_cancelled)
+        return false;
+    if (!m_dialog && m_started.elapsed() >= showAfterMs())
+        showDialog();
+    if (m_dialog) {
+        // A modal progress dialog lets the events through here: the only
+        // moment the user can press "Отмена" while the work runs.
+        m_dialog->setValue(qMin(done, m_total));
+        m_cancelled = m_dialog->wasCanceled();
+    }
+    return !m_cancelled;
+}
+
+void LongWork::showDialog()
+{
+    auto *dialog = new QProgressDialog(m_label, QStringLiteral("Отмена"), 0, m_total, m_parent);
+    dialog->setWindowTitle(m_label);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->show();
+    m_dialog = dialog;
+}
