@@ -1,3 +1,4 @@
+#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dbdriver.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QtTest>
@@ -116,6 +118,7 @@ private slots:
     void tablesOfSchemas();
     void failedStatementsNamed();
     void relationshipLeftOutBeforeQueuedDeletion();
+    void cancelledRunSendsNoMore();
 
 private:
     void openWindow(const StandIn &server);
@@ -506,6 +509,30 @@ void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
                                                        "скрипт")));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Dept", "Emp"}));
     QCOMPARE(foreignKeys(server, "Emp"), QStringList());
+}
+
+// A long script run shows its progress; cancelled, it sends nothing more and
+// names the statements it did not run.
+void TestDeployment::cancelledRunSendsNoMore()
+{
+    StandIn server;
+    openWindow(server);
+    QString script;
+    for (int table = 1; table <= 6; ++table)
+        script += QStringLiteral("CREATE TABLE [T%1] ([id] int NOT NULL);\n").arg(table);
+    const int showAfter = LongWork::showAfterMs();
+    LongWork::setShowAfterMs(0); // as if every statement took long
+    UiDriver::ProgressSeen seen;
+    UiDriver::cancelProgressAfter(2, &seen);
+    const QString message = run(script);
+    LongWork::setShowAfterMs(showAfter);
+
+    QCOMPARE(seen.title, QStringLiteral("Выполнение скрипта"));
+    QCOMPARE(seen.maximum, 6);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")).size(), seen.cancelledAt);
+    QVERIFY(seen.cancelledAt < 6);
+    QCOMPARE(message.count(QStringLiteral("прервано пользователем")), 6 - seen.cancelledAt);
+    QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
 }
 
 QTEST_MAIN(TestDeployment)

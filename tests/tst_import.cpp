@@ -1058,31 +1058,6 @@ void verifyReadBack(const QGraphicsItem *entity, const QMap<QString, QPair<QStri
 // Drawn, generated, deployed, read back: the same entities, attributes, keys and
 // relationships with their degrees. The way back adds the foreign-key columns,
 // reads "keyInt" as "key" and lengths as the catalog gives them.
-// What the user met in the progress dialog of a long import.
-struct ProgressSeen
-{
-    QString title;
-    int maximum = -1;
-    int cancelledAt = -1;
-};
-
-// Waits for the progress dialog and presses "Отмена" once `units` are done.
-void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft = 2000)
-{
-    QTimer::singleShot(0, [=] {
-        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        QPushButton *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
-        if (dialog && dialog->isVisible() && cancel && dialog->value() >= units) {
-            seen->title = dialog->windowTitle();
-            seen->maximum = dialog->maximum();
-            seen->cancelledAt = dialog->value();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        } else if (triesLeft > 0) {
-            cancelProgressAfter(units, seen, triesLeft - 1);
-        }
-    });
-}
-
 // A long import shows its progress; cancelling it keeps the tables drawn so
 // far, whole, and says how far it got.
 void TestImport::cancelledImportLeavesWholeSheet()
@@ -1094,8 +1069,8 @@ void TestImport::cancelledImportLeavesWholeSheet()
     connectTo(server, ShopDatabase);
     const int showAfter = LongWork::showAfterMs();
     LongWork::setShowAfterMs(0); // as if every table took long
-    ProgressSeen seen;
-    cancelProgressAfter(4, &seen);
+    UiDriver::ProgressSeen seen;
+    UiDriver::cancelProgressAfter(4, &seen);
     window->ui->action_5->trigger();
     LongWork::setShowAfterMs(showAfter);
 

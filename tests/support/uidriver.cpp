@@ -6,6 +6,8 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -122,6 +124,22 @@ void closeOtherTopLevels(QWidget *keep)
         if (widget != keep && widget->isVisible())
             widget->close();
     }
+}
+
+void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        QPushButton *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+        if (dialog && dialog->isVisible() && cancel && dialog->value() >= units) {
+            seen->title = dialog->windowTitle();
+            seen->maximum = dialog->maximum();
+            seen->cancelledAt = dialog->value();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (triesLeft > 0) {
+            cancelProgressAfter(units, seen, triesLeft - 1);
+        }
+    });
 }
 
 } // namespace UiDriver

@@ -56,4 +56,16 @@ void answerNextQuestion(QMessageBox::StandardButton button, QString *text = null
 // Closes and releases every visible top-level window but `keep`.
 void closeOtherTopLevels(QWidget *keep);
 
+// What the user met in the progress dialog of a long piece of work.
+struct ProgressSeen
+{
+    QString title;
+    int maximum = -1;
+    int cancelledAt = -1;
+};
+
+// Waits for the modal progress dialog and presses "Отмена" once it shows
+// `units` done, noting what it showed in `seen` (which must outlive the wait).
+void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft = 2000);
+
 } // namespace UiDriver
