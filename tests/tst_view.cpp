@@ -16,6 +16,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -313,6 +314,7 @@ private slots:
     void damagedLayoutStillLoads_data();
     void damagedLayoutStillLoads();
     void failedSaveWritesNoLayout();
+    void unwritableLayoutKeepsSchema();
 
     void exportWritesReadablePicture_data();
     void exportWritesReadablePicture();
@@ -845,6 +847,18 @@ void TestView::failedSaveWritesNoLayout()
     saveFile(*window, fileName);
     QVERIFY(window->msgBox->isVisible());
     QVERIFY(!QFile::exists(fileName + ".layout"));
+}
+
+// The schema is saved all the same; the status bar says the positions were not.
+void TestView::unwritableLayoutKeepsSchema()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    const QString fileName = dir.filePath("blocked.ermdb");
+    QVERIFY(QDir(dir.path()).mkpath("blocked.ermdb.layout")); // a folder in its place
+    saveFile(*window, fileName);
+    QCOMPARE(fileBytes(fileName), schemaBytes(*window->scene));
+    QVERIFY(!window->msgBox->isVisible());
+    QVERIFY(window->statusBar()->currentMessage().contains("расположение"));
 }
 
 void TestView::exportWritesReadablePicture_data()
