@@ -311,6 +311,7 @@ private slots:
 
     void saveNewSheetLoadRestoresPositions();
     void layoutMatchesByNameAndOrder();
+    void loadBesideOtherItemsKeepsTheRow();
     void damagedLayoutStillLoads_data();
     void damagedLayoutStillLoads();
     void failedSaveWritesNoLayout();
@@ -804,6 +805,22 @@ void TestView::layoutMatchesByNameAndOrder()
     QCOMPARE(entityByName(window->scene, "Warehouses")->pos(), QPointF(0, 100));
     QCOMPARE(entityByName(window->scene, "Products")->pos(), productsAt);
     QCOMPARE(detachedLines(*window), QStringList());
+}
+
+// Recorded places would put the diagram over what the sheet already holds.
+void TestView::loadBesideOtherItemsKeepsTheRow()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QString fileName = dir.filePath("beside.ermdb");
+    saveFile(*window, fileName);
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    QVERIFY(chooseEntry(*window, "Сущность", "Добавить сущность"));
+    loadFile(*window, fileName);
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    QCOMPARE(entities.size(), 15);
+    for (int i = 0; i < entities.size(); ++i)
+        QCOMPARE(entities.at(i)->pos(), QPointF(i * 300, 100));
 }
 
 void TestView::damagedLayoutStillLoads_data()

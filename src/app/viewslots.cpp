@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -184,16 +183,15 @@ void MainWindow::saveLayoutBeside(const QString &schemaFileName)
                              NoteMilliseconds);
 }
 
+// Recorded places are places on a sheet of its own: loaded beside other
+// items, the diagram keeps the row the load gives it, clear of them.
 void MainWindow::applyLayoutBeside(const QString &schemaFileName,
                                    const QList<QGraphicsItem *> &before)
 {
-    const QSet<QGraphicsItem *> earlier(before.cbegin(), before.cend());
-    QList<QGraphicsItem *> loaded;
-    for (QGraphicsItem *item : diagramItems(scene)) {
-        if (!earlier.contains(item))
-            loaded.append(item);
-    }
-    if (applyLayoutFile(layoutFileName(schemaFileName), loaded) == LayoutOutcome::Damaged)
+    if (!before.isEmpty())
+        return;
+    if (applyLayoutFile(layoutFileName(schemaFileName), diagramItems(scene)) ==
+        LayoutOutcome::Damaged)
         statusBar()->showMessage(
             QStringLiteral("Файл расположения повреждён: элементы расставлены заново"),
             NoteMilliseconds);
