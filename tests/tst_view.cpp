@@ -16,6 +16,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -310,9 +311,11 @@ private slots:
 
     void saveNewSheetLoadRestoresPositions();
     void layoutMatchesByNameAndOrder();
+    void loadBesideOtherItemsKeepsTheRow();
     void damagedLayoutStillLoads_data();
     void damagedLayoutStillLoads();
     void failedSaveWritesNoLayout();
+    void unwritableLayoutKeepsSchema();
 
     void exportWritesReadablePicture_data();
     void exportWritesReadablePicture();
@@ -804,6 +807,22 @@ void TestView::layoutMatchesByNameAndOrder()
     QCOMPARE(detachedLines(*window), QStringList());
 }
 
+// Recorded places would put the diagram over what the sheet already holds.
+void TestView::loadBesideOtherItemsKeepsTheRow()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QString fileName = dir.filePath("beside.ermdb");
+    saveFile(*window, fileName);
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    QVERIFY(chooseEntry(*window, "Сущность", "Добавить сущность"));
+    loadFile(*window, fileName);
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    QCOMPARE(entities.size(), 15);
+    for (int i = 0; i < entities.size(); ++i)
+        QCOMPARE(entities.at(i)->pos(), QPointF(i * 300, 100));
+}
+
 void TestView::damagedLayoutStillLoads_data()
 {
     QTest::addColumn<QByteArray>("layout");
@@ -845,6 +864,18 @@ void TestView::failedSaveWritesNoLayout()
     saveFile(*window, fileName);
     QVERIFY(window->msgBox->isVisible());
     QVERIFY(!QFile::exists(fileName + ".layout"));
+}
+
+// The schema is saved all the same; the status bar says the positions were not.
+void TestView::unwritableLayoutKeepsSchema()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    const QString fileName = dir.filePath("blocked.ermdb");
+    QVERIFY(QDir(dir.path()).mkpath("blocked.ermdb.layout")); // a folder in its place
+    saveFile(*window, fileName);
+    QCOMPARE(fileBytes(fileName), schemaBytes(*window->scene));
+    QVERIFY(!window->msgBox->isVisible());
+    QVERIFY(window->statusBar()->currentMessage().contains("расположение"));
 }
 
 void TestView::exportWritesReadablePicture_data()

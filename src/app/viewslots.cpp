@@ -14,13 +14,14 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -128,13 +129,20 @@ bool MainWindow::findEntity(const QString &text)
     return true;
 }
 
+// A name typed without suffix takes the one of the chosen file type.
 void MainWindow::on_action_ExportImage_triggered()
 {
-    const QString fileName = exportImageFileName
-                                 ? exportImageFileName()
-                                 : QFileDialog::getSaveFileName(
-                                       nullptr, QStringLiteral("Экспорт изображения"), QString(),
-                                       QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    QString fileName;
+    if (exportImageFileName) {
+        fileName = exportImageFileName();
+    } else {
+        QString type;
+        fileName = QFileDialog::getSaveFileName(
+            nullptr, QStringLiteral("Экспорт изображения"), QString(),
+            QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &type);
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
+            fileName += QLatin1Char('.') + type.left(3).toLower();
+    }
     if (fileName.isEmpty())
         return;
     const QString problem = exportDiagram(*scene, fileName);
@@ -163,23 +171,27 @@ void MainWindow::on_action_Print_triggered()
     preview->show();
 }
 
+// An older layout left beside the schema would put the next load's items in
+// places they no longer had.
 void MainWindow::saveLayoutBeside(const QString &schemaFileName)
 {
-    if (!writeLayoutFile(*scene, layoutFileName(schemaFileName)))
-        statusBar()->showMessage(QStringLiteral("Схема сохранена, расположение элементов — нет"),
-                                 NoteMilliseconds);
+    const QString fileName = layoutFileName(schemaFileName);
+    if (writeLayoutFile(*scene, fileName))
+        return;
+    QFile::remove(fileName);
+    statusBar()->showMessage(QStringLiteral("Схема сохранена, расположение элементов — нет"),
+                             NoteMilliseconds);
 }
 
+// Recorded places are places on a sheet of its own: loaded beside other
+// items, the diagram keeps the row the load gives it, clear of them.
 void MainWindow::applyLayoutBeside(const QString &schemaFileName,
                                    const QList<QGraphicsItem *> &before)
 {
-    const QSet<QGraphicsItem *> earlier(before.cbegin(), before.cend());
-    QList<QGraphicsItem *> loaded;
-    for (QGraphicsItem *item : diagramItems(scene)) {
-        if (!earlier.contains(item))
-            loaded.append(item);
-    }
-    if (applyLayoutFile(layoutFileName(schemaFileName), loaded) == LayoutOutcome::Damaged)
+    if (!before.isEmpty())
+        return;
+    if (applyLayoutFile(layoutFileName(schemaFileName), diagramItems(scene)) ==
+        LayoutOutcome::Damaged)
         statusBar()->showMessage(
             QStringLiteral("Файл расположения повреждён: элементы расставлены заново"),
             NoteMilliseconds);

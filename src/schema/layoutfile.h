@@ -22,8 +22,8 @@ bool writeLayoutFile(const QGraphicsScene &scene, const QString &fileName);
 
 enum class LayoutOutcome { Missing, Applied, Damaged };
 
-// Moves the entities and diamonds of `loaded` (what a load has just added, in
-// walk order) to their recorded places. The k-th loaded entity of a name takes
+// Moves the entities and diamonds of `loaded` (what a load into an empty sheet
+// has just added, in walk order) to their recorded places. The k-th loaded entity of a name takes
 // the k-th record of that name, and its attributes their recorded places when
 // it has as many as recorded; the k-th relationship between two names takes
 // the k-th record of that pair. Items without a record keep their places. A
