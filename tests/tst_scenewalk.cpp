@@ -241,7 +241,12 @@ void TestSceneWalk::renumberedOnTheSheet()
         QSKIP("run by brokenPromiseStopsTheProgram");
     Sheet sheet;
     setSlot(sheet.entities[2], EntitySlot::Number, 99);
-    entityByNumber(sheet.window.scene, 99);
+    // Entities taken off the sheet and put back are changes enough for a check.
+    for (int round = 0; round < 1000; ++round) {
+        sheet.window.scene->removeItem(sheet.entities[0]);
+        sheet.window.scene->addItem(sheet.entities[0]);
+        entityByNumber(sheet.window.scene, 99);
+    }
     QFAIL("the index answered without noticing the renumbered entity");
 }
 

@@ -203,14 +203,21 @@ public:
         return entriesInWalkOrder(m_linesById, ids);
     }
 
-    // Whether a question is asked for the first time since the index last
-    // changed; only then is its answer checked against a walk.
-    bool firstAskedSinceChange(const QString &question)
+    // Checking every answer would cost each change a walk over the whole scene.
+    // Each change earns a walk over WalkedItemsPerChange items instead; an answer
+    // is checked once the changes since the last check have earned a walk as long
+    // as that one, so checks take a fixed share of the work however large the
+    // diagram grows, and on a small sheet every change is checked.
+    bool checkDue() const
     {
-        if (m_askedSinceChange.contains(question))
-            return false;
-        m_askedSinceChange.insert(question);
-        return true;
+        return m_changesSinceCheck > 0 &&
+               m_changesSinceCheck * WalkedItemsPerChange >= m_lastWalkLength;
+    }
+
+    void checked(int walkLength)
+    {
+        m_changesSinceCheck = 0;
+        m_lastWalkLength = walkLength;
     }
 
 private:
@@ -226,7 +233,7 @@ private:
         return indexes;
     }
 
-    void changed() { m_askedSinceChange.clear(); }
+    void changed() { ++m_changesSinceCheck; }
 
     template <class Visit> void forEachMember(const QString &kind, Visit visit) const
     {
@@ -322,7 +329,9 @@ private:
     bool m_relationshipNumbersDirty = false;
     bool m_linesDirty = false;
 
-    QSet<QString> m_askedSinceChange;
+    static constexpr qint64 WalkedItemsPerChange = 32;
+    qint64 m_changesSinceCheck = 0;
+    qint64 m_lastWalkLength = 0;
 };
 
 QString keyOf(const QSet<QString> &values)
@@ -344,10 +353,10 @@ bool hasNameText(const QGraphicsItem *entity, const QString &name)
 
 #ifndef NDEBUG
 template <class Wanted>
-QList<QGraphicsItem *> walkedItems(const QGraphicsScene *scene, Wanted wanted)
+QList<QGraphicsItem *> wantedItems(const QList<QGraphicsItem *> &walk, Wanted wanted)
 {
     QList<QGraphicsItem *> found;
-    for (QGraphicsItem *item : sceneWalk(scene)) {
+    for (QGraphicsItem *item : walk) {
         if (wanted(item))
             found.append(item);
     }
@@ -363,13 +372,15 @@ void checkAgainstWalk(const QGraphicsScene *scene, Question question,
 {
 #ifndef NDEBUG
     DiagramIndex *index = DiagramIndex::of(scene);
-    const QString asked = question();
-    if (index && !index->firstAskedSinceChange(asked))
+    if (index && !index->checkDue())
         return;
-    const QList<QGraphicsItem *> walked = walkedItems(scene, wanted);
+    const QList<QGraphicsItem *> walk = sceneWalk(scene);
+    if (index)
+        index->checked(walk.size());
+    const QList<QGraphicsItem *> walked = wantedItems(walk, wanted);
     if (answer != walked)
         qFatal("Diagram index: %s: %d items, a walk over the scene finds %d (or another order)",
-               qPrintable(asked), int(answer.size()), int(walked.size()));
+               qPrintable(question()), int(answer.size()), int(walked.size()));
 #else
     Q_UNUSED(scene)
     Q_UNUSED(question)

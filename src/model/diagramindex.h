@@ -23,8 +23,9 @@ class QGraphicsScene;
 //
 // It promises: every answer below is what a walk over the scene gives, with the
 // same items in the same order, and never holds an item that is gone. Builds
-// with assertions check each answer against a walk the first time it is given
-// after the index changed, and stop the program where they differ.
+// with assertions check answers against a walk after changes (on a small sheet
+// the first answer after every change, on a large one as often as a fixed share
+// of the work allows) and stop the program where they differ.
 
 // From the itemChange of entities and diamonds.
 void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
