@@ -367,6 +367,125 @@ Sample newSheet(int tables)
     return sample;
 }
 
+// --- the view ----------------------------------------------------------------------
+
+constexpr int Repaints = 5;
+
+// "Упорядочить диаграмму" has spread the row of the loaded shape over rows.
+QString checkArranged(MainWindow &window)
+{
+    QSet<int> rows;
+    for (QGraphicsItem *entity : itemsOfKind(window.scene, Kind::Entity))
+        rows.insert(qRound(entity->y()));
+    return rows.size() < 2 ? QStringLiteral("the entities still stand in one row") : QString();
+}
+
+Sample arrange(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    QElapsedTimer timer;
+    timer.start();
+    window.ui->action_Arrange->trigger();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.problem = checkArranged(window);
+    return sample;
+}
+
+// "Весь лист" on the arranged sheet and the repaint that shows it, from 100%.
+Sample zoomFitRepaint(int tables)
+{
+    MainWindow window;
+    window.show();
+    buildSettled(window, tables);
+    window.ui->action_Arrange->trigger();
+    QApplication::processEvents();
+    QWidget *viewport = window.ui->graphicsView->viewport();
+    double total = 0;
+    for (int repaint = 0; repaint <= Repaints; ++repaint) {
+        window.ui->action_ZoomReset->trigger();
+        viewport->repaint();
+        QElapsedTimer timer;
+        timer.start();
+        window.ui->action_ZoomFit->trigger();
+        viewport->repaint();
+        // The first one also lays out what was never shown.
+        if (repaint > 0)
+            total += elapsedMs(timer);
+    }
+    Sample sample;
+    sample.milliseconds = total / Repaints;
+    const QRectF shown = window.ui->graphicsView->mapToScene(viewport->rect()).boundingRect();
+    if (!shown.contains(window.scene->itemsBoundingRect()))
+        sample.problem = QStringLiteral("the view does not show the whole sheet");
+    return sample;
+}
+
+// The schema file and its layout written from an arranged sheet, then read
+// into a new sheet.
+struct ArrangedFiles
+{
+    QTemporaryDir dir;
+    QString schema;
+    QVector<QPointF> positions;
+};
+
+QVector<QPointF> entityPositions(MainWindow &window)
+{
+    QVector<QPointF> positions;
+    for (QGraphicsItem *entity : itemsOfKind(window.scene, Kind::Entity))
+        positions.append(entity->pos());
+    return positions;
+}
+
+Sample saveArranged(int tables, ArrangedFiles *files = nullptr)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    window.ui->action_Arrange->trigger();
+    QTemporaryDir ownDir;
+    const QString fileName =
+        (files ? files->dir : ownDir).filePath(QStringLiteral("arranged.ermdb"));
+    window.saveSchemeFileName = [fileName] { return fileName; };
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_SaveScheme_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    if (!QFileInfo::exists(fileName + QStringLiteral(".layout")))
+        sample.problem = QStringLiteral("no layout written");
+    if (files) {
+        files->schema = fileName;
+        files->positions = entityPositions(window);
+    }
+    return sample;
+}
+
+Sample saveWithLayout(int tables)
+{
+    return saveArranged(tables);
+}
+
+Sample loadWithLayout(int tables)
+{
+    ArrangedFiles files;
+    const Sample saved = saveArranged(tables, &files);
+    if (!saved.problem.isEmpty())
+        return saved;
+    MainWindow window;
+    window.loadSchemeFileName = [&files] { return files.schema; };
+    QElapsedTimer timer;
+    timer.start();
+    window.on_action_LoadScheme_triggered();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    sample.problem = checkDiagram(window, tables);
+    if (sample.problem.isEmpty() && entityPositions(window) != files.positions)
+        sample.problem = QStringLiteral("the layout was not restored");
+    return sample;
+}
+
 } // namespace
 
 const QVector<Measure> &measures()
@@ -387,6 +506,10 @@ const QVector<Measure> &measures()
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",
          dragLastEntity},
         {"drag_middle", "  то же в середине ряда", "ms/move", dragMiddleEntity},
+        {"arrange", "«Упорядочить диаграмму»", "ms", arrange},
+        {"zoom_fit", "«Весь лист» с перерисовкой, упорядоченный лист", "ms", zoomFitRepaint},
+        {"save_layout", "«Сохранить схему» с расположением", "ms", saveWithLayout},
+        {"load_layout", "«Загрузить схему» с расположением", "ms", loadWithLayout},
     };
     return all;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the editor and its tests need, when missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools libqt5sql5-odbc
+packages=(cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools libqt5sql5-odbc libqt5svg5-dev
           unixodbc unixodbc-dev tdsodbc freetds-bin python3 ccache)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(clang libclang-rt-14-dev libbenchmark-dev)

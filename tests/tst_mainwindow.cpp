@@ -367,11 +367,11 @@ void TestMainWindow::menusInOrder()
     QStringList bar;
     for (const QAction *action : window->ui->menuBar->actions())
         bar << action->text();
-    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Справка"}));
+    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Вид", "Справка"}));
 
     QCOMPARE(entryTexts(window->ui->menu),
              QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить схему",
-                          "Загрузить схему", "Выход"}));
+                          "Загрузить схему", "Экспорт изображения...", "Печать...", "Выход"}));
     QCOMPARE(window->ui->menu->actions().at(2)->menu(), window->ui->menu_5);
     QCOMPARE(entryTexts(window->ui->menu_5),
              QStringList({"Соединиться с MS SQL Server", "Выгрузить структуру из БД",

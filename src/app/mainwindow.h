@@ -11,10 +11,12 @@
 #include <functional>
 
 class QComboBox;
+class QDialog;
 class QGraphicsItem;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QPrintPreviewDialog;
 class QPushButton;
 class QTextEdit;
 class QWidget;
@@ -82,6 +84,12 @@ public:
     // they ask with the standard file dialogs.
     std::function<QString()> saveSchemeFileName;
     std::function<QString()> loadSchemeFileName;
+    // Where "Экспорт изображения..." writes; unset, the standard dialog asks.
+    std::function<QString()> exportImageFileName;
+    // The search form and the print preview opened last; each is released
+    // when it closes.
+    QPointer<QDialog> findDialog;
+    QPointer<QPrintPreviewDialog> printPreview;
 
     // The one way each element of the diagram is built, whoever asks: drawing
     // by hand, the schema reader and the import. An entity is numbered from
@@ -138,6 +146,19 @@ public slots:
     // Schema files.
     void on_action_SaveScheme_triggered();
     void on_action_LoadScheme_triggered();
+    void on_action_ExportImage_triggered();
+    void on_action_Print_triggered();
+
+    // The view: layout, zoom and search.
+    void on_action_Arrange_triggered();
+    void on_action_ZoomIn_triggered();
+    void on_action_ZoomOut_triggered();
+    void on_action_ZoomFit_triggered();
+    void on_action_ZoomReset_triggered();
+    void on_action_Find_triggered();
+    // Centres the view on the entity whose name best matches `text` and makes
+    // it the current item; false when no entity name contains it.
+    bool findEntity(const QString &text);
 
     // Database connection.
     void on_action_MS_SQL_Server_2_triggered();
@@ -155,4 +176,7 @@ private:
     void addNewEntity();
     void buildToolBar();
     QIcon loadIcon(const QString &fileName) const;
+    // The positions kept beside a schema file.
+    void saveLayoutBeside(const QString &schemaFileName);
+    void applyLayoutBeside(const QString &schemaFileName, const QList<QGraphicsItem *> &before);
 };

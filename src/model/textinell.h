@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/levelofdetail.h"
+
 #include <QGraphicsTextItem>
 
 // Name text inside an attribute's ellipse.
@@ -7,4 +9,10 @@ class textinell : public QGraphicsTextItem
 {
 public:
     using QGraphicsTextItem::QGraphicsTextItem;
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        if (textReadable(painter))
+            QGraphicsTextItem::paint(painter, option, widget);
+    }
 };

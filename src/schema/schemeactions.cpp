@@ -1,6 +1,7 @@
 // "Сохранить схему" and "Загрузить схему".
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "model/scenewalk.h"
 #include "schema/schemareader.h"
 #include "schema/schemawriter.h"
 
@@ -31,7 +32,9 @@ void MainWindow::on_action_SaveScheme_triggered()
     if (!writeSchemaFile(*scene, fileName)) {
         msgBox->setText(QStringLiteral("Ошибка записи файла"));
         msgBox->show();
+        return;
     }
+    saveLayoutBeside(fileName);
 }
 
 // Whatever was read before a read error stays on the sheet.
@@ -46,7 +49,9 @@ void MainWindow::on_action_LoadScheme_triggered()
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
+    const QList<QGraphicsItem *> before = diagramItems(scene);
     readSchema(*this, bytes);
+    applyLayoutBeside(fileName, before);
     if (readFailed) {
         msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
         msgBox->show();

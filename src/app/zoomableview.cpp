@@ -1,0 +1,170 @@
+#include "app/zoomableview.h"
+
+#include "model/diagramlayout.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+constexpr qreal ZoomStep = 1.25;
+// From a whole sheet of thousands of tables to a few letters filling the view.
+constexpr qreal MinimumZoom = 0.002;
+constexpr qreal MaximumZoom = 8;
+// One notch of an ordinary wheel.
+constexpr qreal WheelNotch = 120;
+// Below this scale an attribute's ellipse is a few pixels wide.
+constexpr qreal OutlineOnlyZoom = 0.1;
+// Pixels of room around the diagram when the whole sheet is shown.
+constexpr int FitMargin = 10;
+} // namespace
+
+ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent) {}
+
+qreal ZoomableView::zoom() const
+{
+    return transform().m11();
+}
+
+void ZoomableView::zoomIn()
+{
+    setZoom(zoom() * ZoomStep);
+}
+
+void ZoomableView::zoomOut()
+{
+    setZoom(zoom() / ZoomStep);
+}
+
+void ZoomableView::resetZoom()
+{
+    setZoom(1);
+}
+
+void ZoomableView::setZoom(qreal newZoom)
+{
+    const qreal bounded = qBound(MinimumZoom, newZoom, MaximumZoom);
+    setTransform(QTransform::fromScale(bounded, bounded));
+}
+
+void ZoomableView::zoomToFit()
+{
+    if (!scene())
+        return;
+    const QRectF items = diagramBounds(scene());
+    if (items.isEmpty())
+        return;
+    // Asking the scene for its extent brings the view's scroll range up to
+    // date with items that moved since the last repaint.
+    scene()->sceneRect();
+    // A scroll bar that appears or goes at the new scale changes the room
+    // left for the sheet; a second fit takes the room as it then is.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QSize room = viewport()->size() - QSize(2 * FitMargin, 2 * FitMargin);
+        setZoom(qMin(room.width() / items.width(), room.height() / items.height()));
+        centerOn(items.center());
+    }
+}
+
+void ZoomableView::zoomAbout(qreal factor, const QPoint &anchor)
+{
+    const QPointF fixed = mapToScene(anchor);
+    setZoom(zoom() * factor);
+    const QPoint drift = mapFromScene(fixed) - anchor;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
+}
+
+void ZoomableView::paintEvent(QPaintEvent *event)
+{
+    if (scene() && zoom() < OutlineOnlyZoom)
+        paintOutlines(event);
+    else
+        QGraphicsView::paintEvent(event);
+}
+
+void ZoomableView::paintOutlines(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    painter.setTransform(viewportTransform());
+    const QRectF exposed = mapToScene(event->rect()).boundingRect();
+    drawBackground(&painter, exposed);
+    painter.setPen(QPen(Qt::black, 0)); // one pixel wide at any scale
+    painter.setBrush(Qt::white);
+    // Relationships first: entities stand over the ends of their lines.
+    const QList<QGraphicsItem *> items = diagramItems(scene());
+    for (const QGraphicsItem *item : items) {
+        if (!isRelationship(item) || !item->isVisible())
+            continue;
+        // A diamond's line children are its two connector lines.
+        for (const QGraphicsItem *child : item->childItems()) {
+            auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(child);
+            if (line && line->sceneBoundingRect().intersects(exposed))
+                painter.drawLine(line->mapToScene(line->line().p1()),
+                                 line->mapToScene(line->line().p2()));
+        }
+        auto *diamond = qgraphicsitem_cast<const QGraphicsPolygonItem *>(item);
+        if (diamond && diamond->sceneBoundingRect().intersects(exposed))
+            painter.drawPolygon(diamond->mapToScene(diamond->polygon()));
+    }
+    for (const QGraphicsItem *item : items) {
+        if (isEntity(item) && item->isVisible() && item->sceneBoundingRect().intersects(exposed))
+            painter.drawRect(item->sceneBoundingRect());
+    }
+    drawForeground(&painter, exposed);
+}
+
+void ZoomableView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const qreal notches = event->angleDelta().y() / WheelNotch;
+    if (notches != 0)
+        zoomAbout(std::pow(ZoomStep, notches), event->position().toPoint());
+    event->accept();
+}
+
+// The scene still hears the press (it treats every button alike), so panning
+// changes nothing of what a press on the sheet means.
+void ZoomableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && !itemAt(event->pos())) {
+        m_panning = true;
+        m_panFrom = event->pos();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void ZoomableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_panning) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint moved = event->pos() - m_panFrom;
+    m_panFrom = event->pos();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - moved.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - moved.y());
+    event->accept();
+}
+
+void ZoomableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_panning && event->button() == Qt::MiddleButton) {
+        m_panning = false;
+        viewport()->unsetCursor();
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QGraphicsView>
+#include <QPoint>
+
+// The sheet's view: zooms in steps (commands and Ctrl+wheel about the pointer),
+// fits the whole diagram, and pans when the empty sheet is dragged with the
+// middle button. Presses still reach the scene as before.
+class ZoomableView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit ZoomableView(QWidget *parent = nullptr);
+
+    // The view's current scale: 1 at "Масштаб 100%".
+    qreal zoom() const;
+
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    // Shows every item of the sheet; an empty sheet keeps its scale.
+    void zoomToFit();
+    // Scales by `factor`, keeping the scene point under `anchor` (viewport
+    // coordinates) where it is.
+    void zoomAbout(qreal factor, const QPoint &anchor);
+
+protected:
+    // Zoomed out so far that attributes would be dots, only the entity boxes
+    // and the relationships are drawn, straight from the diagram's index:
+    // the whole sheet of thousands of tables shows at once.
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void setZoom(qreal zoom);
+    void paintOutlines(QPaintEvent *event);
+
+    bool m_panning = false;
+    QPoint m_panFrom;
+};

@@ -1,0 +1,721 @@
+#include "model/diagramlayout.h"
+
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QLineF>
+#include <QRectF>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
+
+namespace {
+
+// Free space between any two outlines the layout places.
+constexpr qreal Clearance = 12;
+// Between neighbouring entities when no diamond needs the room.
+constexpr qreal MinimumSpacing = 60;
+// Wider than tall: rows of entities read like a page.
+constexpr qreal AspectWidth = 1.6;
+// A group taller than this (times the side of a square of its area) is
+// folded into bands: only long chains of relationships make one so tall.
+constexpr qreal TallestBand = 1.5;
+// Ordering passes over the layers; more change little on real schemas.
+constexpr int OrderingRounds = 4;
+// How far along its line, in steps, a diamond looks for a free place.
+constexpr int DiamondSteps = 12;
+constexpr qreal DiamondStep = 40;
+constexpr qreal DiamondOffsets[] = {0, 30, -30, 60, -60};
+// Cells of the grid that answers "is this place free?".
+constexpr qreal GridCell = 256;
+
+// Distance from `centre` to the farthest corner of `rect`: a circle of that
+// radius holds the rectangle however it stands around the centre.
+qreal cornerReach(const QRectF &rect, const QPointF &centre)
+{
+    qreal reach = 0;
+    for (const QPointF &corner :
+         {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+        reach = qMax(reach, QLineF(centre, corner).length());
+    return reach;
+}
+
+// An item's outline with its own texts and handles, in its coordinates.
+// Attributes are placed on their own, and lines reach out to other items.
+QRectF ownOutline(const QGraphicsItem *item)
+{
+    QRectF outline = item->boundingRect();
+    for (const QGraphicsItem *child : item->childItems()) {
+        if (isAttribute(child) || isKind(child, Kind::AttributeLine) ||
+            isKind(child, Kind::RelationshipLine))
+            continue;
+        outline |= child->mapRectToParent(child->boundingRect());
+    }
+    return outline;
+}
+
+QPointF localCentre(const QGraphicsItem *item)
+{
+    return item->boundingRect().center();
+}
+
+// Attribute ellipses are wider than tall. Rings are planned on a sheet
+// stretched upright by that ratio, where each ellipse is a circle; the rings
+// come back as ellipses of the same proportions, so that an entity with its
+// attributes takes less height. Stretching keeps apart what was apart.
+QRectF stretched(const QRectF &rect, qreal ratio)
+{
+    return QRectF(rect.x(), rect.y() * ratio, rect.width(), rect.height() * ratio);
+}
+
+QPointF stretched(const QPointF &point, qreal ratio)
+{
+    return QPointF(point.x(), point.y() * ratio);
+}
+
+// On the stretched sheet: how far the item's outline and its own texts and
+// handles reach from its centre. An ellipse reaches no farther than its
+// radius, a rectangle to its corners.
+qreal stretchedReach(const QGraphicsItem *item, qreal ratio)
+{
+    const QPointF centre = stretched(localCentre(item), ratio);
+    qreal reach = 0;
+    if (auto *ellipse = qgraphicsitem_cast<const QGraphicsEllipseItem *>(item)) {
+        const QRectF circle = stretched(ellipse->rect(), ratio);
+        reach = qMax(circle.width(), circle.height()) / 2 + ellipse->pen().widthF() / 2;
+    } else {
+        reach = cornerReach(stretched(item->boundingRect(), ratio), centre);
+    }
+    for (const QGraphicsItem *child : item->childItems()) {
+        if (isAttribute(child) || isKind(child, Kind::AttributeLine) ||
+            isKind(child, Kind::RelationshipLine))
+            continue;
+        reach =
+            qMax(reach, cornerReach(stretched(child->mapRectToParent(child->boundingRect()), ratio),
+                                    centre));
+    }
+    return reach;
+}
+
+// Rectangles already taken on the planned sheet.
+class Occupancy
+{
+public:
+    void add(const QRectF &rect)
+    {
+        const int index = m_rects.size();
+        m_rects.append(rect);
+        forCells(rect, [this, index](quint64 cell) { m_cells[cell].append(index); });
+    }
+
+    bool isFree(const QRectF &rect) const
+    {
+        bool free = true;
+        forCells(rect, [&](quint64 cell) {
+            const auto found = m_cells.constFind(cell);
+            if (!free || found == m_cells.cend())
+                return;
+            for (int index : *found)
+                free = free && !m_rects.at(index).intersects(rect);
+        });
+        return free;
+    }
+
+private:
+    template <class Visit> static void forCells(const QRectF &rect, Visit visit)
+    {
+        const qint64 left = qint64(std::floor(rect.left() / GridCell));
+        const qint64 right = qint64(std::floor(rect.right() / GridCell));
+        const qint64 top = qint64(std::floor(rect.top() / GridCell));
+        const qint64 bottom = qint64(std::floor(rect.bottom() / GridCell));
+        for (qint64 x = left; x <= right; ++x) {
+            for (qint64 y = top; y <= bottom; ++y)
+                visit((quint64(quint32(x)) << 32) | quint32(y));
+        }
+    }
+
+    QVector<QRectF> m_rects;
+    QHash<quint64, QVector<int>> m_cells;
+};
+
+struct Node
+{
+    QGraphicsItem *entity = nullptr;
+    QList<QGraphicsItem *> attributes;
+    QVector<QPointF> attributeOffsets; // from the entity's centre to each attribute's
+    // Half axes of the ellipse that holds the entity with its attribute rings,
+    // and of the one that also holds its self-references.
+    QSizeF ringsReach;
+    QSizeF reach;
+    int selfReferences = 0;
+    QVector<int> above; // main entities of the relationships where this is secondary
+    QVector<int> below;
+    int component = -1;
+    int layer = 0;
+    QPointF centre;
+};
+
+struct Relationship
+{
+    QGraphicsItem *diamond = nullptr;
+    int first = -1;
+    int second = -1;
+};
+
+// Attributes on concentric rings around the entity's centre, as many on each
+// ring as fit without touching, spread evenly; inner rings first.
+QVector<QPointF> ringOffsets(int count, qreal coreReach, qreal attributeReach, qreal *outerReach)
+{
+    QVector<qreal> radii;
+    QVector<int> capacity;
+    const qreal halfSpacing = attributeReach + Clearance / 2;
+    qreal radius = coreReach + Clearance + attributeReach;
+    int total = 0;
+    while (total < count) {
+        const int fits = halfSpacing >= radius
+                             ? 1
+                             : qMax(1, int(std::floor(M_PI / std::asin(halfSpacing / radius))));
+        radii.append(radius);
+        capacity.append(fits);
+        total += fits;
+        radius += 2 * attributeReach + Clearance;
+    }
+    *outerReach = radii.isEmpty() ? coreReach : radii.last() + attributeReach;
+
+    QVector<int> counts(radii.size());
+    int placed = 0;
+    for (int ring = 0; ring < radii.size(); ++ring) {
+        counts[ring] = qMin(capacity.at(ring), count * capacity.at(ring) / qMax(total, 1));
+        placed += counts.at(ring);
+    }
+    for (int ring = 0; placed < count; ring = (ring + 1) % radii.size()) {
+        if (counts.at(ring) < capacity.at(ring)) {
+            ++counts[ring];
+            ++placed;
+        }
+    }
+
+    QVector<QPointF> offsets;
+    for (int ring = 0; ring < radii.size(); ++ring) {
+        const int onRing = counts.at(ring);
+        // Alternate rings are turned by half a step, so that lines from the
+        // outer ring pass between the inner attributes.
+        const qreal turn = ring % 2 ? M_PI / qMax(onRing, 1) : 0;
+        for (int i = 0; i < onRing; ++i) {
+            const qreal angle = -M_PI / 2 + 2 * M_PI * i / onRing + turn;
+            offsets.append(
+                QPointF(radii.at(ring) * std::cos(angle), radii.at(ring) * std::sin(angle)));
+        }
+    }
+    return offsets;
+}
+
+class Layout
+{
+public:
+    explicit Layout(QGraphicsScene *scene) : m_scene(scene) {}
+
+    void run()
+    {
+        collect();
+        if (m_nodes.isEmpty())
+            return;
+        planRings();
+        findComponents();
+        QVector<QVector<int>> components = componentMembers();
+        QVector<QRectF> blocks;
+        for (const QVector<int> &members : qAsConst(components))
+            blocks.append(placeComponent(members));
+        packComponents(components, blocks);
+        planDiamonds();
+        apply();
+    }
+
+private:
+    void collect()
+    {
+        QHash<int, int> byNumber;
+        for (QGraphicsItem *item : diagramItems(m_scene)) {
+            if (isEntity(item)) {
+                // Where several entities carry a number the topmost answers, as
+                // the relationships' own lookup does.
+                byNumber.insert(slotInt(item, EntitySlot::Number), m_nodes.size());
+                Node node;
+                node.entity = item;
+                node.attributes = attributesOf(item);
+                m_nodes.append(node);
+            } else if (isRelationship(item)) {
+                m_relationships.append(Relationship{item});
+            }
+        }
+        for (const Node &node : qAsConst(m_nodes)) {
+            if (node.attributes.isEmpty())
+                continue;
+            if (auto *ellipse =
+                    qgraphicsitem_cast<QGraphicsEllipseItem *>(node.attributes.first())) {
+                const QRectF shape = ellipse->rect();
+                if (shape.height() > 0)
+                    m_ratio = shape.width() / shape.height();
+            }
+            break;
+        }
+        for (Relationship &relationship : m_relationships) {
+            relationship.first =
+                byNumber.value(slotInt(relationship.diamond, RelationshipSlot::FirstEntity), -1);
+            relationship.second =
+                byNumber.value(slotInt(relationship.diamond, RelationshipSlot::SecondEntity), -1);
+            m_diamondReach = qMax(m_diamondReach, diamondReach(relationship.diamond));
+            if (relationship.first >= 0 && relationship.first == relationship.second)
+                ++m_nodes[relationship.first].selfReferences;
+            if (relationship.first < 0 || relationship.second < 0 ||
+                relationship.first == relationship.second)
+                continue;
+            m_nodes[relationship.first].below.append(relationship.second);
+            m_nodes[relationship.second].above.append(relationship.first);
+        }
+        // Room between neighbours for a diamond with its texts.
+        m_spacing = qMax(MinimumSpacing, 2 * (m_diamondReach + Clearance));
+    }
+
+    static qreal diamondReach(const QGraphicsItem *diamond)
+    {
+        return cornerReach(ownOutline(diamond), localCentre(diamond));
+    }
+
+    void planRings()
+    {
+        for (Node &node : m_nodes) {
+            const qreal core = stretchedReach(node.entity, m_ratio);
+            qreal attributeReach = 0;
+            for (const QGraphicsItem *attribute : qAsConst(node.attributes))
+                attributeReach = qMax(attributeReach, stretchedReach(attribute, m_ratio));
+            qreal outer = 0;
+            node.attributeOffsets =
+                ringOffsets(node.attributes.size(), core, attributeReach, &outer);
+            for (QPointF &offset : node.attributeOffsets)
+                offset.setY(offset.y() / m_ratio);
+            node.ringsReach = QSizeF(outer, outer / m_ratio);
+            node.reach = node.ringsReach;
+            if (node.selfReferences > 0)
+                node.reach += QSizeF(1, 1) * (Clearance + 2 * m_diamondReach);
+        }
+    }
+
+    int root(QVector<int> &parent, int node) const
+    {
+        while (parent.at(node) != node) {
+            parent[node] = parent.at(parent.at(node));
+            node = parent.at(node);
+        }
+        return node;
+    }
+
+    void findComponents()
+    {
+        QVector<int> parent(m_nodes.size());
+        std::iota(parent.begin(), parent.end(), 0);
+        for (int node = 0; node < m_nodes.size(); ++node) {
+            for (int other : qAsConst(m_nodes.at(node).below))
+                parent[root(parent, node)] = root(parent, other);
+        }
+        QHash<int, int> componentOfRoot;
+        for (int node = 0; node < m_nodes.size(); ++node) {
+            const int top = root(parent, node);
+            if (!componentOfRoot.contains(top))
+                componentOfRoot.insert(top, componentOfRoot.size());
+            m_nodes[node].component = componentOfRoot.value(top);
+        }
+    }
+
+    // Largest groups first; a group's members in walk order.
+    QVector<QVector<int>> componentMembers() const
+    {
+        int count = 0;
+        for (const Node &node : m_nodes)
+            count = qMax(count, node.component + 1);
+        QVector<QVector<int>> components(count);
+        for (int node = 0; node < m_nodes.size(); ++node)
+            components[m_nodes.at(node).component].append(node);
+        std::stable_sort(
+            components.begin(), components.end(),
+            [](const QVector<int> &a, const QVector<int> &b) { return a.size() > b.size(); });
+        return components;
+    }
+
+    // Layers by the longest chain of main entities above; where relationships
+    // run in a circle, the earliest entity still waiting is taken as if nothing
+    // were above it. Returns the members in the order they were layered.
+    QVector<int> assignLayers(const QVector<int> &members)
+    {
+        QHash<int, int> waitingFor;
+        for (int node : members)
+            waitingFor.insert(node, m_nodes.at(node).above.size());
+        std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+        for (int node : members) {
+            if (waitingFor.value(node) == 0)
+                ready.push(node);
+        }
+        QVector<bool> done(m_nodes.size());
+        QVector<int> order;
+        int nextWaiting = 0;
+        while (order.size() < members.size()) {
+            if (ready.empty()) {
+                while (done.at(members.at(nextWaiting)))
+                    ++nextWaiting;
+                ready.push(members.at(nextWaiting));
+            }
+            const int node = ready.top();
+            ready.pop();
+            if (done.at(node))
+                continue;
+            done[node] = true;
+            order.append(node);
+            for (int secondary : qAsConst(m_nodes.at(node).below)) {
+                if (done.at(secondary))
+                    continue;
+                m_nodes[secondary].layer =
+                    qMax(m_nodes.at(secondary).layer, m_nodes.at(node).layer + 1);
+                if (--waitingFor[secondary] == 0)
+                    ready.push(secondary);
+            }
+        }
+        return order;
+    }
+
+    // Each layer ordered by where its neighbours in the layer before stand,
+    // downwards and upwards in turn, so that lines cross less.
+    QVector<QVector<int>> orderLayers(const QVector<int> &layered)
+    {
+        int layerCount = 0;
+        for (int node : layered)
+            layerCount = qMax(layerCount, m_nodes.at(node).layer + 1);
+        QVector<QVector<int>> layers(layerCount);
+        for (int node : layered)
+            layers[m_nodes.at(node).layer].append(node);
+        for (int round = 0; round < OrderingRounds; ++round) {
+            for (int layer = 1; layer < layerCount; ++layer)
+                sortByNeighbours(layers[layer], layers.at(layer - 1));
+            for (int layer = layerCount - 2; layer >= 0; --layer)
+                sortByNeighbours(layers[layer], layers.at(layer + 1));
+        }
+        return layers;
+    }
+
+    void sortByNeighbours(QVector<int> &layer, const QVector<int> &beside)
+    {
+        for (int i = 0; i < beside.size(); ++i)
+            m_slot[beside.at(i)] = i;
+        QVector<QPair<qreal, int>> keyed;
+        for (int i = 0; i < layer.size(); ++i) {
+            const Node &node = m_nodes.at(layer.at(i));
+            qreal sum = 0;
+            int count = 0;
+            for (const QVector<int> *neighbours : {&node.above, &node.below}) {
+                for (int neighbour : *neighbours) {
+                    const auto found = m_slot.constFind(neighbour);
+                    if (found == m_slot.cend())
+                        continue;
+                    sum += *found;
+                    ++count;
+                }
+            }
+            // Scaled to the other layer, so that unattached entities keep
+            // their relative place among the attached ones.
+            const qreal own = beside.isEmpty() ? i : qreal(i) * beside.size() / layer.size();
+            keyed.append({count ? sum / count : own, layer.at(i)});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) {
+                             return a.first < b.first;
+                         });
+        for (int i = 0; i < layer.size(); ++i)
+            layer[i] = keyed.at(i).second;
+        m_slot.clear();
+    }
+
+    qreal footprintWidth(int node) const { return 2 * m_nodes.at(node).reach.width() + m_spacing; }
+    qreal footprintHeight(int node) const
+    {
+        return 2 * m_nodes.at(node).reach.height() + m_spacing;
+    }
+
+    // Lays one group out from (0, 0): each layer in one or more rows. Returns
+    // the group's extent.
+    QRectF placeComponent(const QVector<int> &members)
+    {
+        const QVector<QVector<int>> layers = orderLayers(assignLayers(members));
+        qreal area = 0;
+        qreal widest = 0;
+        for (int node : members) {
+            area += footprintWidth(node) * footprintHeight(node);
+            widest = qMax(widest, footprintWidth(node));
+        }
+        const qreal rowLimit = qMax(widest, std::sqrt(area) * AspectWidth);
+
+        QVector<QVector<int>> rows;
+        for (const QVector<int> &layer : layers) {
+            qreal width = 0;
+            rows.append(QVector<int>());
+            for (int node : layer) {
+                if (!rows.last().isEmpty() && width + footprintWidth(node) > rowLimit) {
+                    rows.append(QVector<int>());
+                    width = 0;
+                }
+                rows.last().append(node);
+                width += footprintWidth(node);
+            }
+        }
+        return placeRows(rows, area);
+    }
+
+    qreal rowHeight(const QVector<int> &row) const
+    {
+        qreal height = 0;
+        for (int node : row)
+            height = qMax(height, footprintHeight(node));
+        return height;
+    }
+
+    // Rows under each other, each centred; a long chain of layers is folded
+    // into bands side by side, so that the group does not grow far taller
+    // than wide.
+    QRectF placeRows(const QVector<QVector<int>> &rows, qreal area)
+    {
+        const qreal bandLimit = std::sqrt(area) * TallestBand;
+        QVector<QVector<QVector<int>>> bands(1);
+        qreal bandHeight = 0;
+        for (const QVector<int> &row : rows) {
+            if (!bands.last().isEmpty() && bandHeight + rowHeight(row) > bandLimit) {
+                bands.append(QVector<QVector<int>>());
+                bandHeight = 0;
+            }
+            bands.last().append(row);
+            bandHeight += rowHeight(row);
+        }
+        qreal left = 0;
+        qreal groupHeight = 0;
+        for (const QVector<QVector<int>> &band : qAsConst(bands)) {
+            qreal bandWidth = 0;
+            for (const QVector<int> &row : band)
+                bandWidth = qMax(bandWidth, rowWidth(row));
+            qreal top = 0;
+            for (const QVector<int> &row : band) {
+                const qreal height = rowHeight(row);
+                qreal x = left + (bandWidth - rowWidth(row)) / 2;
+                for (int node : row) {
+                    m_nodes[node].centre = QPointF(x + footprintWidth(node) / 2, top + height / 2);
+                    x += footprintWidth(node);
+                }
+                top += height;
+            }
+            left += bandWidth;
+            groupHeight = qMax(groupHeight, top);
+        }
+        return QRectF(0, 0, left, groupHeight);
+    }
+
+    qreal rowWidth(const QVector<int> &row) const
+    {
+        qreal width = 0;
+        for (int node : row)
+            width += footprintWidth(node);
+        return width;
+    }
+
+    // Groups in rows of a width that keeps the sheet about as wide as the
+    // layers are, largest groups first.
+    void packComponents(const QVector<QVector<int>> &components, const QVector<QRectF> &blocks)
+    {
+        qreal area = 0;
+        qreal widest = 0;
+        for (const QRectF &block : blocks) {
+            area += block.width() * block.height();
+            widest = qMax(widest, block.width());
+        }
+        const qreal shelfLimit = qMax(widest, std::sqrt(area) * AspectWidth);
+        qreal left = 0;
+        qreal top = 0;
+        qreal shelfHeight = 0;
+        for (int group = 0; group < components.size(); ++group) {
+            const QRectF &block = blocks.at(group);
+            if (left > 0 && left + block.width() > shelfLimit) {
+                top += shelfHeight;
+                left = 0;
+                shelfHeight = 0;
+            }
+            for (int node : components.at(group))
+                m_nodes[node].centre += QPointF(left, top);
+            left += block.width();
+            shelfHeight = qMax(shelfHeight, block.height());
+        }
+    }
+
+    // Entities and attributes where they will stand, in scene coordinates.
+    void occupyEntities()
+    {
+        for (const Node &node : qAsConst(m_nodes)) {
+            const QPointF shift = node.centre - localCentre(node.entity);
+            m_occupied.add(ownOutline(node.entity).translated(shift));
+            for (int i = 0; i < node.attributes.size(); ++i) {
+                const QGraphicsItem *attribute = node.attributes.at(i);
+                const QPointF at = node.centre + node.attributeOffsets.at(i);
+                m_occupied.add(ownOutline(attribute).translated(at - localCentre(attribute)));
+            }
+        }
+    }
+
+    void planDiamonds()
+    {
+        occupyEntities();
+        for (const Relationship &relationship : qAsConst(m_relationships)) {
+            const int first = relationship.first;
+            const int second = relationship.second;
+            if (first < 0 && second < 0)
+                continue;
+            QPointF centre;
+            if (first < 0 || second < 0 || first == second)
+                centre = besideEntity(relationship.diamond, first < 0 ? second : first);
+            else
+                centre = betweenEntities(relationship.diamond, first, second);
+            const QRectF outline = diamondOutlineAt(relationship.diamond, centre);
+            m_occupied.add(outline);
+            m_diamondCentres.append({relationship.diamond, centre});
+        }
+    }
+
+    QRectF diamondOutlineAt(const QGraphicsItem *diamond, const QPointF &centre) const
+    {
+        return ownOutline(diamond).translated(centre - localCentre(diamond));
+    }
+
+    // Around the entity's rings, in the room kept for it, first to the right.
+    QPointF besideEntity(const QGraphicsItem *diamond, int node)
+    {
+        const Node &entity = m_nodes.at(node);
+        const QSizeF radius = entity.ringsReach + QSizeF(1, 1) * (Clearance + m_diamondReach);
+        QPointF first;
+        for (int step = 0; step < 16; ++step) {
+            const qreal angle = (step % 2 ? -1 : 1) * ((step + 1) / 2) * M_PI / 8;
+            const QPointF at = entity.centre + QPointF(radius.width() * std::cos(angle),
+                                                       radius.height() * std::sin(angle));
+            if (step == 0)
+                first = at;
+            if (m_occupied.isFree(diamondOutlineAt(diamond, at)))
+                return at;
+        }
+        return first;
+    }
+
+    // On the line between the two centres, first midway through the free gap
+    // between their rings, then further along and a little aside; never out of
+    // the box of the two centres widened by half the diamond.
+    QPointF betweenEntities(const QGraphicsItem *diamond, int first, int second)
+    {
+        const QPointF from = m_nodes.at(first).centre;
+        const QPointF to = m_nodes.at(second).centre;
+        const QLineF line(from, to);
+        const qreal length = line.length();
+        const QPointF along = length > 0 ? (to - from) / length : QPointF(1, 0);
+        const QPointF aside(-along.y(), along.x());
+        const qreal gapMiddle = qBound<qreal>(
+            0, (reachAlong(first, along) + length - reachAlong(second, along)) / 2, length);
+        const QRectF size = diamond->boundingRect();
+        const qreal halfWidth = qMax<qreal>(0, size.width() / 2 - 2);
+        const qreal halfHeight = qMax<qreal>(0, size.height() / 2 - 2);
+        const QRectF allowed =
+            QRectF(from, to).normalized().adjusted(-halfWidth, -halfHeight, halfWidth, halfHeight);
+        auto clamped = [&allowed](const QPointF &point) {
+            return QPointF(qBound(allowed.left(), point.x(), allowed.right()),
+                           qBound(allowed.top(), point.y(), allowed.bottom()));
+        };
+        for (int step = 0; step <= 2 * DiamondSteps; ++step) {
+            const qreal distance = gapMiddle + (step % 2 ? -1 : 1) * ((step + 1) / 2) * DiamondStep;
+            if (distance < 0 || distance > length)
+                continue;
+            for (qreal offset : DiamondOffsets) {
+                const QPointF at = clamped(from + along * distance + aside * offset);
+                if (m_occupied.isFree(diamondOutlineAt(diamond, at)))
+                    return at;
+            }
+        }
+        return clamped(from + along * gapMiddle);
+    }
+
+    // How far the entity's room reaches from its centre in the direction.
+    qreal reachAlong(int node, const QPointF &direction) const
+    {
+        const QSizeF reach = m_nodes.at(node).reach;
+        const qreal x = direction.x() / reach.width();
+        const qreal y = direction.y() / reach.height();
+        return 1 / std::sqrt(x * x + y * y);
+    }
+
+    // Attributes first, then their entity, then the diamonds: each line is
+    // last drawn from the final places of both its ends.
+    void apply()
+    {
+        for (const Node &node : qAsConst(m_nodes)) {
+            const QPointF entityCentre = localCentre(node.entity);
+            for (int i = 0; i < node.attributes.size(); ++i) {
+                QGraphicsItem *attribute = node.attributes.at(i);
+                attribute->setPos(entityCentre + node.attributeOffsets.at(i) -
+                                  localCentre(attribute));
+            }
+            node.entity->setPos(node.centre - entityCentre);
+        }
+        for (const auto &placed : qAsConst(m_diamondCentres))
+            placed.first->setPos(placed.second - localCentre(placed.first));
+    }
+
+    QGraphicsScene *m_scene;
+    QVector<Node> m_nodes;
+    QVector<Relationship> m_relationships;
+    qreal m_diamondReach = 0;
+    qreal m_ratio = 1.5; // attribute ellipses' width to height
+    qreal m_spacing = 0;
+    QHash<int, int> m_slot;
+    Occupancy m_occupied;
+    QVector<QPair<QGraphicsItem *, QPointF>> m_diamondCentres;
+};
+
+} // namespace
+
+QRectF diagramBounds(const QGraphicsScene *scene)
+{
+    QRectF bounds;
+    for (const QGraphicsItem *item : diagramItems(scene))
+        bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+    return bounds;
+}
+
+SpatialIndexPause::SpatialIndexPause(QGraphicsScene *scene) : m_scene(scene)
+{
+    if (!m_scene || m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex) {
+        m_scene = nullptr;
+        return;
+    }
+    m_depth = m_scene->bspTreeDepth();
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+SpatialIndexPause::~SpatialIndexPause()
+{
+    if (!m_scene)
+        return;
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    m_scene->setBspTreeDepth(m_depth);
+}
+
+void arrangeDiagram(QGraphicsScene *scene)
+{
+    if (!scene)
+        return;
+    SpatialIndexPause pause(scene);
+    Layout(scene).run();
+}

@@ -1,0 +1,1024 @@
+// The "Вид" menu, picture export, printing and the positions kept beside a
+// schema file, driven through the window's menus, shortcuts and mouse.
+#include "app/exportprint.h"
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "app/zoomableview.h"
+#include "diagramcheck.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "model/svyaz.h"
+#include "schema/schemawriter.h"
+#include "ui_mainwindow.h"
+#include "uidriver.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Northwind = QStringLiteral("fixtures/northwind.ermdb");
+
+void releaseClosedWidgets()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ZoomableView *viewOf(MainWindow &window)
+{
+    return window.ui->graphicsView;
+}
+
+QStringList entryTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+
+// The entry as the user finds it: a menu of the menu bar by its title, then
+// the entry by its text.
+QAction *menuEntry(MainWindow &window, const QString &menuTitle, const QString &entry)
+{
+    for (QAction *menuAction : window.ui->menuBar->actions()) {
+        if (menuAction->text() != menuTitle || !menuAction->menu())
+            continue;
+        for (QAction *action : menuAction->menu()->actions()) {
+            if (action->text() == entry)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+bool chooseEntry(MainWindow &window, const QString &menuTitle, const QString &entry)
+{
+    QAction *action = menuEntry(window, menuTitle, entry);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    // As after any command, the event loop catches up before the user acts.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void pressShortcut(MainWindow &window, const QKeySequence &keys)
+{
+    QTest::keySequence(&window, keys);
+}
+
+void loadFile(MainWindow &window, const QString &fileName)
+{
+    window.loadSchemeFileName = [fileName] { return fileName; };
+    window.ui->action_LoadScheme->trigger();
+    window.loadSchemeFileName = nullptr;
+}
+
+void saveFile(MainWindow &window, const QString &fileName)
+{
+    window.saveSchemeFileName = [fileName] { return fileName; };
+    window.ui->action_SaveScheme->trigger();
+    window.saveSchemeFileName = nullptr;
+}
+
+QList<QGraphicsItem *> entitiesOf(MainWindow &window)
+{
+    return itemsOfKind(window.scene, Kind::Entity);
+}
+
+QList<QGraphicsItem *> relationshipsOf(MainWindow &window)
+{
+    return itemsOfKind(window.scene, Kind::Relationship);
+}
+
+QPointF centreOf(const QGraphicsItem *item)
+{
+    return item->sceneBoundingRect().center();
+}
+
+// Employees.ReportsTo: a relationship whose both ends are one entity, built
+// through the same member the import uses.
+void addSelfReference(MainWindow &window, const QString &entityName)
+{
+    QGraphicsItem *entity = entityByName(window.scene, entityName);
+    window.joinEntities(entity, entity, QStringLiteral("1:N"),
+                        QStringLiteral("FK_") + entityName + QStringLiteral("_") + entityName);
+}
+
+// The northwind-shaped diagram: 14 tables, one of 23 columns, composite keys,
+// two foreign keys from Invoices to Customers, and Employees referring to itself.
+void loadNorthwind(MainWindow &window)
+{
+    loadFile(window, QFINDTESTDATA(Northwind));
+    addSelfReference(window, QStringLiteral("Employees"));
+}
+
+// What a user sees of one entity: its box, its name and each attribute's
+// ellipse and name, as outlines on the sheet.
+QVector<QPainterPath> outlinesOf(const QGraphicsItem *entity)
+{
+    QVector<QPainterPath> outlines{entity->mapToScene(entity->shape())};
+    auto addText = [&outlines](const QGraphicsItem *text) {
+        if (text && text->isVisible())
+            outlines.append(text->mapToScene(text->shape()));
+    };
+    addText(entityNameText(entity));
+    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+        outlines.append(attribute->mapToScene(attribute->shape()));
+        addText(attributeNameText(attribute));
+    }
+    return outlines;
+}
+
+QStringList overlapsBetweenEntities(MainWindow &window)
+{
+    QStringList overlaps;
+    const QList<QGraphicsItem *> entities = entitiesOf(window);
+    QVector<QVector<QPainterPath>> outlines;
+    for (const QGraphicsItem *entity : entities)
+        outlines.append(outlinesOf(entity));
+    for (int a = 0; a < entities.size(); ++a) {
+        for (int b = a + 1; b < entities.size(); ++b) {
+            for (const QPainterPath &one : outlines.at(a)) {
+                for (const QPainterPath &other : outlines.at(b)) {
+                    if (one.intersects(other))
+                        overlaps << entityName(entities.at(a)) + " / " + entityName(entities.at(b));
+                }
+            }
+        }
+    }
+    return overlaps;
+}
+
+QStringList overlappingEllipses(MainWindow &window)
+{
+    QVector<QPair<QString, QPainterPath>> ellipses;
+    for (const QGraphicsItem *entity : entitiesOf(window)) {
+        for (const QGraphicsItem *attribute : attributesOf(entity))
+            ellipses.append({entityName(entity) + "." + slotText(attribute, AttributeSlot::Name),
+                             attribute->mapToScene(attribute->shape())});
+    }
+    QStringList overlaps;
+    for (int a = 0; a < ellipses.size(); ++a) {
+        for (int b = a + 1; b < ellipses.size(); ++b) {
+            if (ellipses.at(a).second.intersects(ellipses.at(b).second))
+                overlaps << ellipses.at(a).first + " / " + ellipses.at(b).first;
+        }
+    }
+    return overlaps;
+}
+
+// Each relationship line ends where the position rules put it for the entity
+// as it now stands, each attribute line at its entity's point (30, 0).
+QStringList detachedLines(MainWindow &window)
+{
+    QStringList detached;
+    for (QGraphicsItem *diamond : relationshipsOf(window)) {
+        const QList<QGraphicsItem *> lines = childrenOfKind(diamond, Kind::RelationshipLine);
+        const int ends[] = {RelationshipSlot::FirstEntity, RelationshipSlot::SecondEntity};
+        for (int i = 0; i < 2 && i < lines.size(); ++i) {
+            const QGraphicsItem *entity = entityByNumber(window.scene, slotInt(diamond, ends[i]));
+            auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(lines.at(i));
+            const QRectF rect = entity->sceneBoundingRect();
+            const QPoint expected =
+                connectorLineEnd(rect.x(), rect.y(), diamond->sceneBoundingRect());
+            if (QLineF(line->line().p2(), expected).length() > 1.5)
+                detached << slotText(diamond, RelationshipSlot::Description);
+        }
+    }
+    for (QGraphicsItem *entity : entitiesOf(window)) {
+        for (QGraphicsItem *attribute : attributesOf(entity)) {
+            auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(attributeLine(attribute));
+            const QPointF end = line->mapToScene(line->line().p2());
+            if (QLineF(end, entity->mapToScene(QPointF(30, 0))).length() > 1.5)
+                detached << slotText(attribute, AttributeSlot::Name);
+        }
+    }
+    return detached;
+}
+
+// Every data slot of every item, in walk order; but where a diamond last
+// heard its entity stand, which every move of a diamond renews.
+QStringList allSlots(MainWindow &window)
+{
+    QStringList values;
+    for (const QGraphicsItem *item : sceneWalk(window.scene)) {
+        QStringList ofItem;
+        for (int slot = 0; slot < 20; ++slot) {
+            const bool positionAnswer =
+                isRelationship(item) &&
+                (slot == RelationshipSlot::EntityLeft || slot == RelationshipSlot::EntityTop);
+            ofItem << (positionAnswer ? QString() : item->data(slot).toString());
+        }
+        values << ofItem.join('|');
+    }
+    return values;
+}
+
+// Where every entity, attribute and diamond stands.
+QVector<QPointF> positionsOf(MainWindow &window)
+{
+    QVector<QPointF> positions;
+    for (QGraphicsItem *item : diagramItems(window.scene)) {
+        positions.append(item->pos());
+        for (const QGraphicsItem *attribute : attributesOf(item))
+            positions.append(attribute->pos());
+    }
+    return positions;
+}
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// "/MediaBox [0 0 w h]" of the first page, in points.
+QSizeF pdfPageSize(const QByteArray &pdf)
+{
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    // Compressed streams hold zero bytes: the whole array, not up to the first.
+    const QRegularExpressionMatch match =
+        box.match(QString::fromLatin1(pdf.constData(), pdf.size()));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QSizeF();
+}
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    return pdf.count("/Type /Page\n");
+}
+
+} // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void viewMenuBetweenCodeAndHelp();
+    void fileMenuHasExportAndPrint();
+
+    void arrangeLeavesNothingOverlapping_data();
+    void arrangeLeavesNothingOverlapping();
+    void arrangePutsMainEntitiesAbove();
+    void arrangeIsRepeatable();
+    void attributeRings_data();
+    void attributeRings();
+
+    void zoomCommands_data();
+    void zoomCommands();
+    void zoomToFitShowsEveryItem();
+    void ctrlWheelZoomsAboutPointer();
+    void middleDragPansEmptySheet();
+    void farZoomSkipsTexts();
+    void wholeSheetOfManyTablesShowsBoxes();
+
+    void findEntity_data();
+    void findEntity();
+    void findCompletesFromNames();
+    void findUnknownNameSaysSo();
+
+    void saveNewSheetLoadRestoresPositions();
+    void layoutMatchesByNameAndOrder();
+    void loadBesideOtherItemsKeepsTheRow();
+    void damagedLayoutStillLoads_data();
+    void damagedLayoutStillLoads();
+    void failedSaveWritesNoLayout();
+    void unwritableLayoutKeepsSchema();
+
+    void exportWritesReadablePicture_data();
+    void exportWritesReadablePicture();
+    void exportLeavesOutHandlesAndSelection();
+    void exportRefusesUnknownSuffix();
+    void printPreviewFitsOrTiles();
+
+    // Saves the arranged northwind-shaped sheet for the README when
+    // VELTRIN_ARRANGED_SCREENSHOT names a file.
+    void arrangedScreenshotForReadme();
+
+private:
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir dir;
+};
+
+void TestView::init()
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void TestView::cleanup()
+{
+    UiDriver::closeOtherTopLevels(window.get());
+    window.reset();
+    releaseClosedWidgets();
+}
+
+void TestView::viewMenuBetweenCodeAndHelp()
+{
+    QStringList bar;
+    for (const QAction *action : window->ui->menuBar->actions())
+        bar << action->text();
+    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Вид", "Справка"}));
+    QCOMPARE(entryTexts(window->ui->menu_View),
+             QStringList({"Упорядочить диаграмму", "--", "Увеличить", "Уменьшить", "Весь лист",
+                          "Масштаб 100%", "--", "Найти сущность..."}));
+    QCOMPARE(window->ui->action_Arrange->shortcut(), QKeySequence("Ctrl+L"));
+    QCOMPARE(window->ui->action_ZoomIn->shortcut(), QKeySequence("Ctrl++"));
+    QCOMPARE(window->ui->action_ZoomOut->shortcut(), QKeySequence("Ctrl+-"));
+    QCOMPARE(window->ui->action_Find->shortcut(), QKeySequence("Ctrl+F"));
+}
+
+void TestView::fileMenuHasExportAndPrint()
+{
+    QCOMPARE(entryTexts(window->ui->menu),
+             QStringList({"Новый лист", "--", "Операции с БД", "Сохранить схему", "Загрузить схему",
+                          "Экспорт изображения...", "Печать...", "Выход"}));
+}
+
+void TestView::arrangeLeavesNothingOverlapping_data()
+{
+    QTest::addColumn<bool>("byShortcut");
+    QTest::newRow("menu") << false;
+    QTest::newRow("Ctrl+L") << true;
+}
+
+void TestView::arrangeLeavesNothingOverlapping()
+{
+    QFETCH(bool, byShortcut);
+    loadNorthwind(*window);
+    QCOMPARE(entitiesOf(*window).size(), 14);
+    QCOMPARE(relationshipsOf(*window).size(), 16);
+    QVERIFY(!overlapsBetweenEntities(*window).isEmpty()); // the loaded row is crowded
+    const QStringList slotsBefore = allSlots(*window);
+
+    if (byShortcut)
+        pressShortcut(*window, QKeySequence("Ctrl+L"));
+    else
+        QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+
+    QCOMPARE(overlapsBetweenEntities(*window), QStringList());
+    QCOMPARE(overlappingEllipses(*window), QStringList());
+    QCOMPARE(detachedLines(*window), QStringList());
+    QCOMPARE(allSlots(*window), slotsBefore);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+
+    for (QGraphicsItem *diamond : relationshipsOf(*window)) {
+        const QRectF outline = diamond->sceneBoundingRect();
+        const QGraphicsItem *first =
+            entityByNumber(window->scene, slotInt(diamond, RelationshipSlot::FirstEntity));
+        const QGraphicsItem *second =
+            entityByNumber(window->scene, slotInt(diamond, RelationshipSlot::SecondEntity));
+        const QString name = slotText(diamond, RelationshipSlot::Description);
+        if (first == second) {
+            // Beside its entity: clear of the box and of every attribute, yet close.
+            for (const QPainterPath &own : outlinesOf(first))
+                QVERIFY2(!own.intersects(diamond->mapToScene(diamond->shape())), qPrintable(name));
+            QVERIFY2(QLineF(centreOf(first), outline.center()).length() < 1000, qPrintable(name));
+            continue;
+        }
+        const QRectF box =
+            QRectF(centreOf(first), centreOf(second))
+                .normalized()
+                .adjusted(-outline.width(), -outline.height(), outline.width(), outline.height());
+        QVERIFY2(box.contains(outline), qPrintable(name));
+    }
+    // The two foreign keys between the same pair do not share a place.
+    QList<QPointF> invoiceDiamonds;
+    for (QGraphicsItem *diamond : relationshipsOf(*window)) {
+        if (slotText(diamond, RelationshipSlot::Description).contains("ToCustomers"))
+            invoiceDiamonds << diamond->pos();
+    }
+    QCOMPARE(invoiceDiamonds.size(), 2);
+    QVERIFY(QLineF(invoiceDiamonds.at(0), invoiceDiamonds.at(1)).length() >= 80);
+}
+
+void TestView::arrangePutsMainEntitiesAbove()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    for (QGraphicsItem *diamond : relationshipsOf(*window)) {
+        const QGraphicsItem *main =
+            entityByNumber(window->scene, slotInt(diamond, RelationshipSlot::FirstEntity));
+        const QGraphicsItem *secondary =
+            entityByNumber(window->scene, slotInt(diamond, RelationshipSlot::SecondEntity));
+        if (main != secondary)
+            QVERIFY2(centreOf(main).y() < centreOf(secondary).y(),
+                     qPrintable(slotText(diamond, RelationshipSlot::Description)));
+    }
+}
+
+void TestView::arrangeIsRepeatable()
+{
+    loadNorthwind(*window);
+    MainWindow other;
+    loadNorthwind(other);
+    // The other sheet's items start elsewhere: the layout does not depend on it.
+    for (QGraphicsItem *entity : entitiesOf(other))
+        entity->moveBy(37, -210);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(other, "Вид", "Упорядочить диаграмму"));
+    const QVector<QPointF> arranged = positionsOf(*window);
+    QCOMPARE(positionsOf(other), arranged);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QCOMPARE(positionsOf(*window), arranged);
+}
+
+void TestView::attributeRings_data()
+{
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<int>("fewestRings");
+    QTest::addColumn<int>("mostRings");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("one") << 1 << 1 << 1;
+    QTest::newRow("six") << 6 << 1 << 1;
+    QTest::newRow("twenty-three") << 23 << 2 << 3;
+    QTest::newRow("sixty") << 60 << 3 << 5;
+}
+
+void TestView::attributeRings()
+{
+    QFETCH(int, attributes);
+    QFETCH(int, fewestRings);
+    QFETCH(int, mostRings);
+    QString text = "<suzhnost>Wide</suzhnost>\n";
+    for (int i = 0; i < attributes; ++i)
+        text += QString("<atribut>Column%1//nokey//nvarchar(40)//0</atribut>\n").arg(i);
+    text += "<svyaz></svyaz>";
+    const QString fileName = dir.filePath("wide.ermdb");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    loadFile(*window, fileName);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+
+    QCOMPARE(overlappingEllipses(*window), QStringList());
+    QGraphicsItem *entity = entitiesOf(*window).value(0);
+    const QPainterPath box = entity->mapToScene(entity->shape());
+    // Rings are as wide for tall as the ellipses: seen stretched upright by
+    // that ratio they are circles. Ring radius -> angles of its attributes.
+    QMap<int, QList<qreal>> rings;
+    for (QGraphicsItem *attribute : attributesOf(entity)) {
+        QVERIFY(!box.intersects(attribute->mapToScene(attribute->shape())));
+        const QRectF ellipse = qgraphicsitem_cast<QGraphicsEllipseItem *>(attribute)->rect();
+        const QPointF offset = centreOf(attribute) - centreOf(entity);
+        const QLineF spoke(QPointF(),
+                           QPointF(offset.x(), offset.y() * ellipse.width() / ellipse.height()));
+        rings[qRound(spoke.length())].append(spoke.angle());
+    }
+    QVERIFY2(rings.size() >= fewestRings && rings.size() <= mostRings,
+             qPrintable(QString::number(rings.size())));
+    // Evenly around: neighbours on a ring are equally far apart.
+    for (QList<qreal> angles : rings) {
+        std::sort(angles.begin(), angles.end());
+        angles.append(angles.first() + 360);
+        for (int i = 1; i < angles.size(); ++i)
+            QVERIFY(qAbs(angles.at(i) - angles.at(i - 1) - 360.0 / (angles.size() - 1)) < 0.5);
+    }
+    QCOMPARE(detachedLines(*window), QStringList());
+}
+
+void TestView::zoomCommands_data()
+{
+    QTest::addColumn<bool>("byShortcut");
+    QTest::newRow("menu") << false;
+    QTest::newRow("shortcuts") << true;
+}
+
+void TestView::zoomCommands()
+{
+    QFETCH(bool, byShortcut);
+    ZoomableView *view = viewOf(*window);
+    QCOMPARE(view->zoom(), 1.0);
+    if (byShortcut)
+        pressShortcut(*window, QKeySequence("Ctrl++"));
+    else
+        QVERIFY(chooseEntry(*window, "Вид", "Увеличить"));
+    const qreal zoomedIn = view->zoom();
+    QVERIFY(zoomedIn > 1.1);
+    if (byShortcut) {
+        pressShortcut(*window, QKeySequence("Ctrl+-"));
+        pressShortcut(*window, QKeySequence("Ctrl+-"));
+    } else {
+        QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+        QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    }
+    QVERIFY(view->zoom() < 0.9);
+    QCOMPARE(view->zoom() * zoomedIn, 1.0);
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
+    QCOMPARE(view->zoom(), 1.0);
+}
+
+void TestView::zoomToFitShowsEveryItem()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    ZoomableView *view = viewOf(*window);
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(window->scene->itemsBoundingRect()));
+    // Not more than needed: the diagram fills the view in one direction.
+    const QRectF items = window->scene->itemsBoundingRect();
+    QVERIFY(items.width() > shown.width() * 0.8 || items.height() > shown.height() * 0.8);
+    QVERIFY(view->zoom() < 1);
+}
+
+void TestView::ctrlWheelZoomsAboutPointer()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    const QPoint pointer(200, 150);
+    const QPointF under = view->mapToScene(pointer);
+    QWheelEvent wheel(pointer, view->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(view->zoom() > 1.1);
+    QVERIFY(QLineF(view->mapFromScene(under), pointer).length() <= 2);
+
+    // Without Ctrl the wheel scrolls as before.
+    const qreal zoom = view->zoom();
+    QWheelEvent plain(pointer, view->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const int scrolled = view->verticalScrollBar()->value();
+    QApplication::sendEvent(view->viewport(), &plain);
+    QCOMPARE(view->zoom(), zoom);
+    QVERIFY(view->verticalScrollBar()->value() > scrolled);
+}
+
+void TestView::middleDragPansEmptySheet()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    view->centerOn(window->scene->itemsBoundingRect().center());
+    QPoint start(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    for (int x = 10; x < view->viewport()->width() && view->itemAt(start); x += 10)
+        start = QPoint(x, 30);
+    QVERIFY(!view->itemAt(start));
+    const QVector<QPointF> positions = positionsOf(*window);
+    const QPointF before = view->mapToScene(start);
+    QWidget *viewport = view->viewport();
+    const QPoint end = start + QPoint(-60, -40);
+    QTest::mousePress(viewport, Qt::MiddleButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::MiddleButton, Qt::NoModifier, end);
+    // The sheet point that was under the pointer went with it.
+    QVERIFY(QLineF(view->mapFromScene(before), end).length() <= 2);
+    QCOMPARE(positionsOf(*window), positions);
+}
+
+// Far out, a picture of the sheet is the same whether the texts are there or
+// not; at 100% they show.
+void TestView::farZoomSkipsTexts()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QRectF area = window->scene->itemsBoundingRect();
+    auto picture = [this, &area](qreal scale) {
+        QImage image((area.size() * scale).toSize() + QSize(2, 2), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        painter.translate(-area.topLeft());
+        window->scene->render(&painter, area, area);
+        return image;
+    };
+    QList<QGraphicsItem *> texts;
+    for (QGraphicsItem *item : sceneWalk(window->scene)) {
+        const QString kind = kindOf(item);
+        if (kind == Kind::EntityText || kind == Kind::AttributeText || kind == Kind::DegreeText)
+            texts << item;
+    }
+    const QImage farWithTexts = picture(0.1);
+    const QImage nearWithTexts = picture(1);
+    for (QGraphicsItem *text : texts)
+        text->setVisible(false);
+    QCOMPARE(picture(0.1), farWithTexts);
+    QVERIFY(picture(1) != nearWithTexts);
+}
+
+// So far out that attributes would be dots, the view draws the entity boxes
+// and the relationships alone: hiding every attribute changes nothing there,
+// while near the attributes show.
+void TestView::wholeSheetOfManyTablesShowsBoxes()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    auto shot = [view] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab().toImage();
+    };
+    auto darkPixels = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        }
+        return dark;
+    };
+    const QPointF middle = window->scene->itemsBoundingRect().center();
+    auto farShot = [&] {
+        view->setTransform(QTransform::fromScale(0.03, 0.03));
+        view->centerOn(middle);
+        return shot();
+    };
+    const QImage far = farShot();
+    view->resetZoom();
+    view->centerOn(centreOf(entityByName(window->scene, "Orders")));
+    const QImage near = shot();
+
+    QList<QGraphicsItem *> attributes;
+    for (QGraphicsItem *entity : entitiesOf(*window))
+        attributes += attributesOf(entity);
+    for (QGraphicsItem *attribute : attributes)
+        attribute->setVisible(false);
+    QVERIFY(shot() != near);
+    const QImage farWithoutAttributes = farShot();
+    QVERIFY(darkPixels(far) > 14 * 4); // every table's box shows
+    QCOMPARE(farWithoutAttributes, far);
+}
+
+void TestView::findEntity_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("exact") << "Orders"
+                           << "Orders";
+    QTest::newRow("other case") << "region"
+                                << "Region";
+    QTest::newRow("inside the name") << "DETAIL"
+                                     << "Order Details";
+    QTest::newRow("exact before longer") << "customers"
+                                         << "Customers";
+}
+
+void TestView::findEntity()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    pressShortcut(*window, QKeySequence("Ctrl+F"));
+    QDialog *dialog = window->findDialog;
+    QVERIFY(dialog && dialog->isVisible());
+    auto *nameEdit = dialog->findChild<QLineEdit *>("nameEdit");
+    QTest::keyClicks(nameEdit, typed);
+    if (nameEdit->completer()->popup()->isVisible())
+        nameEdit->completer()->popup()->hide();
+    nameEdit->setText(typed); // the popup may have completed the text already
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+
+    QGraphicsItem *current = window->currentItem;
+    QVERIFY(isEntity(current));
+    QCOMPARE(entityName(current), found);
+    QVERIFY(current->isSelected());
+    // Centred, as far as the sheet lets the view scroll.
+    ZoomableView *view = viewOf(*window);
+    const QPoint shownAt = view->mapFromScene(centreOf(current));
+    const QPoint middle = view->viewport()->rect().center();
+    auto atLimit = [](const QScrollBar *bar) {
+        return bar->value() == bar->minimum() || bar->value() == bar->maximum();
+    };
+    QVERIFY(view->viewport()->rect().contains(
+        view->mapFromScene(current->sceneBoundingRect()).boundingRect()));
+    QVERIFY(qAbs(shownAt.x() - middle.x()) <= 2 || atLimit(view->horizontalScrollBar()));
+    QVERIFY(qAbs(shownAt.y() - middle.y()) <= 2 || atLimit(view->verticalScrollBar()));
+}
+
+void TestView::findCompletesFromNames()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Найти сущность..."));
+    QDialog *dialog = window->findDialog;
+    QVERIFY(dialog);
+    QCompleter *completer = dialog->findChild<QLineEdit *>("nameEdit")->completer();
+    QVERIFY(completer);
+    completer->setCompletionPrefix("ORD");
+    QStringList offered;
+    for (int row = 0; row < completer->completionCount(); ++row) {
+        completer->setCurrentRow(row);
+        offered << completer->currentCompletion();
+    }
+    offered.sort();
+    QCOMPARE(offered, QStringList({"Order Details", "Orders"}));
+}
+
+void TestView::findUnknownNameSaysSo()
+{
+    loadNorthwind(*window);
+    QGraphicsItem *before = window->currentItem;
+    QVERIFY(!window->findEntity("Warehouses"));
+    QCOMPARE(window->currentItem.get(), before);
+    QVERIFY(window->statusBar()->currentMessage().contains("Warehouses"));
+}
+
+void TestView::saveNewSheetLoadRestoresPositions()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    // The user moves an entity and one of its attributes by hand.
+    QGraphicsItem *orders = entityByName(window->scene, "Orders");
+    UiDriver::drag(viewOf(*window), UiDriver::freePointOf(orders),
+                   UiDriver::freePointOf(orders) + QPointF(33, 17));
+    QGraphicsItem *freight = attributesOf(orders).value(7);
+    UiDriver::drag(viewOf(*window), UiDriver::freePointOf(freight),
+                   UiDriver::freePointOf(freight) + QPointF(-21, 40));
+    const QVector<QPointF> positions = positionsOf(*window);
+    const QByteArray schema = schemaBytes(*window->scene);
+
+    const QString fileName = dir.filePath("northwind.ermdb");
+    saveFile(*window, fileName);
+    QCOMPARE(fileBytes(fileName), schema);
+    QVERIFY(QFile::exists(fileName + ".layout"));
+
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    QVERIFY(window->scene->items().isEmpty());
+    loadFile(*window, fileName);
+    QCOMPARE(positionsOf(*window), positions);
+    QCOMPARE(detachedLines(*window), QStringList());
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+// Entities without a record keep the place the load gives them; the rest,
+// matched by name and order, take theirs.
+void TestView::layoutMatchesByNameAndOrder()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QString fileName = dir.filePath("edited.ermdb");
+    saveFile(*window, fileName);
+    const QPointF productsAt = entityByName(window->scene, "Products")->pos();
+
+    // The schema file gets a new first table, and Region is gone.
+    QString text = QString::fromUtf8(fileBytes(fileName));
+    text.prepend(
+        "<suzhnost>Warehouses</suzhnost>\n<atribut>WarehouseID//keyInt//int//0</atribut>\n");
+    text.replace(QRegularExpression("<suzhnost>Region</suzhnost>\n(<atribut>[^\n]*\n)*"), "");
+    text.replace("Region-Territories-1:N-FK_Territories_Region;", "");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    loadFile(*window, fileName);
+    QCOMPARE(entitiesOf(*window).size(), 14);
+    QCOMPARE(entityByName(window->scene, "Warehouses")->pos(), QPointF(0, 100));
+    QCOMPARE(entityByName(window->scene, "Products")->pos(), productsAt);
+    QCOMPARE(detachedLines(*window), QStringList());
+}
+
+// Recorded places would put the diagram over what the sheet already holds.
+void TestView::loadBesideOtherItemsKeepsTheRow()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QString fileName = dir.filePath("beside.ermdb");
+    saveFile(*window, fileName);
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    QVERIFY(chooseEntry(*window, "Сущность", "Добавить сущность"));
+    loadFile(*window, fileName);
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    QCOMPARE(entities.size(), 15);
+    for (int i = 0; i < entities.size(); ++i)
+        QCOMPARE(entities.at(i)->pos(), QPointF(i * 300, 100));
+}
+
+void TestView::damagedLayoutStillLoads_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::newRow("not a layout") << QByteArray("\x89PNG\r\n\x1a\n garbage");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("number is text")
+        << QByteArray("veltrin-layout 1\nentity\tCategories\tleft\t100\t0\n");
+    QTest::newRow("attributes missing")
+        << QByteArray("veltrin-layout 1\nentity\tCategories\t0\t100\t4\nattribute\t1\t2\n");
+    QTest::newRow("infinite") << QByteArray("veltrin-layout 1\nentity\tRegion\tinf\t100\t0\n");
+    QTest::newRow("unknown record") << QByteArray("veltrin-layout 1\nview\t2\n");
+}
+
+void TestView::damagedLayoutStillLoads()
+{
+    QFETCH(QByteArray, layout);
+    const QString fileName = dir.filePath("damaged.ermdb");
+    QFile::remove(fileName);
+    QVERIFY(QFile::copy(QFINDTESTDATA(Northwind), fileName));
+    QFile layoutFile(fileName + ".layout");
+    QVERIFY(layoutFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    layoutFile.write(layout);
+    layoutFile.close();
+
+    QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
+    loadFile(*window, fileName);
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    QCOMPARE(entities.size(), 14);
+    for (int i = 0; i < entities.size(); ++i)
+        QCOMPARE(entities.at(i)->pos(), QPointF(i * 300, 100));
+    QVERIFY(window->statusBar()->currentMessage().contains("расположения"));
+    QVERIFY(!window->msgBox->isVisible());
+}
+
+void TestView::failedSaveWritesNoLayout()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    const QString fileName = dir.filePath("missing-folder/northwind.ermdb");
+    saveFile(*window, fileName);
+    QVERIFY(window->msgBox->isVisible());
+    QVERIFY(!QFile::exists(fileName + ".layout"));
+}
+
+// The schema is saved all the same; the status bar says the positions were not.
+void TestView::unwritableLayoutKeepsSchema()
+{
+    loadFile(*window, QFINDTESTDATA(Northwind));
+    const QString fileName = dir.filePath("blocked.ermdb");
+    QVERIFY(QDir(dir.path()).mkpath("blocked.ermdb.layout")); // a folder in its place
+    saveFile(*window, fileName);
+    QCOMPARE(fileBytes(fileName), schemaBytes(*window->scene));
+    QVERIFY(!window->msgBox->isVisible());
+    QVERIFY(window->statusBar()->currentMessage().contains("расположение"));
+}
+
+void TestView::exportWritesReadablePicture_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("arranged");
+    QTest::newRow("png, loaded row") << "png" << false;
+    QTest::newRow("png, arranged") << "png" << true;
+    QTest::newRow("svg, loaded row") << "svg" << false;
+    QTest::newRow("svg, arranged") << "svg" << true;
+    QTest::newRow("pdf, loaded row") << "pdf" << false;
+    QTest::newRow("pdf, arranged") << "pdf" << true;
+}
+
+void TestView::exportWritesReadablePicture()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, arranged);
+    loadNorthwind(*window);
+    if (arranged)
+        QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QRectF items = window->scene->itemsBoundingRect();
+    // The picture shows the diagram with a narrow margin.
+    const QRectF area = diagramArea(*window->scene);
+    QVERIFY(area.contains(items));
+    QVERIFY(area.width() < items.width() + 100 && area.height() < items.height() + 100);
+    const QString fileName = dir.filePath("picture." + suffix);
+    QFile::remove(fileName);
+    window->exportImageFileName = [fileName] { return fileName; };
+    QVERIFY(chooseEntry(*window, "Файл", "Экспорт изображения..."));
+    QVERIFY(!window->msgBox->isVisible());
+    auto followsDiagram = [&area](const QSizeF &size, qreal unitsPerPixel) {
+        return qAbs(size.width() * unitsPerPixel - area.width()) <= 2 &&
+               qAbs(size.height() * unitsPerPixel - area.height()) <= 2;
+    };
+
+    if (suffix == "png") {
+        QImageReader reader(fileName);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        QVERIFY(!image.isNull());
+        // Twice the screen size, unless that would not fit in memory; never
+        // smaller than the screen for a diagram of this size.
+        QCOMPARE(image.size(), pngPictureSize(area));
+        QVERIFY(image.width() >= area.width());
+        QVERIFY(followsDiagram(image.size(), area.width() / image.width()));
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::white));
+    } else if (suffix == "svg") {
+        QSvgRenderer svg(fileName);
+        QVERIFY(svg.isValid());
+        QVERIFY(followsDiagram(svg.viewBoxF().size(), 1));
+        const QSizeF shown = svg.defaultSize();
+        QVERIFY(qAbs(shown.width() / shown.height() - area.width() / area.height()) < 0.01);
+    } else {
+        const QByteArray pdf = fileBytes(fileName);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QCOMPARE(pdfPageCount(pdf), 1);
+        QVERIFY(followsDiagram(pdfPageSize(pdf), 96.0 / 72));
+        QVERIFY(pdf.contains("/Font")); // names are there as text
+    }
+}
+
+// Hover handles and selection marks belong to the screen, not to the picture.
+void TestView::exportLeavesOutHandlesAndSelection()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    auto exported = [this](const QString &name) {
+        const QString fileName = dir.filePath(name);
+        window->exportImageFileName = [fileName] { return fileName; };
+        window->ui->action_ExportImage->trigger();
+        return QImage(fileName);
+    };
+    const QImage plain = exported("plain.png");
+    QGraphicsItem *orders = entityByName(window->scene, "Orders");
+    UiDriver::hover(viewOf(*window), UiDriver::freePointOf(orders));
+    orders->setSelected(true);
+    const QList<QGraphicsItem *> handles = childrenOfKind(orders, Kind::AddAttributeHandle);
+    QVERIFY(!handles.isEmpty() && handles.first()->isVisible());
+    QCOMPARE(exported("hovered.png"), plain);
+    QVERIFY(handles.first()->isVisible());
+    QVERIFY(orders->isSelected());
+}
+
+void TestView::exportRefusesUnknownSuffix()
+{
+    loadNorthwind(*window);
+    const QString fileName = dir.filePath("picture.bmpx");
+    window->exportImageFileName = [fileName] { return fileName; };
+    QVERIFY(chooseEntry(*window, "Файл", "Экспорт изображения..."));
+    QVERIFY(window->msgBox->isVisible());
+    QVERIFY(window->msgBox->text().contains(".png"));
+    QVERIFY(!QFile::exists(fileName));
+}
+
+void TestView::printPreviewFitsOrTiles()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Файл", "Печать..."));
+    QPrintPreviewDialog *preview = window->printPreview;
+    QVERIFY(preview && preview->isVisible());
+    auto *pages = preview->findChild<QPrintPreviewWidget *>();
+    QVERIFY(pages);
+    QCOMPARE(pages->pageCount(), 1);
+
+    auto *tiled = preview->findChild<QAction *>("tiledPrint");
+    QVERIFY(tiled);
+    tiled->trigger();
+    const QSize tiles = printTiles(diagramArea(*window->scene), *preview->printer());
+    QVERIFY(tiles.width() * tiles.height() > 1);
+    QCOMPARE(pages->pageCount(), tiles.width() * tiles.height());
+
+    const QString fileName = dir.filePath("printed.pdf");
+    preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+    preview->printer()->setOutputFileName(fileName);
+    pages->print();
+    const QByteArray pdf = fileBytes(fileName);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QCOMPARE(pdfPageCount(pdf), tiles.width() * tiles.height());
+}
+
+void TestView::arrangedScreenshotForReadme()
+{
+    const QString path = qEnvironmentVariable("VELTRIN_ARRANGED_SCREENSHOT");
+    if (path.isEmpty())
+        QSKIP("set VELTRIN_ARRANGED_SCREENSHOT to a file name to save the picture");
+    window->resize(1600, 1000);
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QCoreApplication::processEvents();
+    // Two steps out from 100%: the names still read, and Orders shows with
+    // the tables around it.
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(chooseEntry(*window, "Вид", "Уменьшить"));
+    QVERIFY(window->findEntity("Orders"));
+    window->scene->clearSelection();
+    QCoreApplication::processEvents();
+    QVERIFY(window->grab().save(path));
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
