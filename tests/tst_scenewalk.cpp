@@ -11,6 +11,7 @@
 #include "uidriver.h"
 
 #include <QGraphicsTextItem>
+#include <QProcess>
 #include <QSet>
 #include <QtTest>
 
@@ -113,6 +114,8 @@ private slots:
     void lookupsAnswerAsAWalk_data();
     void lookupsAnswerAsAWalk();
     void deletedItemsAreNeverFound();
+    void brokenPromiseStopsTheProgram();
+    void renumberedOnTheSheet();
     void cleanup() { UiDriver::closeOtherTopLevels(nullptr); }
 };
 
@@ -210,6 +213,41 @@ void TestSceneWalk::deletedItemsAreNeverFound()
     window.ui->action_6->trigger();
     QCOMPARE(entityByName(window.scene, QStringLiteral("Сущность1")), nullptr);
     QCOMPARE(entitiesWithNumber(window.scene, 1), QList<QGraphicsItem *>());
+}
+
+// Builds with assertions check the index against a walk, so that a change that
+// breaks what the index relies on stops whichever test first runs into it.
+void TestSceneWalk::brokenPromiseStopsTheProgram()
+{
+#ifdef NDEBUG
+    QSKIP("only builds with assertions check the index");
+#endif
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELTRIN_BREAK_INDEX"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("renumberedOnTheSheet")});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(output.contains("Diagram index: entities numbered 99"), output.constData());
+}
+
+// Entity numbers never change on the sheet; this one does, in a child process.
+void TestSceneWalk::renumberedOnTheSheet()
+{
+    if (!qEnvironmentVariableIsSet("VELTRIN_BREAK_INDEX"))
+        QSKIP("run by brokenPromiseStopsTheProgram");
+    Sheet sheet;
+    setSlot(sheet.entities[2], EntitySlot::Number, 99);
+    // Entities taken off the sheet and put back are changes enough for a check.
+    for (int round = 0; round < 1000; ++round) {
+        sheet.window.scene->removeItem(sheet.entities[0]);
+        sheet.window.scene->addItem(sheet.entities[0]);
+        entityByNumber(sheet.window.scene, 99);
+    }
+    QFAIL("the index answered without noticing the renumbered entity");
 }
 
 QTEST_MAIN(TestSceneWalk)

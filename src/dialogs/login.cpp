@@ -1,35 +1,11 @@
 #include "dialogs/login.h"
 
 #include "db/connectionstring.h"
+#include "db/odbcclient.h"
 #include "ui_login.h"
 
 #include <QMessageBox>
 #include <QSqlError>
-
-#include <clocale>
-#include <langinfo.h>
-
-namespace {
-// SQL Server's own driver gives up on a login after 15 seconds; FreeTDS, the
-// "SQL Server" driver here, waits for a silent server for ever unless told.
-const QString LoginTimeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
-
-// After a login that timed out, FreeTDS tries again with the Sybase protocol and
-// then hangs while closing; SQL Server speaks TDS 7 only.
-void keepToSqlServerProtocol()
-{
-    if (!qEnvironmentVariableIsSet("TDSVER"))
-        qputenv("TDSVER", "7.4");
-}
-
-// FreeTDS converts text between the server and the program through the character
-// set of the process locale; in a C locale every Cyrillic letter would become "?".
-void useUtf8CharacterSet()
-{
-    if (QByteArray(nl_langinfo(CODESET)) != "UTF-8")
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-} // namespace
 
 login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
 {
@@ -71,14 +47,7 @@ void login::connectDB(QString dbName)
     }
     if (isConnected(db))
         registerAgain();
-    db.setDatabaseName(
-        sqlServerConnectionString(serverWithDefaultPort(ui->lineEdit->text()), dbName));
-    db.setUserName(odbcCredentialValue(user));
-    db.setPassword(odbcCredentialValue(password));
-    db.setConnectOptions(LoginTimeout);
-    keepToSqlServerProtocol();
-    useUtf8CharacterSet();
-    if (db.open()) {
+    if (openSqlServer(db, {ui->lineEdit->text(), dbName, user, password})) {
         openedDatabase = dbName;
         statusBox->setText(QStringLiteral("Подключение успешно "));
         emit sendConnect();

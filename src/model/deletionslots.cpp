@@ -46,8 +46,9 @@ bool holdsText(const QGraphicsItem *root, const textinell *text)
     return false;
 }
 
-// Items held through QPointer or ItemRef clear themselves; the name text of
-// the attribute built last is a plain pointer.
+// Items held through QPointer or ItemRef clear themselves once deleted; the name
+// text of the attribute built last is such a QPointer. It is let go before the
+// deletion as well, so that it never points into a subtree being torn down.
 void destroyItem(MainWindow &window, QGraphicsItem *doomed)
 {
     if (window.newAtrText && holdsText(doomed, window.newAtrText))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/diagramindex.h"
+
 #include <QGraphicsItem>
 #include <QHash>
 #include <QList>
@@ -15,11 +17,8 @@ class QGraphicsScene;
 // several equal names wins) rely on this walk.
 QList<QGraphicsItem *> sceneWalk(const QGraphicsScene *scene);
 // Items of one kind in walk order; entities and relationships come from the
-// diagram index (below), without sorting every item of the scene.
+// diagram index (diagramItems), without sorting every item of the scene.
 QList<QGraphicsItem *> itemsOfKind(const QGraphicsScene *scene, const QString &kind);
-// The entities and relationship diamonds, in walk order: what a walk gives when
-// it keeps only them. A pass that needs nothing else takes this walk.
-QList<QGraphicsItem *> diagramItems(const QGraphicsScene *scene);
 
 // Lookups. Where several items match, the topmost (visited last) wins.
 QGraphicsItem *entityByNumber(const QGraphicsScene *scene, int number);
@@ -40,23 +39,6 @@ QSet<QString> listedRelationshipNumbers(const QGraphicsItem *entity, bool includ
 // one walk; each list in walk order, so its last entry is the one visited last.
 QHash<QString, QList<QGraphicsItem *>> entitiesByName(const QGraphicsScene *scene);
 
-// Every entity that carries the number, in walk order.
-QList<QGraphicsItem *> entitiesWithNumber(const QGraphicsScene *scene, int number);
-
-// diagramItems, entityByNumber, entityByName, linesOfEntity,
-// relationshipsOfEntity and entitiesWithNumber answer from the diagram index
-// without a walk, with the results and the order a walk gives.
-//
-// The diagram index of a scene: its entities and relationship diamonds in walk
-// order, with their numbers, names and lines, kept up to date as items come and
-// go, so that moving or deleting one item never walks the whole scene. Entities
-// and diamonds report themselves from their itemChange and their destructors.
-// It relies on what the whole program keeps: every z-value is 0 and top-level
-// items are never restacked (their walk order is the order in which they
-// entered the scene, diamonds, which stack behind their parent, below entities),
-// entity and relationship numbers and line ids are written before an item
-// enters the scene and never change, and relationship lines are children of
-// their diamond.
-void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
-// From the destructors, which the scene does not tell.
-void diagramItemLeaving(QGraphicsItem *item);
+// entityByNumber, entityByName, linesOfEntity and relationshipsOfEntity answer
+// from the diagram index (model/diagramindex.h) without a walk, with the results
+// and the order a walk gives.
