@@ -140,6 +140,9 @@ public slots:
                       QString description);
     void addNewSvyaz(QString degree, QString description);
     void recPosSuzhSvyaz(int nom);
+    // The position question of one diamond, answered to it alone; with no
+    // diamond, to every relationship.
+    void answerPosition(svyaz *asking, int nom);
     void delS();
     void delSvyaz(QGraphicsItem *relationship);
 

@@ -36,6 +36,8 @@ lineS *connectorLine(QGraphicsItem *entity, int lineId, const QString &relations
 
 void connectPositionProtocol(MainWindow *window, svyaz *diamond)
 {
-    QObject::connect(diamond, &svyaz::sendPosSuzhSvyaz, window, &MainWindow::recPosSuzhSvyaz);
+    // The connection carries the asking diamond, so only it is answered.
+    QObject::connect(diamond, &svyaz::sendPosSuzhSvyaz, window,
+                     [window, diamond](int nom) { window->answerPosition(diamond, nom); });
     QObject::connect(window, &MainWindow::sendPosXSuzhSvyaz, diamond, &svyaz::recPosXSuzhSvyaz);
 }

@@ -127,16 +127,21 @@ svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *second
     return diamond;
 }
 
-// Only the asking relationship is answered; a request from elsewhere reaches
-// them all. No answer when no entity carries the number.
+// A request that names no relationship reaches them all. No answer when no
+// entity carries the number.
 void MainWindow::recPosSuzhSvyaz(int nom)
+{
+    answerPosition(nullptr, nom);
+}
+
+void MainWindow::answerPosition(svyaz *asking, int nom)
 {
     svyazSelected = true;
     const QGraphicsItem *entity = entityByNumber(scene, nom);
     if (!entity)
         return;
     const QRectF rect = entity->sceneBoundingRect();
-    if (auto *asking = qobject_cast<svyaz *>(sender()))
+    if (asking)
         asking->recPosXSuzhSvyaz(whole(rect.x()), whole(rect.y()));
     else
         emit sendPosXSuzhSvyaz(whole(rect.x()), whole(rect.y()));

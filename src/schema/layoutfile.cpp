@@ -3,11 +3,11 @@
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "schema/schemawriter.h"
 
 #include <QFile>
 #include <QHash>
 #include <QPointF>
-#include <QSaveFile>
 #include <QUrl>
 #include <QVector>
 
@@ -250,15 +250,7 @@ QByteArray layoutBytes(const QGraphicsScene &scene)
 
 bool writeLayoutFile(const QGraphicsScene &scene, const QString &fileName)
 {
-    const QByteArray bytes = layoutBytes(scene);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(fileName, layoutBytes(scene));
 }
 
 LayoutOutcome applyLayout(const QByteArray &bytes, const QList<QGraphicsItem *> &loaded)

@@ -69,7 +69,11 @@ QByteArray schemaBytes(const QGraphicsScene &scene)
 
 bool writeSchemaFile(const QGraphicsScene &scene, const QString &fileName)
 {
-    const QByteArray bytes = schemaBytes(scene);
+    return writeFileAtomically(fileName, schemaBytes(scene));
+}
+
+bool writeFileAtomically(const QString &fileName, const QByteArray &bytes)
+{
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;

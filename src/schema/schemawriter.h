@@ -14,4 +14,5 @@ QByteArray schemaBytes(const QGraphicsScene &scene);
 
 // Replaces the file only once every byte is written, so a failed save leaves
 // the previous file as it was. Returns false when the file could not be written.
+bool writeFileAtomically(const QString &fileName, const QByteArray &bytes);
 bool writeSchemaFile(const QGraphicsScene &scene, const QString &fileName);
