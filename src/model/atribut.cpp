@@ -119,7 +119,7 @@ void atribut::pointLineAtEntity(const QPointF &attributePos)
 {
     lineEndX = whole(30 - attributePos.x());
     lineEndY = whole(-attributePos.y());
-    if (auto *line = dynamic_cast<QGraphicsLineItem *>(attributeLine(this)))
+    if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(attributeLine(this)))
         line->setLine(30, 15, lineEndX, lineEndY);
 }
 

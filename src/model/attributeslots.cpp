@@ -128,13 +128,13 @@ QString attributeNameHtml(const QString &name)
 
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name)
 {
-    if (auto *text = dynamic_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
+    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
         text->setHtml(attributeNameHtml(name));
 }
 
 void underlineAttributeName(QGraphicsItem *attribute)
 {
-    if (auto *text = dynamic_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
+    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
         text->setHtml(QStringLiteral("<center><u>") + text->toPlainText().toHtmlEscaped() +
                       QStringLiteral("</u></center>"));
 }

@@ -54,7 +54,7 @@ void suzhnost::followWithLines()
         return;
     const QRectF entityRect = sceneBoundingRect();
     for (QGraphicsItem *item : linesOfEntity(scene(), this)) {
-        auto *line = dynamic_cast<QGraphicsLineItem *>(item);
+        auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
         if (!line || !line->parentItem())
             continue;
         const QPoint end = connectorLineEnd(entityRect.x(), entityRect.y(),
@@ -96,6 +96,6 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void suzhnost::recNameSuzh(QString name)
 {
-    if (auto *text = dynamic_cast<QGraphicsTextItem *>(entityNameText(this)))
+    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(entityNameText(this)))
         text->setHtml(renamedEntityNameHtml(name));
 }
