@@ -723,7 +723,20 @@ class Table(SchemaObject):
         return n
 
 
-class Constraint(SchemaObject):
+class KindedObject(SchemaObject):
+    """A constraint or module: its kind gives its sys.objects type; a table may own it."""
+    KINDS = {}
+
+    @property
+    def TYPE(self):
+        return self.KINDS[self.kind]
+
+    @property
+    def parent_id(self):
+        return self.table.object_id if self.table else 0
+
+
+class Constraint(KindedObject):
     KINDS = {"PK": ("PK", "PRIMARY_KEY_CONSTRAINT"), "UQ": ("UQ", "UNIQUE_CONSTRAINT"),
              "F": ("F ", "FOREIGN_KEY_CONSTRAINT"), "C": ("C ", "CHECK_CONSTRAINT"),
              "D": ("D ", "DEFAULT_CONSTRAINT")}
@@ -750,16 +763,8 @@ class Constraint(SchemaObject):
         self.disabled = False
         self.not_trusted = False
 
-    @property
-    def TYPE(self):
-        return self.KINDS[self.kind]
 
-    @property
-    def parent_id(self):
-        return self.table.object_id if self.table else 0
-
-
-class Module(SchemaObject):
+class Module(KindedObject):
     """A view, procedure, function or trigger: kept with its text, never run."""
     KINDS = {"VIEW": ("V ", "VIEW"), "PROCEDURE": ("P ", "SQL_STORED_PROCEDURE"),
              "FN": ("FN", "SQL_SCALAR_FUNCTION"),
@@ -771,14 +776,6 @@ class Module(SchemaObject):
         self.kind = kind
         self.definition = definition
         self.table = None               # of a trigger
-
-    @property
-    def TYPE(self):
-        return self.KINDS[self.kind]
-
-    @property
-    def parent_id(self):
-        return self.table.object_id if self.table else 0
 
     @property
     def word(self):
