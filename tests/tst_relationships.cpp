@@ -1,11 +1,14 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "diagramfixture.h"
 #include "dialogs/setsvyaz.h"
+#include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "model/svyaz.h"
+#include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -23,7 +26,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace Fixture;
+using DrawDriver::addEntity;
+using DrawDriver::addKey;
+using DrawDriver::addKeyedEntity;
+using QuickSetup::relate;
 
 namespace {
 QList<QGraphicsItem *> linesOf(const QGraphicsItem *diamond)
@@ -75,7 +81,7 @@ QString htmlBody(const QGraphicsItem *item)
 
 setSvyaz *openRelationshipDialog(MainWindow &window, QGraphicsItem *entity)
 {
-    if (!pressHandle(window, entity, Kind::RelationshipHandle))
+    if (!DrawDriver::pressHandleOf(window, entity, Kind::RelationshipHandle))
         return nullptr;
     return UiDriver::newestTopLevel<setSvyaz>();
 }
@@ -192,9 +198,7 @@ private slots:
 
 void TestRelationships::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UiDriver::closeAllWindows();
 }
 
 void TestRelationships::firstRelationshipThroughDialog()
@@ -565,7 +569,7 @@ void TestRelationships::addSvyazRefusals()
             addKey(window, entities.last(), QStringLiteral("id"), key);
     }
 
-    QVERIFY(pressHandle(window, entities.first(), Kind::RelationshipHandle));
+    QVERIFY(DrawDriver::pressHandleOf(window, entities.first(), Kind::RelationshipHandle));
     QCOMPARE(window.msgBox->text(), message);
     QVERIFY(window.msgBox->isVisible());
     QVERIFY(!UiDriver::newestTopLevel<setSvyaz>());

@@ -126,6 +126,18 @@ void closeOtherTopLevels(QWidget *keep)
     }
 }
 
+void releaseClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeAllWindows()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+    releaseClosedWindows();
+}
+
 void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft)
 {
     QTimer::singleShot(0, [=] {

@@ -5,6 +5,8 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <memory>
+
 class QGraphicsItem;
 class QGraphicsView;
 
@@ -55,6 +57,28 @@ void answerNextQuestion(QMessageBox::StandardButton button, QString *text = null
 
 // Closes and releases every visible top-level window but `keep`.
 void closeOtherTopLevels(QWidget *keep);
+
+// Windows that delete themselves on close go once deferred deletions run.
+void releaseClosedWindows();
+
+// What a test leaves open goes before the next one starts: every top-level
+// window, shown or hidden, is closed and released.
+void closeAllWindows();
+
+// The test's window goes, after the windows opened from it and before those
+// they leave behind are released.
+template <class Window> void closeTestWindow(std::unique_ptr<Window> &window)
+{
+    closeOtherTopLevels(window.get());
+    window.reset();
+    releaseClosedWindows();
+}
+
+// The child widget of a dialog or form by its object name in the .ui file.
+template <class T> T *field(QWidget *dialog, const char *objectName)
+{
+    return dialog->findChild<T *>(QLatin1String(objectName));
+}
 
 // What the user met in the progress dialog of a long piece of work.
 struct ProgressSeen
