@@ -17,12 +17,13 @@
 #include "dialogs/login.h"
 #include "dialogs/setsvyaz.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/textinell.h"
-#include "standin.h"
+#include "standinsession.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -624,7 +625,7 @@ void Session::pressHandle()
     note(QStringLiteral("press handle %1 of %2")
              .arg(kindOf(handle), describe(handle->parentItem())));
     expectQuestionIfDeleting(UiDriver::centreOf(handle));
-    UiDriver::click(view(), UiDriver::centreOf(handle));
+    DrawDriver::pressHandle(m_window, handle);
 }
 
 void Session::contextMenu()
@@ -964,7 +965,8 @@ private slots:
     void deletedEntityClosesAttributeDialog();
 
 private:
-    MainWindow *window = nullptr;
+    StandInSession standIn;
+    QPointer<MainWindow> window;
 };
 
 void TestRandomSession::initTestCase()
@@ -976,10 +978,7 @@ void TestRandomSession::initTestCase()
 
 void TestRandomSession::cleanup()
 {
-    DbDriver::closeWindow(window);
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    standIn.end();
 }
 
 void TestRandomSession::sessions_data()
@@ -1016,18 +1015,15 @@ void TestRandomSession::sessions()
     const QString fileDir = keep.isEmpty() ? temporary.path() : QString::fromLocal8Bit(keep);
     QVERIFY(QDir().mkpath(fileDir));
 
-    window = new MainWindow();
-    window->show();
+    window = standIn.openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    std::unique_ptr<StandIn> server;
+    StandIn *server = nullptr;
     if (imported) {
         StandIn::Options options;
         options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-        server = std::make_unique<StandIn>(options);
+        server = &standIn.start(options);
         QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
-        DbDriver::connectThroughForm(*window, server->serverAddress(), StandIn::defaultUser(),
-                                     StandIn::defaultPassword());
-        DbDriver::chooseDatabase(*window, QStringLiteral("Магазин"));
+        standIn.connect(*window, QStringLiteral("Магазин"));
         QVERIFY(window->ui->action_5->isEnabled());
         window->ui->action_5->trigger();
         QVERIFY(window->dbImported);

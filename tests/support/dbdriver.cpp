@@ -2,14 +2,11 @@
 
 #include "app/mainwindow.h"
 #include "dialogs/login.h"
-#include "standin.h"
-#include "uidriver.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <QTest>
 
 namespace DbDriver {
@@ -43,29 +40,6 @@ void chooseDatabase(MainWindow &window, const QString &database)
 {
     window.dbCombo->setCurrentIndex(window.dbCombo->findText(database));
     QTest::mouseClick(window.dbButton, Qt::LeftButton);
-}
-
-MainWindow *openConnectedWindow(const StandIn &server)
-{
-    auto *window = new MainWindow();
-    window->show();
-    connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                       StandIn::defaultPassword());
-    return window;
-}
-
-void closeWindow(MainWindow *&window)
-{
-    if (!window)
-        return;
-    delete window->loginForm;
-    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    delete window;
-    window = nullptr;
-    // Script windows and message boxes the test opened release themselves on close.
-    UiDriver::closeOtherTopLevels(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace DbDriver

@@ -4,7 +4,6 @@
 
 class MainWindow;
 class QLineEdit;
-class StandIn;
 class login;
 
 // Drives the database side of the editor as a user does: the connection form,
@@ -19,15 +18,7 @@ void typeInto(QLineEdit *edit, const QString &text);
 login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
                           const QString &password);
 
-// A new shown main window, connected to the stand-in with its default login.
-MainWindow *openConnectedWindow(const StandIn &server);
-
 // Chooses `database` in the tool bar's chooser and presses "Выбрать базу данных".
 void chooseDatabase(MainWindow &window, const QString &database);
-
-// Releases what a test left behind: the connection form, the default
-// connection, the window and the windows opened from it, so that the next test
-// starts without them.
-void closeWindow(MainWindow *&window);
 
 } // namespace DbDriver
