@@ -111,11 +111,6 @@ QMenu *openContextMenu(MainWindow &window)
     return open;
 }
 
-void releaseClosedWidgets()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Opens the context menu at `scenePos`, reads its entries and closes it. A
 // closed menu is released when the next one is requested.
 QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
@@ -129,7 +124,7 @@ QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
         return {QStringLiteral("<no single open menu>")};
     const QStringList texts = entryTexts(menu);
     menu->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     return texts;
 }
 
@@ -333,9 +328,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
-    UiDriver::closeOtherTopLevels(window.get());
-    window.reset();
-    releaseClosedWidgets();
+    UiDriver::closeTestWindow(window);
 }
 
 void TestMainWindow::startState()
@@ -706,7 +699,7 @@ void TestMainWindow::closedNameDialogIsReleased()
     QPointer<suzhparam> dialog = openNameDialog(*window, entity);
     QVERIFY(dialog);
     dialog->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QVERIFY(!dialog);
     QVERIFY(!entity->editor);
 }
@@ -1023,7 +1016,7 @@ void TestMainWindow::aboutTwiceGivesTwoDialogs()
     }
     QPointer<QDialog> first = dialogs.first();
     first->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QVERIFY(!first);
     QVERIFY(dialogs.last()->isVisible());
 }
@@ -1056,7 +1049,7 @@ void TestMainWindow::screenshotForReadme()
     QCoreApplication::processEvents(); // the view learns the scene's new extent
     viewOf(*window)->centerOn(window->scene->itemsBoundingRect().center());
     UiDriver::hover(viewOf(*window), UiDriver::freePointOf(entitiesOf(*window).at(1)));
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QCoreApplication::processEvents();
     QVERIFY(window->grab().save(path));
 }

@@ -45,11 +45,6 @@ namespace {
 
 const QString Northwind = QStringLiteral("fixtures/northwind.ermdb");
 
-void releaseClosedWidgets()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 ZoomableView *viewOf(MainWindow &window)
 {
     return window.ui->graphicsView;
@@ -343,9 +338,7 @@ void TestView::init()
 
 void TestView::cleanup()
 {
-    UiDriver::closeOtherTopLevels(window.get());
-    window.reset();
-    releaseClosedWidgets();
+    UiDriver::closeTestWindow(window);
 }
 
 void TestView::viewMenuBetweenCodeAndHelp()
