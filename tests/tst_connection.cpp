@@ -91,8 +91,7 @@ private:
 
 void TestConnection::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestConnection::cleanup()

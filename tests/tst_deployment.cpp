@@ -132,8 +132,7 @@ private:
 
 void TestDeployment::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestDeployment::cleanup()

@@ -108,8 +108,7 @@ private:
 void TestFaults::initTestCase()
 {
     testLogHandler = qInstallMessageHandler(dropNoise);
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
     server = &session.start(options);

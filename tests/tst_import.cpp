@@ -294,8 +294,7 @@ private:
 
 void TestImport::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestImport::cleanup()

@@ -972,8 +972,7 @@ private:
 void TestRandomSession::initTestCase()
 {
     testLogHandler = qInstallMessageHandler(dropPlatformNoise);
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(standIn.clientStackReady(), qPrintable(standIn.clientStackError()));
 }
 
 void TestRandomSession::cleanup()

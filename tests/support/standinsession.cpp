@@ -8,6 +8,12 @@
 
 #include <QSqlDatabase>
 
+StandInSession::StandInSession()
+{
+    if (!StandIn::prepareClientStack(&m_clientStackError) && m_clientStackError.isEmpty())
+        m_clientStackError = QStringLiteral("the client stack could not be registered");
+}
+
 StandInSession::~StandInSession()
 {
     end();

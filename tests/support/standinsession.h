@@ -12,15 +12,19 @@ class login;
 
 // A test's session with the SQL Server stand-in, as a user has one: the
 // stand-in started, the editor's window shown and connected through its form,
-// and everything released again before the next test. The client stack is
-// registered once per process with StandIn::prepareClientStack.
+// and everything released again before the next test.
 class StandInSession
 {
 public:
-    StandInSession() = default;
+    // Registers the client stack for the process, before any connection opens.
+    StandInSession();
     ~StandInSession();
     StandInSession(const StandInSession &) = delete;
     StandInSession &operator=(const StandInSession &) = delete;
+
+    // Whether the client stack is registered, and why not.
+    bool clientStackReady() const { return m_clientStackError.isEmpty(); }
+    QString clientStackError() const { return m_clientStackError; }
 
     // Starts a stand-in that lives until end(); one started earlier stops first.
     StandIn &start(const StandIn::Options &options = StandIn::Options());
@@ -41,6 +45,7 @@ public:
     void end();
 
 private:
+    QString m_clientStackError;
     std::unique_ptr<StandIn> m_server;
     QPointer<MainWindow> m_window;
 };
