@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
@@ -128,20 +129,6 @@ QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
     return texts;
 }
 
-// Types as a keyboard does, one character at a time (Cyrillic included).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-}
-
-void clearLine(QLineEdit *edit)
-{
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-}
-
 // The dialog the double-click opened, found through the entity it is bound to;
 // null unless it is on screen.
 suzhparam *openNameDialog(MainWindow &window, QGraphicsItem *entity)
@@ -163,11 +150,7 @@ QPushButton *confirmButton(suzhparam *dialog)
 
 void renameByDialog(MainWindow &window, QGraphicsItem *entity, const QString &name)
 {
-    suzhparam *dialog = openNameDialog(window, entity);
-    QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), name);
-    QTest::mouseClick(confirmButton(dialog), Qt::LeftButton);
+    QVERIFY(DrawDriver::nameEntity(window, dynamic_cast<suzhnost *>(entity), name));
 }
 
 QGraphicsTextItem *nameTextOf(QGraphicsItem *entity)
@@ -724,8 +707,7 @@ void TestMainWindow::nameCheck()
     window->ui->action->trigger();
     suzhparam *dialog = openNameDialog(*window, entitiesOf(*window).first());
     QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), typed);
+    UiDriver::typeInto(nameEdit(dialog), typed);
 
     QCOMPARE(confirmButton(dialog)->isEnabled(), !refused);
     QCOMPARE(dialog->msgBox->isVisible(), refused);
@@ -805,8 +787,7 @@ void TestMainWindow::closingNameDialogSendsNothing()
     QGraphicsItem *entity = entitiesOf(*window).first();
     suzhparam *dialog = openNameDialog(*window, entity);
     QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), QStringLiteral("Клиент"));
+    UiDriver::typeInto(nameEdit(dialog), QStringLiteral("Клиент"));
     dialog->close();
     QCOMPARE(entityName(entity), QStringLiteral("Сущность1"));
 }

@@ -4,23 +4,13 @@
 #include "dialogs/login.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
+#include "uidriver.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
 namespace DbDriver {
-
-// QTest::keyClicks knows Latin keys only; other characters go as key events
-// that carry their text, as an input method delivers them.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->clear();
-    for (const QChar character : text) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-    }
-}
 
 login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
                           const QString &password)
@@ -29,9 +19,9 @@ login *connectThroughForm(MainWindow &window, const QString &server, const QStri
     login *form = window.loginForm;
     if (!form)
         return nullptr;
-    typeInto(form->ui->lineEdit, server);
-    typeInto(form->ui->lineEdit_2, user);
-    typeInto(form->ui->lineEdit_3, password);
+    UiDriver::typeInto(form->ui->lineEdit, server);
+    UiDriver::typeInto(form->ui->lineEdit_2, user);
+    UiDriver::typeInto(form->ui->lineEdit_3, password);
     QTest::mouseClick(form->ui->pushButton, Qt::LeftButton);
     return form;
 }

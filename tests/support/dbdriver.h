@@ -3,15 +3,11 @@
 #include <QString>
 
 class MainWindow;
-class QLineEdit;
 class login;
 
 // Drives the database side of the editor as a user does: the connection form,
 // the database chooser and its button.
 namespace DbDriver {
-
-// Clears the field and types the text key by key, any script included.
-void typeInto(QLineEdit *edit, const QString &text);
 
 // "Соединиться с MS SQL Server", then types the three fields of the form and
 // presses "Соединиться". Returns the form.

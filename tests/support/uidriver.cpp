@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
@@ -81,6 +82,18 @@ void rightClick(QGraphicsView *view, const QPointF &scenePos)
     sendMouse(viewport, QEvent::MouseButtonRelease, point, Qt::RightButton, Qt::NoButton);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
     QApplication::sendEvent(viewport, &menuEvent);
+}
+
+// QTest::keyClicks knows Latin keys only; other characters go as key events
+// that carry their text, as an input method delivers them.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
 }
 
 QPointF freePointOf(const QGraphicsItem *item)

@@ -9,6 +9,7 @@
 
 class QGraphicsItem;
 class QGraphicsView;
+class QLineEdit;
 
 // Drives the editor as a user does: real mouse events on the view's viewport
 // and real dialogs.
@@ -26,6 +27,10 @@ void hover(QGraphicsView *view, const QPointF &scenePos);
 void drag(QGraphicsView *view, const QPointF &from, const QPointF &to, int steps = 5);
 // A right click: the press is dispatched, then the view asks for its context menu.
 void rightClick(QGraphicsView *view, const QPointF &scenePos);
+
+// Empties the line as a user does (select all, delete), then types the text
+// key by key, any script included.
+void typeInto(QLineEdit *edit, const QString &text);
 
 // A scene point inside the item that no child of it covers (its own shape).
 QPointF freePointOf(const QGraphicsItem *item);
