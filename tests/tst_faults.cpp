@@ -8,6 +8,7 @@
 #include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/login.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "schema/schemawriter.h"
@@ -160,8 +161,7 @@ void TestFaults::dropCreatedTables()
 void TestFaults::openWindow()
 {
     window = session.openWindow();
-    window->loadSchemeFileName = [] { return QFINDTESTDATA("fixtures/departments.ermdb"); };
-    window->ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(*window, QFINDTESTDATA("fixtures/departments.ermdb"));
 }
 
 void TestFaults::prepare(Step step)

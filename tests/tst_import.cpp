@@ -1171,11 +1171,9 @@ void TestImport::entityNamesKeepEveryCharacter()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString file = directory.filePath(QStringLiteral("imported.ermdb"));
-    window->saveSchemeFileName = [file] { return file; };
-    window->ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(*window, file);
     window->ui->action_6->trigger();
-    window->loadSchemeFileName = [file] { return file; };
-    window->ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(*window, file);
     names = entityNames(window->scene);
     names.sort();
     QCOMPARE(names, expected);

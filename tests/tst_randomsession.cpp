@@ -805,8 +805,7 @@ void Session::save()
     const QString path =
         QDir(m_fileDir).filePath(QStringLiteral("seed%1-%2.ermdb").arg(m_seed).arg(++m_saves));
     note(QStringLiteral("\"Сохранить схему\" as %1").arg(QFileInfo(path).fileName()));
-    m_window.saveSchemeFileName = [path] { return path; };
-    m_window.ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(m_window, path);
     m_files.append(path);
     m_roundTripProblem = roundTrip(path);
 }
@@ -818,8 +817,7 @@ void Session::load()
     if (crowded || m_dice.chance(40))
         newSheet();
     note(QStringLiteral("\"Загрузить схему\" %1").arg(QFileInfo(path).fileName()));
-    m_window.loadSchemeFileName = [path] { return path; };
-    m_window.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(m_window, path);
 }
 
 void Session::about()
@@ -912,14 +910,12 @@ QString Session::roundTrip(const QString &path)
     if (saved.isEmpty())
         return QStringLiteral("\"Сохранить схему\" wrote nothing to %1").arg(path);
     m_spare.ui->action_6->trigger();
-    m_spare.loadSchemeFileName = [path] { return path; };
-    m_spare.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(m_spare, path);
     if (const QStringList problems = DiagramCheck::problems(m_spare); !problems.isEmpty())
         return QStringLiteral("after reading %1 into a new sheet: %2")
             .arg(path, problems.join(QStringLiteral("; ")));
     const QString again = path + QStringLiteral(".again");
-    m_spare.saveSchemeFileName = [again] { return again; };
-    m_spare.ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(m_spare, again);
     const QByteArray resaved = fileBytes(again);
     QFile::remove(again);
 
@@ -1066,8 +1062,7 @@ void TestRandomSession::saveLoadRoundTrip()
 void TestRandomSession::newSheetForgetsAttributeText()
 {
     MainWindow window;
-    window.loadSchemeFileName = [] { return QFINDTESTDATA("fixtures/customers.ermdb"); };
-    window.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/customers.ermdb"));
     QVERIFY(window.newAtrText);
     window.ui->action_6->trigger();
     QVERIFY(window.newAtrText.isNull());

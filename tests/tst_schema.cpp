@@ -56,19 +56,8 @@ QString fixture(const QString &name)
     return QFINDTESTDATA(QStringLiteral("fixtures/") + name);
 }
 
-// "Сохранить схему" and "Загрузить схему" from the menu, the file dialog
-// answering with `path`.
-void saveScheme(MainWindow &window, const QString &path)
-{
-    window.saveSchemeFileName = [path] { return path; };
-    window.ui->action_SaveScheme->trigger();
-}
-
-void loadScheme(MainWindow &window, const QString &path)
-{
-    window.loadSchemeFileName = [path] { return path; };
-    window.ui->action_LoadScheme->trigger();
-}
+using DrawDriver::loadScheme;
+using DrawDriver::saveScheme;
 
 void newSheet(MainWindow &window)
 {

@@ -1,7 +1,5 @@
 #include "drawdriver.h"
 
-#include "dbdriver.h"
-
 #include "app/mainwindow.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/setsvyaz.h"
@@ -77,9 +75,9 @@ bool nameEntity(MainWindow &window, suzhnost *entity, const QString &name)
 {
     UiDriver::doubleClick(viewOf(window), UiDriver::freePointOf(entity));
     suzhparam *dialog = entity->editor;
-    if (!dialog)
+    if (!dialog || !dialog->isVisible())
         return false;
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), name);
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), name);
     clickButton(dialog, "pushButton");
     return true;
 }
@@ -123,7 +121,7 @@ bool pressHandleOf(MainWindow &window, QGraphicsItem *item, const QString &handl
 
 void fillAttributeDialog(atrparam *dialog, const Attribute &attribute)
 {
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), attribute.name);
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), attribute.name);
     auto *length = field<QSpinBox>(dialog, "spinBox");
     if (length->isEnabled())
         length->setValue(attribute.length);
@@ -209,7 +207,7 @@ svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *
     clickRow(field<QListWidget>(dialog, "listWidget_2"), entityName(secondary));
     auto *degrees = field<QComboBox>(dialog, "comboBox");
     degrees->setCurrentIndex(degrees->findText(degree));
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
     clickButton(dialog, "pushButton");
     return window.newSvyaz != before ? window.newSvyaz.data() : nullptr;
 }
@@ -244,6 +242,21 @@ bool deleteItem(MainWindow &window, QGraphicsItem *item)
         menu->close();
     UiDriver::releaseClosedWindows();
     return chosen != nullptr;
+}
+
+// The file dialogs answer for this one command only.
+void saveScheme(MainWindow &window, const QString &path)
+{
+    window.saveSchemeFileName = [path] { return path; };
+    window.ui->action_SaveScheme->trigger();
+    window.saveSchemeFileName = nullptr;
+}
+
+void loadScheme(MainWindow &window, const QString &path)
+{
+    window.loadSchemeFileName = [path] { return path; };
+    window.ui->action_LoadScheme->trigger();
+    window.loadSchemeFileName = nullptr;
 }
 
 QString generateAndRun(MainWindow &window)

@@ -21,7 +21,7 @@ namespace DrawDriver {
 // "Добавить сущность" from the menu; the new entity becomes the current item.
 suzhnost *addEntity(MainWindow &window);
 // Types the name into the dialog that a double-click on the entity opens and
-// confirms it; false when no dialog opened.
+// confirms it; false when no dialog shows.
 bool nameEntity(MainWindow &window, suzhnost *entity, const QString &name);
 // An entity from the menu, named in its dialog.
 suzhnost *drawEntity(MainWindow &window, const QString &name);
@@ -84,6 +84,11 @@ QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
 // to the question; false when the menu offered no deletion. (On an imported
 // sheet the attributes of a neighbour may cover an entity's "D" handle.)
 bool deleteItem(MainWindow &window, QGraphicsItem *item);
+
+// "Сохранить схему" and "Загрузить схему" from the menu, the file dialog
+// answering with `path`.
+void saveScheme(MainWindow &window, const QString &path);
+void loadScheme(MainWindow &window, const QString &path);
 
 // "Сформировать код", then the button of its script window: the message the
 // window shows, or what kept it from showing one, in angle brackets.
