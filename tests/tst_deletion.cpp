@@ -154,9 +154,7 @@ void TestDeletion::secondaryEntityTakesItsRelationship()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    QPointer<suzhnost> b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
 
     QCOMPARE(deleteWithHandle(window, b), AskedQuestion);
@@ -181,9 +179,7 @@ void TestDeletion::mainEntityIsKept()
 {
     MainWindow window;
     window.show();
-    QPointer<suzhnost> a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     const QStringList before = snapshot(window);
 
@@ -308,9 +304,7 @@ void TestDeletion::answerNoChangesNothing()
     QFETCH(bool, imported);
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     moveDiamond(window, relationship);
     window.dbImported = imported;
@@ -390,9 +384,7 @@ void TestDeletion::importedDiagramKeepsRelationships()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     moveDiamond(window, relationship);
     window.dbImported = true;

@@ -298,9 +298,7 @@ void TestRelationships::mainInOneSecondaryInAnother()
 void TestRelationships::emptyDescription()
 {
     MainWindow window;
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     QCOMPARE(slotText(diamond, RelationshipSlot::Description), QString());
     const QList<QGraphicsItem *> texts = childrenOfKind(diamond, Kind::DescriptionText);
@@ -323,9 +321,7 @@ void TestRelationships::dragKeepsLinesAttached()
     MainWindow window;
     window.show();
     QGraphicsView *view = window.ui->graphicsView;
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     const QList<QGraphicsItem *> lines = linesOf(diamond);
     QCOMPARE(lines.size(), 2);
@@ -498,9 +494,7 @@ void TestRelationships::missingEntityLeavesLine()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     // A secondary entity number that no entity carries any more.
     setSlot(diamond, RelationshipSlot::SecondEntity, 42);

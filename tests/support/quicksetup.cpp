@@ -1,6 +1,7 @@
 #include "quicksetup.h"
 
 #include "app/mainwindow.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/svyaz.h"
 
@@ -33,6 +34,15 @@ svyaz *relateAsImported(MainWindow &window, QGraphicsItem *main, QGraphicsItem *
     svyaz *relationship = window.createRelationship(main, secondary, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn, columns);
     return relationship;
+}
+
+RelatedPair relatedPair(MainWindow &window)
+{
+    RelatedPair pair;
+    pair.main = DrawDriver::addKeyedEntity(window);
+    pair.secondary = DrawDriver::addKeyedEntity(window);
+    pair.relationship = relate(window, pair.main, pair.secondary);
+    return pair;
 }
 
 } // namespace QuickSetup

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "model/suzhnost.h"
+#include "model/svyaz.h"
+
+#include <QPointer>
 #include <QString>
 
 class MainWindow;
 class QGraphicsItem;
 class atribut;
-class suzhnost;
-class svyaz;
 
 // Diagrams that are only the stage of a test, built as the schema reader and
 // the import build theirs: through the window's creation members, without a
@@ -32,5 +34,17 @@ svyaz *relate(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
 // columns kept for the script.
 svyaz *relateAsImported(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &columns);
+
+// Two entities from the menu, each with the int key "id" typed into the
+// attribute dialog (whose type the one-to-one check compares), the first the
+// main entity of a "1:N" relationship to the second: the stage of most
+// relationship and deletion tests.
+struct RelatedPair
+{
+    QPointer<suzhnost> main;
+    QPointer<suzhnost> secondary;
+    QPointer<svyaz> relationship;
+};
+RelatedPair relatedPair(MainWindow &window);
 
 } // namespace QuickSetup
