@@ -94,22 +94,13 @@ QListWidgetItem *rowNamed(QListWidget *list, const QString &name)
 
 void clickRow(QListWidget *list, const QString &name)
 {
-    QListWidgetItem *item = rowNamed(list, name);
-    QVERIFY(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(item).center());
+    QVERIFY(DrawDriver::clickListRow(list, name));
 }
 
 void chooseAndConfirm(setSvyaz *dialog, const QString &main, const QString &secondary,
                       const QString &degree, const QString &description)
 {
-    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget")), main);
-    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2")), secondary);
-    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
-    combo->setCurrentIndex(combo->findText(degree));
-    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(description);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
-                      Qt::LeftButton);
+    QVERIFY(DrawDriver::answerRelationshipDialog(dialog, main, secondary, degree, description));
 }
 
 // A point of the diamond that neither its texts nor its lines cover.

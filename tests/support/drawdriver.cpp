@@ -39,15 +39,6 @@ QPointF pointOn(const QGraphicsItem *item)
     return isAttribute(item) ? item->mapToScene(0, -10) : UiDriver::freePointOf(item);
 }
 
-void clickRow(QListWidget *list, const QString &name)
-{
-    const QList<QListWidgetItem *> rows = list->findItems(name, Qt::MatchExactly);
-    if (rows.isEmpty())
-        return;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(rows.first()).center());
-}
-
 QAction *entryNamed(const QMenu *menu, const QString &text)
 {
     QAction *found = nullptr;
@@ -194,6 +185,29 @@ suzhnost *addKeyedEntity(MainWindow &window, const QString &keyType)
     return entity;
 }
 
+bool clickListRow(QListWidget *list, const QString &name)
+{
+    const QList<QListWidgetItem *> rows = list->findItems(name, Qt::MatchExactly);
+    if (rows.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(rows.first()).center());
+    return true;
+}
+
+bool answerRelationshipDialog(setSvyaz *dialog, const QString &main, const QString &secondary,
+                              const QString &degree, const QString &description)
+{
+    if (!clickListRow(field<QListWidget>(dialog, "listWidget"), main) ||
+        !clickListRow(field<QListWidget>(dialog, "listWidget_2"), secondary))
+        return false;
+    auto *degrees = field<QComboBox>(dialog, "comboBox");
+    degrees->setCurrentIndex(degrees->findText(degree));
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
+    QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
+    return true;
+}
+
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description)
 {
@@ -201,14 +215,10 @@ svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *
     if (!pressHandleOf(window, main, Kind::RelationshipHandle))
         return nullptr;
     setSvyaz *dialog = UiDriver::newestTopLevel<setSvyaz>();
-    if (!dialog)
+    if (!dialog || !answerRelationshipDialog(dialog, entityName(main), entityName(secondary),
+                                             degree, description))
         return nullptr;
-    clickRow(field<QListWidget>(dialog, "listWidget"), entityName(main));
-    clickRow(field<QListWidget>(dialog, "listWidget_2"), entityName(secondary));
-    auto *degrees = field<QComboBox>(dialog, "comboBox");
-    degrees->setCurrentIndex(degrees->findText(degree));
-    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
-    clickButton(dialog, "pushButton");
+    UiDriver::releaseClosedWindows();
     return window.newSvyaz != before ? window.newSvyaz.data() : nullptr;
 }
 

@@ -6,9 +6,11 @@
 class MainWindow;
 class QAction;
 class QGraphicsItem;
+class QListWidget;
 class QPointF;
 class atribut;
 class atrparam;
+class setSvyaz;
 class suzhnost;
 class svyaz;
 
@@ -70,6 +72,13 @@ atribut *addKey(MainWindow &window, QGraphicsItem *entity, const QString &name,
 // An entity from the menu with the key "id" of that type.
 suzhnost *addKeyedEntity(MainWindow &window, const QString &keyType = QStringLiteral("int"));
 
+// A click on the row of that name; false when the list has none.
+bool clickListRow(QListWidget *list, const QString &name);
+// Chooses the main and the secondary entity in the relationship dialog's
+// lists, the degree and the description, and confirms; false, unconfirmed,
+// when a list lacks its name. The closed dialog is left to be released.
+bool answerRelationshipDialog(setSvyaz *dialog, const QString &main, const QString &secondary,
+                              const QString &degree, const QString &description);
 // Through the main entity's "S" handle and the relationship dialog.
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description = QString());
