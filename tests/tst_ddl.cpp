@@ -13,14 +13,10 @@
 #include "uidriver.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGraphicsView>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
 
