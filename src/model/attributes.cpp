@@ -1,9 +1,7 @@
-// Attaching attributes to entities: from the dialog (addAtr) and from four
-// texts (setAtr, used by the schema reader and the import).
-#include "app/mainwindow.h"
-#include "dialogs/atrparam.h"
-#include "model/atribut.h"
+// An attribute's place around its entity and the texts its columns are written with.
 #include "model/attributes.h"
+
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
@@ -50,56 +48,6 @@ void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameT
 
     attribute->setParentItem(entity);
     setSlot(entity, EntitySlot::AttributeCount, index + 1);
-}
-
-void MainWindow::SetAtrBut_clicked()
-{
-    addAtr();
-}
-
-// A placeholder "Atribut" joins the current entity at once; the dialog's
-// answer defines it (or removes it, for an empty name).
-void MainWindow::addAtr()
-{
-    QGraphicsItem *entity = currentItem;
-    if (!isEntity(entity))
-        return;
-    auto *attribute = new atribut();
-    newAtr = attribute;
-    connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
-    newAtrText = new textinell();
-    attachAttribute(entity, attribute, newAtrText, attributeNameHtml(QStringLiteral("Atribut")));
-    attribute->newEditor()->show();
-}
-
-// Key accounting and the hover connection are left to the caller.
-void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
-                        QString type, QString length)
-{
-    setSlot(attribute, AttributeSlot::Type, type);
-    setSlot(attribute, AttributeSlot::KeyMarker, marker);
-    setSlot(attribute, AttributeSlot::Name, name);
-    const QString columnType = sizedType(type, length);
-    setSlot(attribute, AttributeSlot::ColumnDef, columnDefinition(name, columnType));
-    setSlot(attribute, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
-    if (isCharacterType(type))
-        setSlot(attribute, AttributeSlot::Length, length);
-    newAtrText = new textinell();
-    attachAttribute(entity, attribute, newAtrText, attributeNameHtml(name));
-}
-
-atribut *MainWindow::createAttribute(QGraphicsItem *entity, const QString &name,
-                                     const QString &marker, const QString &type,
-                                     const QString &length)
-{
-    auto *attribute = new atribut();
-    connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
-    setAtr(entity, attribute, name, marker, type, length);
-    if (isKeyMarker(marker)) {
-        addToSlot(entity, EntitySlot::KeyCount, 1);
-        underlineAttributeName(attribute);
-    }
-    return attribute;
 }
 
 QString sizedType(const QString &type, const QString &length)
