@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/itemref.h"
+#include "model/sheetbuilder.h"
 #include "model/textinell.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 class QComboBox;
 class QDialog;
 class QGraphicsItem;
+class QGraphicsScene;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -33,12 +35,14 @@ class MainWindow;
 }
 
 // The editor's one window. It owns the sheet and holds the working state that
-// every command shares; each user action arrives at one of its slots.
-class MainWindow : public QMainWindow
+// every command shares; each user action arrives at one of its slots. Drawing
+// by hand, the schema reader and the import all build through its
+// SheetBuilder members.
+class MainWindow : public QMainWindow, public SheetBuilder
 {
     Q_OBJECT
 public:
-    // app/mainwindow.cpp, as are the members of the group after the state.
+    // Construction: app/mainwindow.cpp.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -94,15 +98,9 @@ public:
     QPointer<QPrintPreviewDialog> printPreview;
 
     // Each group below is defined in the file its comment names.
-    //
-    // createEntity, createAttribute and createRelationship are the one way each
-    // element of the diagram is built, whoever asks: drawing by hand, the schema
-    // reader and the import. An entity is numbered from suzhCount and stands at
-    // `place` of the row; an attribute from four texts is counted as a key of its
-    // entity when its marker says so; a relationship joins its ends (one entity
-    // for a self-reference) with no check made.
 
-    // app/mainwindow.cpp: the window, its tool bar, help, scene presses and the context menu.
+    // app/mainwindow.cpp: the window, its tool bar, help, scene presses, the context menu
+    // and the sheet and counters a SheetBuilder reads.
 public slots:
     void on_action_4_triggered();
     void on_action_6_triggered();
@@ -113,13 +111,18 @@ public slots:
     void customMenuRequested(QPoint pos);
     void reciveTekuzhSuzh(QGraphicsItem *item);
 
+public:
+    QGraphicsScene *sheet() const override;
+    int entitiesNumbered() const override;
+    void markImportPending() override;
+
 private:
     void buildToolBar();
     QIcon loadIcon(const QString &fileName) const;
 
     // model/entityslots.cpp: entities.
 public:
-    suzhnost *createEntity(const QString &name, int place);
+    suzhnost *createEntity(const QString &name, int place) override;
 public slots:
     void on_action_triggered();
     void SetSuzhBut_clicked();
@@ -132,7 +135,7 @@ private:
     // model/attributeslots.cpp: attributes.
 public:
     atribut *createAttribute(QGraphicsItem *entity, const QString &name, const QString &marker,
-                             const QString &type, const QString &length);
+                             const QString &type, const QString &length) override;
 public slots:
     void addAtr();
     void SetAtrBut_clicked();
@@ -142,7 +145,7 @@ public slots:
     // model/relationshipslots.cpp: relationships and the position protocol of their lines.
 public:
     svyaz *createRelationship(QGraphicsItem *main, QGraphicsItem *secondary, const QString &degree,
-                              const QString &description);
+                              const QString &description) override;
 signals:
     void sendVec(QVector<QString> names);
     void sendPosXSuzhSvyaz(int XX, int YY);
@@ -152,7 +155,7 @@ public slots:
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
     void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                      QString description);
+                      QString description) override;
     void addNewSvyaz(QString degree, QString description);
     void recPosSuzhSvyaz(int nom);
     // The position question of one diamond, answered to it alone; with no

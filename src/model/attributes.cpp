@@ -55,7 +55,7 @@ QString sizedType(const QString &type, const QString &length)
     if (!isCharacterType(type))
         return type;
     if (length == QLatin1String("-1"))
-        return type + QStringLiteral("(max)");
+        return maxLengthType(type);
     return type + QLatin1Char('(') + length + QLatin1Char(')');
 }
 
