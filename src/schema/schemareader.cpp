@@ -1,9 +1,9 @@
 #include "schema/schemareader.h"
 
-#include "app/mainwindow.h"
-#include "app/myscene.h"
 #include "model/itemdata.h"
+#include "model/itemref.h"
 #include "model/scenewalk.h"
+#include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
@@ -15,7 +15,7 @@ namespace {
 class SchemaReader
 {
 public:
-    explicit SchemaReader(MainWindow &window) : m_window(window) {}
+    explicit SchemaReader(SheetBuilder &builder) : m_builder(builder) {}
 
     void readLine(const QString &line)
     {
@@ -36,7 +36,7 @@ private:
             return;
         const QString name =
             line.mid(SchemaTag::EntityOpen.size()).chopped(SchemaTag::EntityClose.size());
-        m_entity = m_window.createEntity(name, m_window.suzhCount + 1);
+        m_entity = m_builder.createEntity(name, m_builder.entitiesNumbered() + 1);
     }
 
     // name//marker//type//length; attaches to the entity read last.
@@ -51,7 +51,7 @@ private:
         const QString &marker = parts.at(1);
         const QString length = parts.at(3).chopped(SchemaTag::AttributeClose.size());
 
-        m_window.createAttribute(entity, name, marker, parts.at(2), length);
+        m_builder.createAttribute(entity, name, marker, parts.at(2), length);
     }
 
     // first-second-degree-description; each record ends with ";". Text after
@@ -69,7 +69,7 @@ private:
             return;
         // Drawing relationships adds no entity and renames none, so one walk
         // serves the whole section.
-        const QHash<QString, QList<QGraphicsItem *>> byName = entitiesByName(m_window.scene);
+        const QHash<QString, QList<QGraphicsItem *>> byName = entitiesByName(m_builder.sheet());
         for (const QString &record : qAsConst(records)) {
             const QStringList fields = record.split(SchemaSeparator::RelationshipField);
             if (fields.size() >= 4)
@@ -87,10 +87,10 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        m_window.joinEntities(topmost(first), topmost(second), degree, description);
+        m_builder.joinEntities(topmost(first), topmost(second), degree, description);
     }
 
-    MainWindow &m_window;
+    SheetBuilder &m_builder;
     ItemRef m_entity;
 };
 
@@ -107,9 +107,9 @@ QStringList schemaLines(const QString &text)
 
 } // namespace
 
-void readSchema(MainWindow &window, const QByteArray &bytes)
+void readSchema(SheetBuilder &builder, const QByteArray &bytes)
 {
-    SchemaReader reader(window);
+    SchemaReader reader(builder);
     for (const QString &line : schemaLines(decodeSchemaBytes(bytes)))
         reader.readLine(line);
 }

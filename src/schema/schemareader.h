@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 
-class MainWindow;
+class SheetBuilder;
 
-// Adds the diagram of ".ermdb" bytes to the window's sheet through the same
-// creation slots as drawing by hand. Records that the writer never produces
+// Adds the diagram of ".ermdb" bytes to the builder's sheet through the same
+// creation members as drawing by hand. Records that the writer never produces
 // are skipped. Nothing on the sheet is cleared and no counter is reset.
-void readSchema(MainWindow &window, const QByteArray &bytes);
+void readSchema(SheetBuilder &builder, const QByteArray &bytes);

@@ -1,4 +1,4 @@
-#include "app/longwork.h"
+#include "dialogs/longwork.h"
 
 #include <QProgressDialog>
 
