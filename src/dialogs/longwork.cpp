@@ -31,6 +31,13 @@ LongWork::~LongWork()
     delete m_dialog.data();
 }
 
+void LongWork::setTotal(int total)
+{
+    m_total = total;
+    if (m_dialog)
+        m_dialog->setMaximum(total);
+}
+
 bool LongWork::advance(int done)
 {
     if (m_cancelled)
