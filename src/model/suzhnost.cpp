@@ -97,5 +97,5 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void suzhnost::recNameSuzh(QString name)
 {
-    setHtmlOf(entityNameText(this), renamedEntityNameHtml(name));
+    setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name));
 }
