@@ -37,7 +37,9 @@ bool LongWork::advance(int done)
         return false;
     if (!m_dialog && m_started.elapsed() >= showAfterMs())
         showDialog();
-    if (m_dialog) {
+    // The bar moves by whole hundredths of the work: each move lets the events
+    // through, which on a large sheet costs a pass over the items changed since.
+    if (m_dialog && (done - m_dialog->value() >= qMax(1, m_total / 100) || done >= m_total)) {
         // A modal progress dialog lets the events through here: the only
         // moment the user can press "Отмена" while the work runs.
         m_dialog->setValue(qMin(done, m_total));
