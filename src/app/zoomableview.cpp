@@ -123,6 +123,17 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     drawForeground(&painter, exposed);
 }
 
+// A scene told that its window became active or inactive walks every item,
+// sorted by stacking order, for the sake of panels and keyboard focus, which
+// the sheet has none of; on a sheet of thousands of tables that walk is a
+// pause at every switch between windows.
+bool ZoomableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return QAbstractScrollArea::viewportEvent(event);
+    return QGraphicsView::viewportEvent(event);
+}
+
 void ZoomableView::wheelEvent(QWheelEvent *event)
 {
     if (!(event->modifiers() & Qt::ControlModifier)) {

@@ -29,6 +29,7 @@ protected:
     // and the relationships are drawn, straight from the diagram's index:
     // the whole sheet of thousands of tables shows at once.
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
