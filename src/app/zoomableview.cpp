@@ -105,8 +105,11 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     for (const QGraphicsItem *item : items) {
         if (!isRelationship(item) || !item->isVisible())
             continue;
-        // A diamond's line children are its two connector lines.
+        // Only the connector lines: asked its item type, a text would make
+        // its document (see SheetText).
         for (const QGraphicsItem *child : item->childItems()) {
+            if (!isKind(child, Kind::RelationshipLine))
+                continue;
             auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(child);
             if (line && line->sceneBoundingRect().intersects(exposed))
                 painter.drawLine(line->mapToScene(line->line().p1()),
