@@ -12,10 +12,12 @@
 #include "model/suzhnost.h"
 #include "model/textinbox.h"
 #include "model/textinell.h"
+#include "ui_mainwindow.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
@@ -72,6 +74,7 @@ private slots:
     void textItemReadersSeeTheText();
     void renameOfKeptNameReachesLookups();
     void eventLaysTextOut();
+    void viewFollowsGrowingSheet();
 };
 
 void TestPerformance::keptTextAnswersAsLaidOut_data()
@@ -215,6 +218,31 @@ void TestPerformance::eventLaysTextOut()
     scene.sendEvent(text, &press);
     QVERIFY(text->isLaidOut());
     QCOMPARE(text->toPlainText(), QStringLiteral("код"));
+}
+
+// The view's scroll range follows the sheet as it grows, whether the scene
+// announces its new extent from the event loop or when asked for it.
+void TestPerformance::viewFollowsGrowingSheet()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QGraphicsView *view = window.ui->graphicsView;
+    for (int i = 0; i < 12; ++i)
+        addEntity(window);
+    QCoreApplication::processEvents();
+    const QRectF far = window.currentItem->sceneBoundingRect();
+    QVERIFY(view->sceneRect().contains(far));
+    QCOMPARE(view->sceneRect(), window.scene->sceneRect());
+
+    window.currentItem->setPos(far.x() + 5000, 2000);
+    window.scene->sceneRect();
+    QVERIFY(view->sceneRect().contains(window.currentItem->sceneBoundingRect()));
+    QCOMPARE(view->sceneRect(), window.scene->sceneRect());
+    view->ensureVisible(window.currentItem, 0, 0);
+    QVERIFY(view->mapToScene(view->viewport()->rect())
+                .boundingRect()
+                .intersects(window.currentItem->sceneBoundingRect()));
 }
 
 QTEST_MAIN(TestPerformance)

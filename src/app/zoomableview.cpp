@@ -126,6 +126,11 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     drawForeground(&painter, exposed);
 }
 
+void ZoomableView::updateSceneRect(const QRectF &rect)
+{
+    setSceneRect(rect);
+}
+
 // A scene told that its window became active or inactive walks every item,
 // sorted by stacking order, for the sake of panels and keyboard focus, which
 // the sheet has none of; on a sheet of thousands of tables that walk is a
