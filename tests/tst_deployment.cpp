@@ -1,7 +1,7 @@
-#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dbdriver.h"
+#include "dialogs/longwork.h"
 #include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"

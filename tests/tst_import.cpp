@@ -1,4 +1,3 @@
-#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "db/catalogdrawing.h"
@@ -7,6 +6,7 @@
 #include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/login.h"
+#include "dialogs/longwork.h"
 #include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"

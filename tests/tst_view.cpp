@@ -5,6 +5,7 @@
 #include "app/myscene.h"
 #include "app/zoomableview.h"
 #include "diagramcheck.h"
+#include "dialogs/longwork.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/svyaz.h"
@@ -30,6 +31,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -242,6 +244,17 @@ QStringList allSlots(MainWindow &window)
     return values;
 }
 
+// Every connector line of every diamond, in walk order.
+QVector<QLineF> connectorLines(MainWindow &window)
+{
+    QVector<QLineF> lines;
+    for (QGraphicsItem *diamond : relationshipsOf(window)) {
+        for (QGraphicsItem *line : childrenOfKind(diamond, Kind::RelationshipLine))
+            lines.append(qgraphicsitem_cast<QGraphicsLineItem *>(line)->line());
+    }
+    return lines;
+}
+
 // Where every entity, attribute and diamond stands.
 QVector<QPointF> positionsOf(MainWindow &window)
 {
@@ -322,6 +335,11 @@ private slots:
     void exportLeavesOutHandlesAndSelection();
     void exportRefusesUnknownSuffix();
     void printPreviewFitsOrTiles();
+
+    void cancelledArrangePutsEverythingBack_data();
+    void cancelledArrangePutsEverythingBack();
+    void cancelledLoadKeepsWholeRecords_data();
+    void cancelledLoadKeepsWholeRecords();
 
     // Saves the arranged northwind-shaped sheet for the README when
     // VELTRIN_ARRANGED_SCREENSHOT names a file.
@@ -998,6 +1016,110 @@ void TestView::printPreviewFitsOrTiles()
     const QByteArray pdf = fileBytes(fileName);
     QVERIFY(pdf.startsWith("%PDF-"));
     QCOMPARE(pdfPageCount(pdf), tiles.width() * tiles.height());
+}
+
+// Long work shows its progress at once here, as if the sheet were large.
+class ProgressAtOnce
+{
+public:
+    ProgressAtOnce() : m_showAfter(LongWork::showAfterMs()) { LongWork::setShowAfterMs(0); }
+    ~ProgressAtOnce() { LongWork::setShowAfterMs(m_showAfter); }
+
+private:
+    int m_showAfter;
+};
+
+// Units of an arrange: each entity placed, each diamond placed, each entity moved.
+void TestView::cancelledArrangePutsEverythingBack_data()
+{
+    QTest::addColumn<int>("cancelAfter");
+    QTest::addColumn<bool>("whileMoving");
+    QTest::newRow("while placing entities") << 1 << false;
+    QTest::newRow("while moving entities") << -3 << true;
+}
+
+void TestView::cancelledArrangePutsEverythingBack()
+{
+    QFETCH(int, cancelAfter);
+    QFETCH(bool, whileMoving);
+    loadNorthwind(*window);
+    const int entities = entitiesOf(*window).size();
+    const int units = 2 * entities + relationshipsOf(*window).size();
+    if (cancelAfter < 0)
+        cancelAfter += units;
+    const QVector<QPointF> positions = positionsOf(*window);
+    const QStringList slotsBefore = allSlots(*window);
+    const QVector<QLineF> lines = connectorLines(*window);
+
+    UiDriver::ProgressSeen seen;
+    {
+        ProgressAtOnce atOnce;
+        UiDriver::cancelProgressAfter(cancelAfter, &seen);
+        QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    }
+
+    QCOMPARE(seen.title, QStringLiteral("Упорядочение диаграммы"));
+    QCOMPARE(seen.maximum, units);
+    QCOMPARE(seen.cancelledAt > units - entities, whileMoving);
+    QVERIFY(seen.cancelledAt < units);
+    QCOMPARE(positionsOf(*window), positions);
+    QCOMPARE(allSlots(*window), slotsBefore);
+    QCOMPARE(connectorLines(*window), lines);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+    QVERIFY(window->statusBar()->currentMessage().contains("осталась как была"));
+}
+
+void TestView::cancelledLoadKeepsWholeRecords_data()
+{
+    QTest::addColumn<int>("cancelAfter");
+    QTest::newRow("among entities") << 5;
+    QTest::newRow("among relationships") << -2;
+}
+
+// Every entity a cancelled load brings has all its attributes; the message
+// says how many records came over.
+void TestView::cancelledLoadKeepsWholeRecords()
+{
+    QFETCH(int, cancelAfter);
+    MainWindow whole;
+    loadFile(whole, QFINDTESTDATA(Northwind));
+    const QList<QGraphicsItem *> allEntities = entitiesOf(whole);
+    const int relationshipsInFile = relationshipsOf(whole).size();
+    const int units = allEntities.size() + relationshipsInFile;
+    if (cancelAfter < 0)
+        cancelAfter += units;
+
+    UiDriver::ProgressSeen seen;
+    {
+        ProgressAtOnce atOnce;
+        UiDriver::cancelProgressAfter(cancelAfter, &seen);
+        loadFile(*window, QFINDTESTDATA(Northwind));
+    }
+
+    QCOMPARE(seen.title, QStringLiteral("Загрузка схемы"));
+    QCOMPARE(seen.maximum, units);
+    QVERIFY(seen.cancelledAt >= cancelAfter && seen.cancelledAt < units);
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    const int entitiesRead = qMin(seen.cancelledAt, allEntities.size());
+    const int relationshipsRead = seen.cancelledAt - entitiesRead;
+    QCOMPARE(entities.size(), entitiesRead);
+    for (int i = 0; i < entities.size(); ++i) {
+        QCOMPARE(entityName(entities.at(i)), entityName(allEntities.at(i)));
+        QCOMPARE(attributesOf(entities.at(i)).size(), attributesOf(allEntities.at(i)).size());
+    }
+    QCOMPARE(relationshipsOf(*window).size(), relationshipsRead);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+    QVERIFY(window->msgBox->isVisible());
+    QCOMPARE(window->msgBox->text(),
+             QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, связей %3 из "
+                            "%4.")
+                 .arg(entitiesRead)
+                 .arg(allEntities.size())
+                 .arg(relationshipsRead)
+                 .arg(relationshipsInFile));
+    window->msgBox->hide();
 }
 
 void TestView::arrangedScreenshotForReadme()

@@ -120,6 +120,21 @@ QIcon MainWindow::loadIcon(const QString &fileName) const
     return QIcon();
 }
 
+QGraphicsScene *MainWindow::sheet() const
+{
+    return scene;
+}
+
+int MainWindow::entitiesNumbered() const
+{
+    return suzhCount;
+}
+
+void MainWindow::markImportPending()
+{
+    dbImportPending = true;
+}
+
 void MainWindow::on_action_4_triggered()
 {
     close();

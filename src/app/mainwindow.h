@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/itemref.h"
+#include "model/sheetbuilder.h"
 #include "model/textinell.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 class QComboBox;
 class QDialog;
 class QGraphicsItem;
+class QGraphicsScene;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -33,14 +35,18 @@ class MainWindow;
 }
 
 // The editor's one window. It owns the sheet and holds the working state that
-// every command shares; each user action arrives at one of its slots.
-class MainWindow : public QMainWindow
+// every command shares; each user action arrives at one of its slots. Drawing
+// by hand, the schema reader and the import all build through its
+// SheetBuilder members.
+class MainWindow : public QMainWindow, public SheetBuilder
 {
     Q_OBJECT
 public:
+    // Construction: app/mainwindow.cpp.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The working state every command shares.
     myscene *scene;
     // The entity, attribute or relationship the next command applies to; reads
     // as null once its item is deleted.
@@ -91,68 +97,86 @@ public:
     QPointer<QDialog> findDialog;
     QPointer<QPrintPreviewDialog> printPreview;
 
-    // The one way each element of the diagram is built, whoever asks: drawing
-    // by hand, the schema reader and the import. An entity is numbered from
-    // suzhCount and stands at `place` of the row; an attribute from four texts
-    // is counted as a key of its entity when its marker says so; a relationship
-    // joins its ends (one entity for a self-reference) with no check made.
-    suzhnost *createEntity(const QString &name, int place);
-    atribut *createAttribute(QGraphicsItem *entity, const QString &name, const QString &marker,
-                             const QString &type, const QString &length);
-    svyaz *createRelationship(QGraphicsItem *main, QGraphicsItem *secondary, const QString &degree,
-                              const QString &description);
+    // Each group below is defined in the file its comment names.
 
-signals:
-    void sendVec(QVector<QString> names);
-    void sendPosXSuzhSvyaz(int XX, int YY);
-
+    // app/mainwindow.cpp: the window, its tool bar, help, scene presses, the context menu
+    // and the sheet and counters a SheetBuilder reads.
 public slots:
-    // Sheet, window and help.
     void on_action_4_triggered();
     void on_action_6_triggered();
     void on_action_3_triggered();
-
-    // Scene presses and the context menu.
     void recivePosSuzh(QGraphicsItem *suzhpos);
     void recivePosAtr(QGraphicsItem *atrpos);
     void reciveFlagSuzhFalse();
     void customMenuRequested(QPoint pos);
     void reciveTekuzhSuzh(QGraphicsItem *item);
 
-    // Entities.
+public:
+    QGraphicsScene *sheet() const override;
+    int entitiesNumbered() const override;
+    void markImportPending() override;
+
+private:
+    void buildToolBar();
+    QIcon loadIcon(const QString &fileName) const;
+
+    // model/entityslots.cpp: entities.
+public:
+    suzhnost *createEntity(const QString &name, int place) override;
+public slots:
     void on_action_triggered();
     void SetSuzhBut_clicked();
     void addSuzh();
     void setSuzh(suzhnost *entity, QString name);
 
-    // Attributes.
+private:
+    void addNewEntity();
+
+    // model/attributeslots.cpp: attributes.
+public:
+    atribut *createAttribute(QGraphicsItem *entity, const QString &name, const QString &marker,
+                             const QString &type, const QString &length) override;
+public slots:
     void addAtr();
     void SetAtrBut_clicked();
     void setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
                 QString type, QString length);
 
-    // Relationships and deletion.
+    // model/relationshipslots.cpp: relationships and the position protocol of their lines.
+public:
+    svyaz *createRelationship(QGraphicsItem *main, QGraphicsItem *secondary, const QString &degree,
+                              const QString &description) override;
+signals:
+    void sendVec(QVector<QString> names);
+    void sendPosXSuzhSvyaz(int XX, int YY);
+public slots:
     void addSvyaz();
     void rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
     void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                      QString description);
+                      QString description) override;
     void addNewSvyaz(QString degree, QString description);
     void recPosSuzhSvyaz(int nom);
     // The position question of one diamond, answered to it alone; with no
     // diamond, to every relationship.
     void answerPosition(svyaz *asking, int nom);
+
+    // model/deletionslots.cpp: deletion.
+public slots:
     void delS();
     void delSvyaz(QGraphicsItem *relationship);
 
-    // Schema files.
+    // schema/schemaslots.cpp: schema files.
+public slots:
     void on_action_SaveScheme_triggered();
     void on_action_LoadScheme_triggered();
+
+    // app/viewslots.cpp: the view (layout, zoom, search), image export, printing and
+    // the positions kept beside a schema file.
+public slots:
     void on_action_ExportImage_triggered();
     void on_action_Print_triggered();
-
-    // The view: layout, zoom and search.
     void on_action_Arrange_triggered();
     void on_action_ZoomIn_triggered();
     void on_action_ZoomOut_triggered();
@@ -163,23 +187,27 @@ public slots:
     // it the current item; false when no entity name contains it.
     bool findEntity(const QString &text);
 
-    // Database connection.
+private:
+    void saveLayoutBeside(const QString &schemaFileName);
+    void applyLayoutBeside(const QString &schemaFileName, const QList<QGraphicsItem *> &before);
+
+    // db/connectionslots.cpp: the database connection.
+public slots:
     void on_action_MS_SQL_Server_2_triggered();
     void on_action_MS_SQL_Server_triggered();
     void recConnect();
     void changeDB_currentTextChanged(QString name);
     void ButViborDataBase_on_clicked();
 
-    // Script generation, execution and import.
-    void on_action_2_triggered();
-    void ReciveTextForDB();
+    // db/importslots.cpp: importing a database.
+public slots:
     void on_action_5_triggered();
 
-private:
-    void addNewEntity();
-    void buildToolBar();
-    QIcon loadIcon(const QString &fileName) const;
-    // The positions kept beside a schema file.
-    void saveLayoutBeside(const QString &schemaFileName);
-    void applyLayoutBeside(const QString &schemaFileName, const QList<QGraphicsItem *> &before);
+    // ddl/generatorslots.cpp: script generation.
+public slots:
+    void on_action_2_triggered();
+
+    // ddl/executionslots.cpp: running the script on the server.
+public slots:
+    void ReciveTextForDB();
 };

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "app/zoomableview.h"
+#include "dialogs/longwork.h"
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
@@ -77,7 +78,10 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 
 void MainWindow::on_action_Arrange_triggered()
 {
-    arrangeDiagram(scene);
+    LongWork work(this, QStringLiteral("Упорядочение диаграммы"));
+    if (!arrangeDiagram(scene, &work))
+        statusBar()->showMessage(
+            QStringLiteral("Упорядочение отменено: диаграмма осталась как была"), NoteMilliseconds);
 }
 
 void MainWindow::on_action_ZoomIn_triggered()

@@ -1,8 +1,8 @@
 #include "db/catalogdrawing.h"
 
-#include "app/longwork.h"
-#include "app/mainwindow.h"
+#include "dialogs/longwork.h"
 #include "model/itemdata.h"
+#include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
 
@@ -20,13 +20,14 @@ struct DrawnTable
     QGraphicsItem *entity = nullptr;
 };
 
-QGraphicsItem *drawTable(MainWindow &window, const CatalogTable &table)
+QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
 {
-    suzhnost *entity = window.createEntity(catalogEntityName(table), window.suzhCount + 1);
+    suzhnost *entity =
+        builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
     for (const CatalogColumn &column : table.columns) {
         const QString marker =
             table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        window.createAttribute(entity, column.name, marker, column.type, column.length);
+        builder.createAttribute(entity, column.name, marker, column.type, column.length);
     }
     return entity;
 }
@@ -67,7 +68,7 @@ QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const 
 
 // The referenced table is the main end. The relationship keeps the foreign
 // key's own columns, so that the script names them again.
-void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
+void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
     const DrawnTable main = drawn.value(foreignKey.referencedId);
@@ -76,15 +77,15 @@ void drawForeignKey(MainWindow &window, const CatalogForeignKey &foreignKey,
         return;
     const QString degree = degreeOf(foreignKey, *secondary.table);
     svyaz *relationship =
-        window.createRelationship(main.entity, secondary.entity, degree, QString());
+        builder.createRelationship(main.entity, secondary.entity, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
             columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
     if (degree == OneToMany)
-        window.dbImportPending = true;
+        builder.markImportPending();
 }
 } // namespace
 
-CatalogDrawn drawCatalog(MainWindow &window, const Catalog &catalog, LongWork *work)
+CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work)
 {
     CatalogDrawn done;
     auto goOn = [work, &done] { return !work || work->advance(done.tables + done.foreignKeys); };
@@ -92,13 +93,13 @@ CatalogDrawn drawCatalog(MainWindow &window, const Catalog &catalog, LongWork *w
     for (const CatalogTable &table : catalog.tables) {
         if (!goOn())
             return done;
-        drawn.insert(table.id, DrawnTable{&table, drawTable(window, table)});
+        drawn.insert(table.id, DrawnTable{&table, drawTable(builder, table)});
         ++done.tables;
     }
     for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {
         if (!goOn())
             return done;
-        drawForeignKey(window, foreignKey, drawn);
+        drawForeignKey(builder, foreignKey, drawn);
         ++done.foreignKeys;
     }
     return done;

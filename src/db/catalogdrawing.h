@@ -3,7 +3,7 @@
 #include "db/catalog.h"
 
 class LongWork;
-class MainWindow;
+class SheetBuilder;
 
 // What a drawing got through before it finished or was cancelled.
 struct CatalogDrawn
@@ -12,15 +12,15 @@ struct CatalogDrawn
     int foreignKeys = 0;
 };
 
-// Draws a catalog on the window's sheet, added to what is there, through the
-// window's creation members only: one entity per table in the catalog's order,
+// Draws a catalog on the builder's sheet, added to what is there, through the
+// builder's creation members only: one entity per table in the catalog's order,
 // numbered and placed in the row after those already there, one attribute per
 // column with the primary-key columns marked as keys, and one relationship per
 // foreign key whose two tables are both drawn. With `work`, each table and
 // foreign key is reported to it, and the drawing stops between two of them
 // once the user cancels: every entity drawn is whole, every relationship
 // joins two of them.
-CatalogDrawn drawCatalog(MainWindow &window, const Catalog &catalog, LongWork *work = nullptr);
+CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work = nullptr);
 
 // "Table" in the default schema dbo, "Schema.Table" in any other.
 QString catalogEntityName(const CatalogTable &table);

@@ -1,8 +1,8 @@
 // "Выгрузить структуру из БД": drawing a database as a diagram.
-#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
+#include "dialogs/longwork.h"
 
 #include <QMessageBox>
 

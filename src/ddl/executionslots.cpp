@@ -1,7 +1,7 @@
 // Running the script on the connected database.
-#include "app/longwork.h"
 #include "app/mainwindow.h"
 #include "ddl/scriptexecution.h"
+#include "dialogs/longwork.h"
 
 #include <QMessageBox>
 #include <QSqlError>

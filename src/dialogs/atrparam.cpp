@@ -1,7 +1,6 @@
 #include "dialogs/atrparam.h"
 
-#include "model/attributes.h"
-#include "model/itemdata.h"
+#include "dialogs/columnkinds.h"
 #include "ui_atrparam.h"
 
 namespace {
@@ -41,7 +40,7 @@ void atrparam::recAtrText(QString marker, QString name, QString type, int length
     // is shown as its "(max)" type, as the list offers "varchar(max)": shown
     // with length 0 it would be lost on confirm.
     const bool maxLength = isCharacterType(type) && length == -1;
-    const QString shownType = maxLength ? sizedType(type, QStringLiteral("-1")) : type;
+    const QString shownType = maxLength ? maxLengthType(type) : type;
     selectType(shownType);
     if (isCharacterType(shownType)) {
         // A longer column than the field offers keeps its length unless changed.

@@ -16,6 +16,7 @@ class login : public QWidget
 {
     Q_OBJECT
 public:
+    // dialogs/login.cpp: the form.
     explicit login(QWidget *parent = nullptr);
     ~login() override;
 
@@ -24,10 +25,6 @@ public:
     QMessageBox *statusBox;
     // The database the connection was last opened on.
     QString openedDatabase;
-
-    void connectDB(QString dbName);
-    void disconnectDB(QSqlDatabase handle);
-    bool isConnected(QSqlDatabase handle);
 
 signals:
     // Emitted once for each successful opening.
@@ -40,10 +37,18 @@ private slots:
     void on_pushButton_2_clicked();
 
 private:
+    void reportFailure(const QString &reason);
+
+    // db/loginconnection.cpp: the connection, through the ODBC client stack.
+public:
+    void connectDB(QString dbName);
+    void disconnectDB(QSqlDatabase handle);
+    bool isConnected(QSqlDatabase handle);
+
+private:
     void registerConnection();
     void registerAgain();
     QString withoutPassword(QString message) const;
-    void reportFailure(const QString &reason);
 
     // A shorter password turns up by chance in ordinary words of a message;
     // masking it there would garble the message and point at the password.

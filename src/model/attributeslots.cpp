@@ -5,53 +5,7 @@
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
-#include "model/itemstyle.h"
-#include "model/lines.h"
-#include "model/paramatr.h"
-#include "model/sheettext.h"
 #include "model/textinell.h"
-
-#include <QtMath>
-
-namespace {
-// Attributes stand on a circle of radius 200 around the entity's origin,
-// 0.75 radian apart, starting straight above it.
-QPointF placementOffset(int attributeIndex)
-{
-    return QPointF(-200 * qSin(0.75 * attributeIndex), -200 * qCos(0.75 * attributeIndex));
-}
-} // namespace
-
-void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
-                     const QString &nameHtml)
-{
-    const int index = slotInt(entity, EntitySlot::AttributeCount);
-    attribute->setPos(attribute->pos() + placementOffset(index));
-
-    setSlot(nameText, Slot::Kind, Kind::AttributeText);
-    nameText->setPos(-30, 0);
-    nameText->setTextWidth(120);
-    nameText->setFont(nameFont());
-    // Width and font first: each of them lays the text out again.
-    nameText->setHtml(nameHtml);
-    nameText->setParentItem(attribute);
-
-    auto *line = new lineS();
-    setSlot(line, Slot::Kind, Kind::AttributeLine);
-    const double endX = 30 - attribute->x();
-    const double endY = -attribute->y();
-    setSlot(line, LineSlot::EndX, endX);
-    setSlot(line, LineSlot::EndY, endY);
-    line->setLine(30, 15, qRound(endX), qRound(endY));
-    line->setParentItem(attribute);
-
-    auto *handle = new paramatr();
-    styleHandle(handle, Kind::DeleteAttributeHandle, QStringLiteral("D"), QPointF(20, -30));
-    handle->setParentItem(attribute);
-
-    attribute->setParentItem(entity);
-    setSlot(entity, EntitySlot::AttributeCount, index + 1);
-}
 
 void MainWindow::SetAtrBut_clicked()
 {
@@ -101,41 +55,4 @@ atribut *MainWindow::createAttribute(QGraphicsItem *entity, const QString &name,
         underlineAttributeName(attribute);
     }
     return attribute;
-}
-
-QString sizedType(const QString &type, const QString &length)
-{
-    if (!isCharacterType(type))
-        return type;
-    if (length == QLatin1String("-1"))
-        return type + QStringLiteral("(max)");
-    return type + QLatin1Char('(') + length + QLatin1Char(')');
-}
-
-QString columnDefinition(const QString &name, const QString &sizedType)
-{
-    return name + QLatin1Char(' ') + sizedType;
-}
-
-QString fkColumnDefinition(const QString &name, const QString &sizedType)
-{
-    return name + QStringLiteral("_FK ") + sizedType;
-}
-
-QString attributeNameHtml(const QString &name)
-{
-    return QStringLiteral("<center>") + name.toHtmlEscaped() + QStringLiteral("</center>");
-}
-
-void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name)
-{
-    setHtmlOf(attributeNameText(attribute), attributeNameHtml(name));
-}
-
-void underlineAttributeName(QGraphicsItem *attribute)
-{
-    QGraphicsItem *text = keptChildText(attribute, Kind::AttributeText);
-    if (text)
-        setHtmlOf(text, QStringLiteral("<center><u>") + plainTextOf(text).toHtmlEscaped() +
-                            QStringLiteral("</u></center>"));
 }

@@ -40,7 +40,7 @@ bool holdsText(const QGraphicsItem *root, const textinell *text)
 {
     const QList<QGraphicsItem *> children = root->childItems();
     for (QGraphicsItem *child : children) {
-        if (dynamic_cast<textinell *>(child) == text || holdsText(child, text))
+        if (child == text || holdsText(child, text))
             return true;
     }
     return false;

@@ -1,9 +1,11 @@
 #include "model/diagramlayout.h"
 
+#include "dialogs/longwork.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
 #include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -219,22 +221,32 @@ QVector<QPointF> ringOffsets(int count, qreal coreReach, qreal attributeReach, q
 class Layout
 {
 public:
-    explicit Layout(QGraphicsScene *scene) : m_scene(scene) {}
+    Layout(QGraphicsScene *scene, LongWork *work) : m_scene(scene), m_work(work) {}
 
-    void run()
+    // False when the user cancelled; nothing has moved then.
+    bool run()
     {
         collect();
         if (m_nodes.isEmpty())
-            return;
+            return true;
+        // Units of work: each entity placed, each diamond placed, each entity moved.
+        if (m_work)
+            m_work->setTotal(2 * m_nodes.size() + m_relationships.size());
         planRings();
         findComponents();
         QVector<QVector<int>> components = componentMembers();
         QVector<QRectF> blocks;
-        for (const QVector<int> &members : qAsConst(components))
+        for (const QVector<int> &members : qAsConst(components)) {
             blocks.append(placeComponent(members));
+            if (!advance(members.size()))
+                return false;
+        }
         packComponents(components, blocks);
-        planDiamonds();
-        apply();
+        if (!planDiamonds() || !apply()) {
+            restore();
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -570,10 +582,12 @@ private:
         }
     }
 
-    void planDiamonds()
+    bool planDiamonds()
     {
         occupyEntities();
         for (const Relationship &relationship : qAsConst(m_relationships)) {
+            if (!advance(1))
+                return false;
             const int first = relationship.first;
             const int second = relationship.second;
             if (first < 0 && second < 0)
@@ -587,6 +601,7 @@ private:
             m_occupied.add(outline);
             m_diamondCentres.append({relationship.diamond, centre});
         }
+        return true;
     }
 
     QRectF diamondOutlineAt(const QGraphicsItem *diamond, const QPointF &centre) const
@@ -658,22 +673,65 @@ private:
 
     // Attributes first, then their entity, then the diamonds: each line is
     // last drawn from the final places of both its ends.
-    void apply()
+    bool apply()
     {
+        keepConnectorLines();
         for (const Node &node : qAsConst(m_nodes)) {
+            if (!advance(1))
+                return false;
             const QPointF entityCentre = localCentre(node.entity);
             for (int i = 0; i < node.attributes.size(); ++i) {
                 QGraphicsItem *attribute = node.attributes.at(i);
-                attribute->setPos(entityCentre + node.attributeOffsets.at(i) -
-                                  localCentre(attribute));
+                move(attribute,
+                     entityCentre + node.attributeOffsets.at(i) - localCentre(attribute));
             }
-            node.entity->setPos(node.centre - entityCentre);
+            move(node.entity, node.centre - entityCentre);
         }
         for (const auto &placed : qAsConst(m_diamondCentres))
-            placed.first->setPos(placed.second - localCentre(placed.first));
+            move(placed.first, placed.second - localCentre(placed.first));
+        return true;
+    }
+
+    void move(QGraphicsItem *item, const QPointF &pos)
+    {
+        m_movedFrom.append({item, item->pos()});
+        item->setPos(pos);
+    }
+
+    // Moving an entity redraws the lines that end at it by the diamonds'
+    // position answers, which need not be how they were drawn: a cancelled
+    // layout puts them back as they stood.
+    void keepConnectorLines()
+    {
+        for (const Relationship &relationship : qAsConst(m_relationships)) {
+            for (QGraphicsItem *item :
+                 childrenOfKind(relationship.diamond, Kind::RelationshipLine)) {
+                if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item))
+                    m_linesBefore.append({line, line->line()});
+            }
+        }
+    }
+
+    // Puts back, last first, what a cancelled layout had moved.
+    void restore()
+    {
+        for (int i = m_movedFrom.size() - 1; i >= 0; --i)
+            m_movedFrom.at(i).first->setPos(m_movedFrom.at(i).second);
+        for (const auto &kept : qAsConst(m_linesBefore))
+            kept.first->setLine(kept.second);
+    }
+
+    bool advance(int units)
+    {
+        m_done += units;
+        return !m_work || m_work->advance(m_done);
     }
 
     QGraphicsScene *m_scene;
+    LongWork *m_work;
+    int m_done = 0;
+    QVector<QPair<QGraphicsItem *, QPointF>> m_movedFrom;
+    QVector<QPair<QGraphicsLineItem *, QLineF>> m_linesBefore;
     QVector<Node> m_nodes;
     QVector<Relationship> m_relationships;
     qreal m_diamondReach = 0;
@@ -712,10 +770,10 @@ SpatialIndexPause::~SpatialIndexPause()
     m_scene->setBspTreeDepth(m_depth);
 }
 
-void arrangeDiagram(QGraphicsScene *scene)
+bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)
 {
     if (!scene)
-        return;
+        return true;
     SpatialIndexPause pause(scene);
-    Layout(scene).run();
+    return Layout(scene, work).run();
 }

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+class LongWork;
 class QGraphicsScene;
 
 // Where the diagram's items reach on the sheet: the scene's own answer sorts
@@ -32,5 +33,7 @@ private:
 // and each relationship diamond stands between its two entities (a
 // self-reference beside its entity). Only positions change; the lines follow
 // through the items' own position handling. The same diagram always gets the
-// same layout.
-void arrangeDiagram(QGraphicsScene *scene);
+// same layout. With `work`, the entities and diamonds placed and moved are its
+// units; once the user cancels, every item is put back where it stood and the
+// answer is false.
+bool arrangeDiagram(QGraphicsScene *scene, LongWork *work = nullptr);

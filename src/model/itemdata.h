@@ -43,15 +43,6 @@ inline bool isRelationship(const QGraphicsItem *item)
     return isKind(item, Kind::Relationship);
 }
 
-inline bool isKeyMarker(const QString &marker)
-{
-    return marker == KeyMarker::Key || marker == KeyMarker::KeyInt;
-}
-inline bool isCharacterType(const QString &type)
-{
-    return type == QLatin1String("char") || type == QLatin1String("varchar");
-}
-
 // List slots hold entries each followed by ";": "1f;2;" -> {"1f", "2"}.
 QStringList listEntries(const QGraphicsItem *item, int slot);
 void appendListEntry(QGraphicsItem *item, int slot, const QString &entry);

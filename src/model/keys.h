@@ -1,5 +1,8 @@
 #pragma once
 
+// The key markers and character types come from the attribute form's answers.
+#include "dialogs/columnkinds.h"
+
 #include <QString>
 
 // Every piece of diagram state lives on scene items in numbered data slots
@@ -28,7 +31,7 @@ constexpr int KeyNamesJoined = 14;    // key column names joined by "_"
 
 namespace AttributeSlot {
 constexpr int Type = 1;        // "varchar", "int", ... as chosen
-constexpr int KeyMarker = 2;   // "key", "keyInt" or "nokey"
+constexpr int KeyMarker = 2;   // a KeyMarker: "key", "keyInt" or "nokey"
 constexpr int ColumnDef = 3;   // "name type(len)"
 constexpr int Name = 4;        // column name
 constexpr int FkColumnDef = 5; // "name_FK type(len)"
@@ -76,9 +79,3 @@ inline const QString DeleteEntityHandle = QStringLiteral("ParamSuzhDel");
 inline const QString RelationshipHandle = QStringLiteral("ParamSuzhSv");
 inline const QString DeleteAttributeHandle = QStringLiteral("ParamAtrDel");
 } // namespace Kind
-
-namespace KeyMarker {
-inline const QString Key = QStringLiteral("key");
-inline const QString KeyInt = QStringLiteral("keyInt");
-inline const QString NoKey = QStringLiteral("nokey");
-} // namespace KeyMarker

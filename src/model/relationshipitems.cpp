@@ -1,9 +1,7 @@
 #include "model/relationshipitems.h"
 
-#include "app/mainwindow.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
-#include "model/svyaz.h"
 #include "model/textinbox.h"
 
 textinbox *relationshipText(const QString &kind, const QPointF &pos, const QString &html)
@@ -32,12 +30,4 @@ lineS *connectorLine(QGraphicsItem *entity, int lineId, const QString &relations
     appendListEntry(entity, EntitySlot::LineIds, QString::number(lineId));
     appendListEntry(entity, EntitySlot::RelationshipList, relationshipEntry);
     return line;
-}
-
-void connectPositionProtocol(MainWindow *window, svyaz *diamond)
-{
-    // The connection carries the asking diamond, so only it is answered.
-    QObject::connect(diamond, &svyaz::sendPosSuzhSvyaz, window,
-                     [window, diamond](int nom) { window->answerPosition(diamond, nom); });
-    QObject::connect(window, &MainWindow::sendPosXSuzhSvyaz, diamond, &svyaz::recPosXSuzhSvyaz);
 }

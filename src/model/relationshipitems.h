@@ -3,10 +3,8 @@
 #include <QPointF>
 #include <QString>
 
-class MainWindow;
 class QGraphicsItem;
 class lineS;
-class svyaz;
 class textinbox;
 
 // The parts of a relationship, the same whether the user draws it or the
@@ -19,6 +17,3 @@ QString degreeHtml(const QString &degree);
 // A line from the diamond, still standing at the scene origin, to the entity;
 // the entity lists the line and the relationship entry so that it can find them.
 lineS *connectorLine(QGraphicsItem *entity, int lineId, const QString &relationshipEntry);
-
-// The diamond asks the window where an entity stands and hears the answer.
-void connectPositionProtocol(MainWindow *window, svyaz *diamond);

@@ -26,6 +26,15 @@ bool lacksKey(const QGraphicsItem *entity)
 {
     return slotInt(entity, EntitySlot::KeyCount) <= 0;
 }
+
+// The diamond asks the window where an entity stands and hears the answer.
+void connectPositionProtocol(MainWindow *window, svyaz *diamond)
+{
+    // The connection carries the asking diamond, so only it is answered.
+    QObject::connect(diamond, &svyaz::sendPosSuzhSvyaz, window,
+                     [window, diamond](int nom) { window->answerPosition(diamond, nom); });
+    QObject::connect(window, &MainWindow::sendPosXSuzhSvyaz, diamond, &svyaz::recPosXSuzhSvyaz);
+}
 } // namespace
 
 void MainWindow::addSvyaz()

@@ -1,42 +1,82 @@
 #include "schema/schemareader.h"
 
-#include "app/mainwindow.h"
-#include "app/myscene.h"
+#include "dialogs/longwork.h"
 #include "model/itemdata.h"
+#include "model/itemref.h"
 #include "model/scenewalk.h"
+#include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
 namespace {
 
+// The name of an entity record; the tags are taken off by length, wherever
+// they stand in the line.
+bool entityRecordName(const QString &line, QString *name)
+{
+    const int tags = SchemaTag::EntityOpen.size() + SchemaTag::EntityClose.size();
+    if (!line.contains(SchemaTag::EntityOpen) || line.size() < tags)
+        return false;
+    *name = line.mid(SchemaTag::EntityOpen.size()).chopped(SchemaTag::EntityClose.size());
+    return true;
+}
+
+// first-second-degree-description; each record ends with ";". Text after the
+// last ";" and fields after the fourth are not part of any record.
+QList<QStringList> relationshipRecords(const QString &line)
+{
+    const int tags = SchemaTag::RelationshipsOpen.size() + SchemaTag::RelationshipsClose.size();
+    if (!line.contains(SchemaTag::RelationshipsOpen) || line.size() < tags)
+        return {};
+    QStringList records = line.mid(SchemaTag::RelationshipsOpen.size())
+                              .chopped(SchemaTag::RelationshipsClose.size())
+                              .split(SchemaSeparator::RelationshipEnd);
+    records.removeLast();
+    QList<QStringList> complete;
+    for (const QString &record : qAsConst(records)) {
+        const QStringList fields = record.split(SchemaSeparator::RelationshipField);
+        if (fields.size() >= 4)
+            complete.append(fields);
+    }
+    return complete;
+}
+
 // A line may be entity, attribute and relationship record at once: each tag is
 // tested on its own, because nothing in a name is escaped.
 class SchemaReader
 {
 public:
-    explicit SchemaReader(MainWindow &window) : m_window(window) {}
+    SchemaReader(SheetBuilder &builder, LongWork *work) : m_builder(builder), m_work(work) {}
 
-    void readLine(const QString &line)
+    // False once the user has cancelled.
+    bool readLine(const QString &line)
     {
-        if (line.contains(SchemaTag::EntityOpen))
-            readEntity(line);
+        QString name;
+        if (entityRecordName(line, &name)) {
+            if (!goOn())
+                return false;
+            m_entity = m_builder.createEntity(name, m_builder.entitiesNumbered() + 1);
+            ++m_read.entities;
+        }
         if (line.contains(SchemaTag::AttributeOpen))
             readAttribute(line);
-        if (line.contains(SchemaTag::RelationshipsOpen))
-            readRelationships(line);
+        return readRelationships(relationshipRecords(line));
+    }
+
+    SchemaRead finish()
+    {
+        goOn();
+        return m_read;
     }
 
 private:
-    // The tags are taken off by length, wherever they stand in the line.
-    void readEntity(const QString &line)
+    // Reports the records read so far; the work stops between two records.
+    bool goOn()
     {
-        const int tags = SchemaTag::EntityOpen.size() + SchemaTag::EntityClose.size();
-        if (line.size() < tags)
-            return;
-        const QString name =
-            line.mid(SchemaTag::EntityOpen.size()).chopped(SchemaTag::EntityClose.size());
-        m_entity = m_window.createEntity(name, m_window.suzhCount + 1);
+        if (m_work && !m_read.cancelled)
+            m_read.cancelled = !m_work->advance(m_read.entities + m_read.relationships);
+        return !m_read.cancelled;
     }
 
     // name//marker//type//length; attaches to the entity read last.
@@ -51,30 +91,23 @@ private:
         const QString &marker = parts.at(1);
         const QString length = parts.at(3).chopped(SchemaTag::AttributeClose.size());
 
-        m_window.createAttribute(entity, name, marker, parts.at(2), length);
+        m_builder.createAttribute(entity, name, marker, parts.at(2), length);
     }
 
-    // first-second-degree-description; each record ends with ";". Text after
-    // the last ";" and fields after the fourth are not part of any record.
-    void readRelationships(const QString &line)
+    bool readRelationships(const QList<QStringList> &records)
     {
-        const int tags = SchemaTag::RelationshipsOpen.size() + SchemaTag::RelationshipsClose.size();
-        if (line.size() < tags)
-            return;
-        QStringList records = line.mid(SchemaTag::RelationshipsOpen.size())
-                                  .chopped(SchemaTag::RelationshipsClose.size())
-                                  .split(SchemaSeparator::RelationshipEnd);
-        records.removeLast();
         if (records.isEmpty())
-            return;
+            return true;
         // Drawing relationships adds no entity and renames none, so one walk
         // serves the whole section.
-        const QHash<QString, QList<QGraphicsItem *>> byName = entitiesByName(m_window.scene);
-        for (const QString &record : qAsConst(records)) {
-            const QStringList fields = record.split(SchemaSeparator::RelationshipField);
-            if (fields.size() >= 4)
-                joinNamed(byName, fields.at(0), fields.at(1), fields.at(2), fields.at(3));
+        const QHash<QString, QList<QGraphicsItem *>> byName = entitiesByName(m_builder.sheet());
+        for (const QStringList &fields : records) {
+            if (!goOn())
+                return false;
+            joinNamed(byName, fields.at(0), fields.at(1), fields.at(2), fields.at(3));
+            ++m_read.relationships;
         }
+        return true;
     }
 
     // As rec2Suzh resolves the names of the relationship dialog: where several
@@ -87,11 +120,13 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        m_window.joinEntities(topmost(first), topmost(second), degree, description);
+        m_builder.joinEntities(topmost(first), topmost(second), degree, description);
     }
 
-    MainWindow &m_window;
+    SheetBuilder &m_builder;
+    LongWork *m_work;
     ItemRef m_entity;
+    SchemaRead m_read;
 };
 
 // Lines end in a line feed or in a carriage return and a line feed.
@@ -105,11 +140,33 @@ QStringList schemaLines(const QString &text)
     return lines;
 }
 
+SchemaRead countRecords(const QStringList &lines)
+{
+    SchemaRead inFile;
+    QString name;
+    for (const QString &line : lines) {
+        if (entityRecordName(line, &name))
+            ++inFile.entitiesInFile;
+        inFile.relationshipsInFile += relationshipRecords(line).size();
+    }
+    return inFile;
+}
+
 } // namespace
 
-void readSchema(MainWindow &window, const QByteArray &bytes)
+SchemaRead readSchema(SheetBuilder &builder, const QByteArray &bytes, LongWork *work)
 {
-    SchemaReader reader(window);
-    for (const QString &line : schemaLines(decodeSchemaBytes(bytes)))
-        reader.readLine(line);
+    const QStringList lines = schemaLines(decodeSchemaBytes(bytes));
+    const SchemaRead inFile = countRecords(lines);
+    if (work)
+        work->setTotal(inFile.entitiesInFile + inFile.relationshipsInFile);
+    SchemaReader reader(builder, work);
+    for (const QString &line : lines) {
+        if (!reader.readLine(line))
+            break;
+    }
+    SchemaRead read = reader.finish();
+    read.entitiesInFile = inFile.entitiesInFile;
+    read.relationshipsInFile = inFile.relationshipsInFile;
+    return read;
 }

@@ -1,6 +1,7 @@
 // "Сохранить схему" and "Загрузить схему".
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "dialogs/longwork.h"
 #include "model/scenewalk.h"
 #include "schema/schemareader.h"
 #include "schema/schemawriter.h"
@@ -50,9 +51,18 @@ void MainWindow::on_action_LoadScheme_triggered()
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     const QList<QGraphicsItem *> before = diagramItems(scene);
-    readSchema(*this, bytes);
+    LongWork work(this, QStringLiteral("Загрузка схемы"));
+    const SchemaRead read = readSchema(*this, bytes, &work);
     applyLayoutBeside(fileName, before);
-    if (readFailed) {
+    if (read.cancelled) {
+        msgBox->setText(QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
+                                       "связей %3 из %4.")
+                            .arg(read.entities)
+                            .arg(read.entitiesInFile)
+                            .arg(read.relationships)
+                            .arg(read.relationshipsInFile));
+        msgBox->show();
+    } else if (readFailed) {
         msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
         msgBox->show();
     }

@@ -1,4 +1,4 @@
-#include "app/longwork.h"
+#include "dialogs/longwork.h"
 
 #include <QProgressDialog>
 
@@ -29,6 +29,13 @@ LongWork::LongWork(QWidget *parent, const QString &label, int total)
 LongWork::~LongWork()
 {
     delete m_dialog.data();
+}
+
+void LongWork::setTotal(int total)
+{
+    m_total = total;
+    if (m_dialog)
+        m_dialog->setMaximum(total);
 }
 
 bool LongWork::advance(int done)

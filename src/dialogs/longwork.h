@@ -16,11 +16,13 @@ class LongWork
 public:
     // `label` says what is being done ("Выгрузка структуры из БД"), `total`
     // how many units (tables, statements, entities) there are.
-    LongWork(QWidget *parent, const QString &label, int total);
+    LongWork(QWidget *parent, const QString &label, int total = 0);
     ~LongWork();
     LongWork(const LongWork &) = delete;
     LongWork &operator=(const LongWork &) = delete;
 
+    // For work that learns how many units it has only once it has begun.
+    void setTotal(int total);
     // `done` units are finished; false once the user has cancelled.
     bool advance(int done);
     bool cancelled() const { return m_cancelled; }
