@@ -5,6 +5,7 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "dialogs/longwork.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
@@ -12,6 +13,7 @@
 #include "model/suzhnost.h"
 #include "model/textinbox.h"
 #include "model/textinell.h"
+#include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 
 #include <QGraphicsScene>
@@ -20,8 +22,13 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 using namespace Fixture;
 
@@ -75,6 +82,7 @@ private slots:
     void renameOfKeptNameReachesLookups();
     void eventLaysTextOut();
     void viewFollowsGrowingSheet();
+    void sheetWaitsForLongWork();
 };
 
 void TestPerformance::keptTextAnswersAsLaidOut_data()
@@ -243,6 +251,49 @@ void TestPerformance::viewFollowsGrowingSheet()
     QVERIFY(view->mapToScene(view->viewport()->rect())
                 .boundingRect()
                 .intersects(window.currentItem->sceneBoundingRect()));
+}
+
+// While a long load shows its progress the sheet under the dialog is not drawn
+// step by step; once the load is done it is drawn again.
+void TestPerformance::sheetWaitsForLongWork()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("five.ermdb"));
+    {
+        MainWindow source;
+        for (int i = 0; i < 5; ++i)
+            addEntity(source);
+        QVERIFY(writeSchemaFile(*source.scene, fileName));
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *sheet = window.ui->graphicsView->viewport();
+    QVERIFY(sheet->updatesEnabled());
+
+    bool dialogSeen = false;
+    bool sheetDrawnMeanwhile = true;
+    std::function<void(int)> watch = [&](int triesLeft) {
+        QTimer::singleShot(0, [&, triesLeft] {
+            if (qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+                dialogSeen = true;
+                sheetDrawnMeanwhile = sheet->updatesEnabled();
+            } else if (triesLeft > 0) {
+                watch(triesLeft - 1);
+            }
+        });
+    };
+    watch(100);
+    const int showAfter = LongWork::showAfterMs();
+    LongWork::setShowAfterMs(0); // as if every record took long
+    window.loadSchemeFileName = [fileName] { return fileName; };
+    window.on_action_LoadScheme_triggered();
+    LongWork::setShowAfterMs(showAfter);
+
+    QVERIFY(dialogSeen);
+    QVERIFY(!sheetDrawnMeanwhile);
+    QCOMPARE(itemsOfKind(window.scene, Kind::Entity).size(), 5);
+    QVERIFY(sheet->updatesEnabled());
 }
 
 QTEST_MAIN(TestPerformance)
