@@ -2,7 +2,6 @@
 
 #include <QCache>
 #include <QCoreApplication>
-#include <QHash>
 #include <QPainterPath>
 #include <QTextDocument>
 
@@ -55,17 +54,19 @@ void lay(QGraphicsTextItem &text, const QString &html, qreal width, const QFont 
 }
 
 // Names repeat across a sheet (every table has its "id"), handles and degrees
-// nearly always do: each different text is laid out once.
-const Measurement &measurement(const QString &html, qreal width, const QFont *font)
+// nearly always do: each different text is laid out once while it is among the
+// texts measured lately. A text keeps its own answers once it has them.
+Measurement measurement(const QString &html, qreal width, const QFont *font)
 {
-    static QHash<QString, Measurement> known;
+    static QCache<QString, Measurement> known(20000);
     const QString key = keyOf(html, width, font);
-    auto found = known.constFind(key);
-    if (found != known.constEnd())
-        return found.value();
+    if (const Measurement *found = known.object(key))
+        return *found;
     QGraphicsTextItem &text = measuringText();
     lay(text, html, width, font);
-    return known.insert(key, Measurement{text.boundingRect().size(), text.toPlainText()}).value();
+    const Measurement measured{text.boundingRect().size(), text.toPlainText()};
+    known.insert(key, new Measurement(measured));
+    return measured;
 }
 
 // Texts painted lately, one laid-out item per different text: the texts on the
