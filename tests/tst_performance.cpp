@@ -34,16 +34,9 @@ using namespace Fixture;
 
 namespace {
 // What a text item shows once given the width, the font and the HTML, in that
-// order, as the editor gives them.
-void give(QGraphicsTextItem &text, qreal width, bool nameFontGiven, const QString &html)
-{
-    text.setTextWidth(width);
-    if (nameFontGiven)
-        text.setFont(nameFont());
-    text.setHtml(html);
-}
-
-void give(SheetText &text, qreal width, bool nameFontGiven, const QString &html)
+// order, as the editor gives them. A sheet text's own setters keep them until
+// its document is made.
+template <class Text> void give(Text &text, qreal width, bool nameFontGiven, const QString &html)
 {
     text.setTextWidth(width);
     if (nameFontGiven)
