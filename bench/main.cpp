@@ -4,8 +4,11 @@
 //
 //   veltrin_bench [--sizes=300,1000,3000] [--repetitions=3] [--smoke] [--no-memory]
 //                 [--benchmark_filter=REGEX] [other Google Benchmark flags]
+//   veltrin_bench --sizes=N --write-schema=FILE.ermdb
 //
-// --smoke runs every measure once at the smallest size.
+// --smoke runs every measure once at the smallest size. --write-schema saves the
+// diagram of N entities and exits, so that a profiler can watch the load alone
+// (with --cold-load=FILE).
 #include "benchenv.h"
 #include "measures.h"
 
@@ -31,6 +34,7 @@ struct Options
     bool memory = true;
     int memoryChild = 0; // internal: exercise this size and report the peak
     QString coldLoad;    // internal: load this file in a fresh process and exit
+    QString writeSchema; // writes the diagram of the smallest size to this file, for profiling
 };
 
 // Takes our own flags out of argv, leaving Google Benchmark's.
@@ -54,6 +58,8 @@ Options takeOptions(int &argc, char **argv)
             options.memory = false;
         } else if (arg.startsWith(QLatin1String("--cold-load="))) {
             options.coldLoad = arg.mid(12);
+        } else if (arg.startsWith(QLatin1String("--write-schema="))) {
+            options.writeSchema = arg.mid(15);
         } else if (arg.startsWith(QLatin1String("--memory="))) {
             options.memoryChild = arg.mid(9).toInt();
         } else {
@@ -197,6 +203,8 @@ int main(int argc, char **argv)
 
     if (!options.coldLoad.isEmpty())
         return loadInFreshProcess(options.coldLoad);
+    if (!options.writeSchema.isEmpty())
+        return writeSchemaOfSize(options.sizes.front(), options.writeSchema);
     if (options.memoryChild > 0) {
         exerciseForMemory(options.memoryChild);
         BenchEnv::instance().release();

@@ -13,6 +13,7 @@
 #include "model/itemdata.h"
 #include "model/itemref.h"
 #include "model/scenewalk.h"
+#include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -582,4 +583,12 @@ int loadInFreshProcess(const QString &fileName)
     std::printf("ENTITIES %d\n", window.suzhCount);
     window.close();
     return 0;
+}
+
+int writeSchemaOfSize(int tables, const QString &fileName)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    const bool written = writeSchemaFile(*window.scene, fileName);
+    BenchEnv::instance().release();
+    return written ? 0 : 1;
 }

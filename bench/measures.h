@@ -30,3 +30,5 @@ void exerciseForMemory(int tables);
 // The process started for the cold-load measure: opens the window, loads the
 // file, paints, closes; prints the number of entities loaded.
 int loadInFreshProcess(const QString &fileName);
+// Saves the diagram of that size to the file, for profiling a load apart.
+int writeSchemaOfSize(int tables, const QString &fileName);

@@ -105,8 +105,11 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     for (const QGraphicsItem *item : items) {
         if (!isRelationship(item) || !item->isVisible())
             continue;
-        // A diamond's line children are its two connector lines.
+        // Only the connector lines: asked its item type, a text would make
+        // its document (see SheetText).
         for (const QGraphicsItem *child : item->childItems()) {
+            if (!isKind(child, Kind::RelationshipLine))
+                continue;
             auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(child);
             if (line && line->sceneBoundingRect().intersects(exposed))
                 painter.drawLine(line->mapToScene(line->line().p1()),
@@ -121,6 +124,22 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
             painter.drawRect(item->sceneBoundingRect());
     }
     drawForeground(&painter, exposed);
+}
+
+void ZoomableView::updateSceneRect(const QRectF &rect)
+{
+    setSceneRect(rect);
+}
+
+// A scene told that its window became active or inactive walks every item,
+// sorted by stacking order, for the sake of panels and keyboard focus, which
+// the sheet has none of; on a sheet of thousands of tables that walk is a
+// pause at every switch between windows.
+bool ZoomableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return QAbstractScrollArea::viewportEvent(event);
+    return QGraphicsView::viewportEvent(event);
 }
 
 void ZoomableView::wheelEvent(QWheelEvent *event)

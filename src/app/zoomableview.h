@@ -24,11 +24,20 @@ public:
     // coordinates) where it is.
     void zoomAbout(qreal factor, const QPoint &anchor);
 
+public slots:
+    // Takes the place of QGraphicsView's slot of the same name, which the
+    // view connects by name to the scene's sceneRectChanged: the view takes
+    // the scene's extent as the signal gives it. Asking the scene instead,
+    // while the scene is still announcing the change, measures every item of
+    // the sheet a second time.
+    void updateSceneRect(const QRectF &rect);
+
 protected:
     // Zoomed out so far that attributes would be dots, only the entity boxes
     // and the relationships are drawn, straight from the diagram's index:
     // the whole sheet of thousands of tables shows at once.
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

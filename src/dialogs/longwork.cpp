@@ -1,5 +1,6 @@
 #include "dialogs/longwork.h"
 
+#include <QGraphicsView>
 #include <QProgressDialog>
 
 namespace {
@@ -29,6 +30,8 @@ LongWork::LongWork(QWidget *parent, const QString &label, int total)
 LongWork::~LongWork()
 {
     delete m_dialog.data();
+    if (m_heldSheet)
+        m_heldSheet->setUpdatesEnabled(true);
 }
 
 void LongWork::setTotal(int total)
@@ -44,7 +47,9 @@ bool LongWork::advance(int done)
         return false;
     if (!m_dialog && m_started.elapsed() >= showAfterMs())
         showDialog();
-    if (m_dialog) {
+    // The bar moves by whole hundredths of the work: each move lets the events
+    // through, which on a large sheet costs a pass over the items changed since.
+    if (m_dialog && (done - m_dialog->value() >= qMax(1, m_total / 100) || done >= m_total)) {
         // A modal progress dialog lets the events through here: the only
         // moment the user can press "Отмена" while the work runs.
         m_dialog->setValue(qMin(done, m_total));
@@ -63,4 +68,17 @@ void LongWork::showDialog()
     dialog->setAutoClose(false);
     dialog->show();
     m_dialog = dialog;
+    holdSheet();
+}
+
+// While the dialog shows, the sheet in the window is drawn again only at the
+// end: the work changes it at every step, and on a large sheet a redraw costs
+// more than a step.
+void LongWork::holdSheet()
+{
+    auto *view = m_parent ? m_parent->findChild<QGraphicsView *>() : nullptr;
+    if (!view || !view->viewport()->updatesEnabled())
+        return;
+    m_heldSheet = view->viewport();
+    m_heldSheet->setUpdatesEnabled(false);
 }

@@ -33,11 +33,13 @@ public:
 
 private:
     void showDialog();
+    void holdSheet();
 
     QWidget *m_parent;
     QString m_label;
     int m_total;
     QElapsedTimer m_started;
     QPointer<QProgressDialog> m_dialog;
+    QPointer<QWidget> m_heldSheet;
     bool m_cancelled = false;
 };

@@ -6,6 +6,7 @@
 #include "model/itemstyle.h"
 #include "model/lines.h"
 #include "model/paramatr.h"
+#include "model/sheettext.h"
 #include "model/textinell.h"
 
 #include <QtMath>
@@ -76,13 +77,13 @@ QString attributeNameHtml(const QString &name)
 
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name)
 {
-    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
-        text->setHtml(attributeNameHtml(name));
+    setHtmlOf(attributeNameText(attribute), attributeNameHtml(name));
 }
 
 void underlineAttributeName(QGraphicsItem *attribute)
 {
-    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(attributeNameText(attribute)))
-        text->setHtml(QStringLiteral("<center><u>") + text->toPlainText().toHtmlEscaped() +
-                      QStringLiteral("</u></center>"));
+    QGraphicsItem *text = keptChildText(attribute, Kind::AttributeText);
+    if (text)
+        setHtmlOf(text, QStringLiteral("<center><u>") + plainTextOf(text).toHtmlEscaped() +
+                            QStringLiteral("</u></center>"));
 }

@@ -2,12 +2,11 @@
 
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sheettext.h"
 
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QMap>
 #include <QPointer>
-#include <QTextDocument>
 #include <QVector>
 
 #include <algorithm>
@@ -263,18 +262,18 @@ private:
         m_relationshipNumbersDirty = false;
     }
 
-    // A rename edits the name text's document; the next name lookup reads
-    // the names afresh.
+    // A rename changes the name text; the next name lookup reads the names
+    // afresh.
     void rebuildNames()
     {
         m_entitiesByName.clear();
         forEachMember(Kind::Entity, [this](QGraphicsItem *entity, quint64 rank) {
-            for (QGraphicsItem *child : childrenOfKind(entity, Kind::EntityText)) {
-                auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(child);
-                if (!text)
+            for (QGraphicsItem *child : entity->childItems()) {
+                auto *text = dynamic_cast<SheetText *>(child);
+                if (!text || !isKind(child, Kind::EntityText))
                     continue;
-                connect(text->document(), &QTextDocument::contentsChanged, this,
-                        &DiagramIndex::markNamesDirty, Qt::UniqueConnection);
+                connect(text, &SheetText::textChanged, this, &DiagramIndex::markNamesDirty,
+                        Qt::UniqueConnection);
                 m_entitiesByName[text->toPlainText()].append(indexed(entity, rank));
             }
         });
@@ -343,9 +342,9 @@ QString keyOf(const QSet<QString> &values)
 
 bool hasNameText(const QGraphicsItem *entity, const QString &name)
 {
-    for (QGraphicsItem *child : childrenOfKind(entity, Kind::EntityText)) {
-        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(child);
-        if (text && text->toPlainText() == name)
+    for (QGraphicsItem *child : entity->childItems()) {
+        auto *text = dynamic_cast<const SheetText *>(child);
+        if (text && isKind(child, Kind::EntityText) && text->toPlainText() == name)
             return true;
     }
     return false;

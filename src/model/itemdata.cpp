@@ -1,5 +1,7 @@
 #include "model/itemdata.h"
 
+#include "model/sheettext.h"
+
 #include <QGraphicsTextItem>
 
 QStringList listEntries(const QGraphicsItem *item, int slot)
@@ -29,7 +31,8 @@ void addToSlot(QGraphicsItem *item, int slot, int delta)
     setSlot(item, slot, slotInt(item, slot) + delta);
 }
 
-QGraphicsItem *entityNameText(const QGraphicsItem *entity)
+namespace {
+QGraphicsItem *keptEntityNameText(const QGraphicsItem *entity)
 {
     if (!entity)
         return nullptr;
@@ -38,14 +41,24 @@ QGraphicsItem *entityNameText(const QGraphicsItem *entity)
     if (index >= 0 && index < children.size() && isKind(children.at(index), Kind::EntityText))
         return children.at(index);
     // The count is kept exact; the tag search only guards against a broken diagram.
-    const QList<QGraphicsItem *> texts = childrenOfKind(entity, Kind::EntityText);
-    return texts.isEmpty() ? nullptr : texts.first();
+    return keptChildText(entity, Kind::EntityText);
+}
+
+bool isTextKind(const QString &kind)
+{
+    return kind == Kind::EntityText || kind == Kind::AttributeText || kind == Kind::DegreeText ||
+           kind == Kind::DescriptionText;
+}
+} // namespace
+
+QGraphicsItem *entityNameText(const QGraphicsItem *entity)
+{
+    return readyToRead(keptEntityNameText(entity));
 }
 
 QString entityName(const QGraphicsItem *entity)
 {
-    auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(entityNameText(entity));
-    return text ? text->toPlainText() : QString();
+    return plainTextOf(keptEntityNameText(entity));
 }
 
 QString entityNameHtml(const QString &name)
@@ -63,11 +76,23 @@ QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString
     QList<QGraphicsItem *> found;
     if (!parent)
         return found;
+    const bool texts = isTextKind(kind);
     for (QGraphicsItem *child : parent->childItems()) {
         if (isKind(child, kind))
-            found.append(child);
+            found.append(texts ? readyToRead(child) : child);
     }
     return found;
+}
+
+QGraphicsItem *keptChildText(const QGraphicsItem *parent, const QString &kind)
+{
+    if (!parent)
+        return nullptr;
+    for (QGraphicsItem *child : parent->childItems()) {
+        if (isKind(child, kind))
+            return child;
+    }
+    return nullptr;
 }
 
 QList<QGraphicsItem *> attributesOf(const QGraphicsItem *entity)

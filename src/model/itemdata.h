@@ -52,6 +52,10 @@ void removeListEntries(QGraphicsItem *item, int slot, const QStringList &entries
 // Adds `delta` to an integer slot (entity counts).
 void addToSlot(QGraphicsItem *item, int slot, int delta);
 
+// Name texts, degrees and descriptions handed out by these lookups are ready to
+// be read as text items (see SheetText); entityName, keptChildText, plainTextOf
+// and setHtmlOf leave a text that was never shown without its document.
+
 // Entity children: attributes first, then the name text at index AttributeCount.
 QGraphicsItem *entityNameText(const QGraphicsItem *entity);
 QString entityName(const QGraphicsItem *entity);
@@ -62,6 +66,8 @@ QString entityNameHtml(const QString &name);
 QString renamedEntityNameHtml(const QString &name);
 QList<QGraphicsItem *> attributesOf(const QGraphicsItem *entity);
 QList<QGraphicsItem *> childrenOfKind(const QGraphicsItem *parent, const QString &kind);
+// The first child text of that kind, as it is.
+QGraphicsItem *keptChildText(const QGraphicsItem *parent, const QString &kind);
 
 // Attribute children: line, name text, delete handle.
 QGraphicsItem *attributeLine(const QGraphicsItem *attribute);

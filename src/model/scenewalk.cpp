@@ -1,6 +1,7 @@
 #include "model/scenewalk.h"
 
 #include "model/itemdata.h"
+#include "model/sheettext.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -32,8 +33,8 @@ QList<QString> entityNames(const QGraphicsScene *scene)
 {
     QList<QString> names;
     for (QGraphicsItem *text : itemsOfKind(scene, Kind::EntityText)) {
-        if (auto *textItem = qgraphicsitem_cast<QGraphicsTextItem *>(text))
-            names.append(textItem->toPlainText());
+        if (isTextItem(text))
+            names.append(plainTextOf(text));
     }
     return names;
 }

@@ -4,6 +4,7 @@
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
+#include "model/sheettext.h"
 #include "model/svyaz.h"
 
 #include <QGraphicsScene>
@@ -96,6 +97,5 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void suzhnost::recNameSuzh(QString name)
 {
-    if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(entityNameText(this)))
-        text->setHtml(renamedEntityNameHtml(name));
+    setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name));
 }

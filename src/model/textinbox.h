@@ -1,18 +1,17 @@
 #pragma once
 
 #include "model/levelofdetail.h"
-
-#include <QGraphicsTextItem>
+#include "model/sheettext.h"
 
 // Text shown in an entity or a relationship: the entity name, the degree, the description.
-class textinbox : public QGraphicsTextItem
+class textinbox : public SheetText
 {
 public:
-    using QGraphicsTextItem::QGraphicsTextItem;
+    using SheetText::SheetText;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
     {
         if (textReadable(painter))
-            QGraphicsTextItem::paint(painter, option, widget);
+            SheetText::paint(painter, option, widget);
     }
 };
