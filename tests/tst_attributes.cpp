@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/atrparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
+#include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -25,14 +27,9 @@
 
 namespace {
 
-// What a user enters in the attribute dialog.
-struct AttributeInput
-{
-    QString name;
-    QString type = QStringLiteral("char");
-    int length = 0;
-    bool key = false;
-};
+using AttributeInput = DrawDriver::Attribute;
+using UiDriver::field;
+using UiDriver::releaseClosedWindows;
 
 // A shown main window with one entity, "Сущность1", added with the tool-bar button.
 struct Sheet
@@ -49,69 +46,20 @@ struct Sheet
     QGraphicsItem *entity = nullptr;
 };
 
-template <class T> T *field(atrparam *dialog, const char *objectName)
-{
-    return dialog->findChild<T *>(QLatin1String(objectName));
-}
-
-// Closed dialogs delete themselves once deferred deletions run.
-void releaseClosedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // A point of the attribute's ellipse clear of its name text and its delete handle.
 QPointF ellipsePoint(const QGraphicsItem *attribute)
 {
     return attribute->mapToScene(0, -10);
 }
 
-// A press on the entity enables the add-attribute button; clicking it adds a
-// placeholder and opens its dialog.
 atribut *addPlaceholder(Sheet &sheet)
 {
-    UiDriver::click(sheet.view(), UiDriver::freePointOf(sheet.entity));
-    QTest::mouseClick(sheet.window.atrButton, Qt::LeftButton);
-    return sheet.window.newAtr;
-}
-
-// Fills the dialog as a user would: the name typed, the length entered while
-// the field is enabled, the type chosen, the key box ticked or not.
-void fill(atrparam *dialog, const AttributeInput &input)
-{
-    auto *name = field<QLineEdit>(dialog, "lineEdit");
-    name->clear();
-    QTest::keyClicks(name, input.name);
-    auto *length = field<QSpinBox>(dialog, "spinBox");
-    if (length->isEnabled())
-        length->setValue(input.length);
-    auto *type = field<QComboBox>(dialog, "comboBox");
-    type->setCurrentIndex(type->findText(input.type));
-    if (length->isEnabled())
-        length->setValue(input.length);
-    field<QCheckBox>(dialog, "checkBox")->setChecked(input.key);
-}
-
-void confirm(atrparam *dialog)
-{
-    QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
-    releaseClosedWindows();
-}
-
-void cancel(atrparam *dialog)
-{
-    QTest::mouseClick(field<QPushButton>(dialog, "pushButton_2"), Qt::LeftButton);
-    releaseClosedWindows();
+    return DrawDriver::openAttributeFromButton(sheet.window, sheet.entity);
 }
 
 QPointer<atribut> addAttribute(Sheet &sheet, const AttributeInput &input)
 {
-    QPointer<atribut> attribute = addPlaceholder(sheet);
-    if (attribute && attribute->editor) {
-        fill(attribute->editor, input);
-        confirm(attribute->editor);
-    }
-    return attribute;
+    return DrawDriver::addAttributeFromButton(sheet.window, sheet.entity, input);
 }
 
 atrparam *openEditor(Sheet &sheet, atribut *attribute)
@@ -120,15 +68,11 @@ atrparam *openEditor(Sheet &sheet, atribut *attribute)
     return attribute->editor;
 }
 
-// An attribute built from four texts, as the schema reader and the import do.
+// An attribute from four texts, as the schema reader and the import build one.
 atribut *attributeFromTexts(Sheet &sheet, const QString &name, const QString &marker,
                             const QString &type, const QString &length)
 {
-    auto *attribute = new atribut();
-    QObject::connect(attribute, &atribut::sendTekuzhAtr, &sheet.window,
-                     &MainWindow::reciveTekuzhSuzh);
-    sheet.window.setAtr(sheet.entity, attribute, name, marker, type, length);
-    return attribute;
+    return QuickSetup::attribute(sheet.window, sheet.entity, name, marker, type, length);
 }
 
 QStringList offeredTypes(atrparam *dialog)
@@ -230,8 +174,7 @@ private slots:
 
 void TestAttributes::cleanup()
 {
-    UiDriver::closeOtherTopLevels(nullptr);
-    releaseClosedWindows();
+    UiDriver::closeAllWindows();
 }
 
 void TestAttributes::dialogForm_data()
@@ -410,7 +353,7 @@ void TestAttributes::placementAroundEntity()
                                   QPointF(-199.5, -14.1)};
     QList<QPointer<atribut>> attributes;
     for (int i = 0; i < expected.size(); ++i) {
-        attributes << addAttribute(sheet, {QStringLiteral("column%1").arg(i)});
+        attributes << addAttribute(sheet, {QStringLiteral("column%1").arg(i), "char"});
         QVERIFY(attributes.last());
         QCOMPARE(attributeCount(sheet.entity), i + 1);
         QCOMPARE(attributesOf(sheet.entity).size(), i + 1);
@@ -460,10 +403,10 @@ void TestAttributes::closingSendsNothing()
     QPointer<atribut> attribute = addPlaceholder(sheet);
     QVERIFY(attribute && attribute->editor);
     atrparam *dialog = attribute->editor;
-    fill(dialog, {"title", "varchar", 20, true});
+    DrawDriver::fillAttributeDialog(dialog, {"title", "varchar", 20, true});
     QSignalSpy answers(dialog, &atrparam::sendTip);
     if (cancelButton)
-        cancel(dialog);
+        DrawDriver::cancelAttributeDialog(dialog);
     else
         dialog->close();
     QCOMPARE(answers.count(), 0);
@@ -517,7 +460,7 @@ void TestAttributes::dialogAnswer()
     atribut *attribute = addPlaceholder(sheet);
     QVERIFY(attribute && attribute->editor);
     QPointer<atrparam> dialog = attribute->editor.data();
-    fill(dialog, {name, type, typedLength, key});
+    DrawDriver::fillAttributeDialog(dialog, {name, type, typedLength, key});
     QSignalSpy answers(dialog.data(), &atrparam::sendTip);
     QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
 
@@ -612,8 +555,8 @@ void TestAttributes::confirmingKeyTwiceCountsOnce()
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     QVERIFY(field<QCheckBox>(dialog, "checkBox")->isChecked());
-    fill(dialog, {"number", "int", 0, true});
-    confirm(dialog);
+    DrawDriver::fillAttributeDialog(dialog, {"number", "int", 0, true});
+    DrawDriver::confirmAttributeDialog(dialog);
 
     QCOMPARE(keyCount(sheet.entity), 1);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), QStringLiteral("number int"));
@@ -630,7 +573,7 @@ void TestAttributes::keyTurnedPlain()
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     field<QCheckBox>(dialog, "checkBox")->setChecked(false);
-    confirm(dialog);
+    DrawDriver::confirmAttributeDialog(dialog);
 
     QCOMPARE(keyCount(sheet.entity), 0);
     QCOMPARE(slotText(attribute, AttributeSlot::KeyMarker), KeyMarker::NoKey);
@@ -673,7 +616,7 @@ void TestAttributes::emptyNameRemoves()
 
     atrparam *dialog = attribute->editor;
     field<QLineEdit>(dialog, "lineEdit")->clear();
-    confirm(dialog);
+    DrawDriver::confirmAttributeDialog(dialog);
 
     QVERIFY(!attribute);
     QCOMPARE(attributeCount(sheet.entity), 1);
@@ -718,7 +661,8 @@ void TestAttributes::setAtrBuildsAttribute()
     QFETCH(QString, lengthSlot);
 
     Sheet sheet;
-    atribut *attribute = attributeFromTexts(sheet, name, marker, type, length);
+    auto *attribute = new atribut();
+    sheet.window.setAtr(sheet.entity, attribute, name, marker, type, length);
     QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
     QCOMPARE(slotText(attribute, AttributeSlot::KeyMarker), marker);
     QCOMPARE(slotText(attribute, AttributeSlot::Name), name);
@@ -810,7 +754,7 @@ void TestAttributes::editDialogShowsAttribute()
 
     // Confirming unchanged keeps the key count: the dialog knew it was a key.
     const int keysBefore = keyCount(sheet.entity);
-    confirm(dialog);
+    DrawDriver::confirmAttributeDialog(dialog);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnAfterConfirm);
     QCOMPARE(keyCount(sheet.entity), keysBefore);
 }
@@ -824,7 +768,7 @@ void TestAttributes::everyOpeningHasFreshDialog()
 
     QPointer<atrparam> first = openEditor(sheet, attribute);
     QVERIFY(first);
-    cancel(first);
+    DrawDriver::cancelAttributeDialog(first);
     QVERIFY(!first);
     QVERIFY(!attribute->editor);
 
@@ -832,8 +776,8 @@ void TestAttributes::everyOpeningHasFreshDialog()
     QVERIFY(second);
     QCOMPARE(attribute->editor.data(), second.data());
     QCOMPARE(field<QLineEdit>(second, "lineEdit")->text(), QStringLiteral("title"));
-    fill(second, {"heading", "varchar", 40, false});
-    confirm(second);
+    DrawDriver::fillAttributeDialog(second, {"heading", "varchar", 40, false});
+    DrawDriver::confirmAttributeDialog(second);
     QVERIFY(!second);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), QStringLiteral("heading varchar(40)"));
 }
@@ -871,14 +815,12 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
 
     Sheet sheet;
     atribut *attribute = attributeFromTexts(sheet, QStringLiteral("field"), marker, type, "0");
-    if (isKeyMarker(marker))
-        addToSlot(sheet.entity, EntitySlot::KeyCount, 1);
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     QCOMPARE(offeredTypes(dialog), sevenTypes + QStringList{type});
     QCOMPARE(field<QComboBox>(dialog, "comboBox")->currentText(), type);
     QVERIFY(!field<QSpinBox>(dialog, "spinBox")->isEnabled());
-    confirm(dialog);
+    DrawDriver::confirmAttributeDialog(dialog);
     QCOMPARE(slotText(attribute, AttributeSlot::Type), type);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), "field " + type);
     QCOMPARE(slotText(attribute, AttributeSlot::FkColumnDef), "field_FK " + type);
@@ -888,8 +830,8 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
 
     dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
-    fill(dialog, {"field", "varchar", 30, isKeyMarker(marker)});
-    confirm(dialog);
+    DrawDriver::fillAttributeDialog(dialog, {"field", "varchar", 30, isKeyMarker(marker)});
+    DrawDriver::confirmAttributeDialog(dialog);
     QCOMPARE(slotText(attribute, AttributeSlot::Type), QStringLiteral("varchar"));
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), QStringLiteral("field varchar(30)"));
 
@@ -924,13 +866,13 @@ void TestAttributes::lengthTypedWithKeys()
     QPointer<atribut> attribute = addPlaceholder(sheet);
     QVERIFY(attribute && attribute->editor);
     atrparam *dialog = attribute->editor;
-    fill(dialog, {"memo", type, 0, false});
+    DrawDriver::fillAttributeDialog(dialog, {"memo", type, 0, false});
     auto *length = field<QSpinBox>(dialog, "spinBox");
     length->setFocus();
     QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(length, keys);
     QCOMPARE(length->text(), keys);
-    confirm(dialog);
+    DrawDriver::confirmAttributeDialog(dialog);
     QVERIFY(attribute);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
     QCOMPARE(slotText(attribute, AttributeSlot::Length), keys);

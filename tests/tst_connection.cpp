@@ -2,7 +2,7 @@
 #include "db/connectionstring.h"
 #include "dbdriver.h"
 #include "dialogs/login.h"
-#include "standin.h"
+#include "standinsession.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -85,18 +85,18 @@ private slots:
     void unreachableServer();
 
 private:
-    MainWindow *window = nullptr;
+    StandInSession session;
+    QPointer<MainWindow> window;
 };
 
 void TestConnection::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestConnection::cleanup()
 {
-    DbDriver::closeWindow(window);
+    session.end();
 }
 
 void TestConnection::formLooksAsDesigned()
@@ -242,18 +242,16 @@ void TestConnection::credentialValue()
 
 void TestConnection::connectChooseAndDisconnect()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     QVERIFY(
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Склад")).isEmpty());
     QVERIFY(
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales")).isEmpty());
 
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     verifyStartState(*window);
-    login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
-                                               StandIn::defaultUser(), StandIn::defaultPassword());
+    login *form = session.connect(*window);
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->statusBox->text(), QStringLiteral("Подключение успешно "));
@@ -290,10 +288,10 @@ void TestConnection::connectChooseAndDisconnect()
 // chosen one still chosen.
 void TestConnection::chooserKeepsChoiceAfterReconnecting()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Sales"));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     DbDriver::chooseDatabase(*window, QStringLiteral("Sales"));
     QCOMPARE(chooserItems(*window), server.databases());
     QCOMPARE(window->dbCombo->currentText(), QStringLiteral("Sales"));
@@ -303,10 +301,9 @@ void TestConnection::chooserKeepsChoiceAfterReconnecting()
 
 void TestConnection::wrongPasswordKeepsFormOpen()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     const QString wrong = QStringLiteral("Wrong-Secret-77");
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
                                                StandIn::defaultUser(), wrong);
@@ -338,10 +335,9 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
     options.users = QStringList{QStringLiteral("sa"), QStringLiteral("u;ser{x}")};
     const QString password = QStringLiteral("p;w}d{x;PWD=oops");
     options.passwords = QStringList{StandIn::defaultPassword(), password};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     const QString address = server.serverAddress() + QStringLiteral(";APP=evil");
     login *form =
         DbDriver::connectThroughForm(*window, address, QStringLiteral("u;ser{x}"), password);
@@ -356,11 +352,10 @@ void TestConnection::semicolonsAndBracesReachServerIntact()
 
 void TestConnection::credentialThatCannotBePassedIsRefused()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const int before = server.requestCount();
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     login *form = DbDriver::connectThroughForm(*window, server.serverAddress(),
                                                StandIn::defaultUser(), QStringLiteral("ab};cd"));
     const QString message = form->statusBox->text();
@@ -374,10 +369,10 @@ void TestConnection::credentialThatCannotBePassedIsRefused()
 // and choosing another database connects again.
 void TestConnection::failedReopenShowsNoConnection()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QVERIFY(server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone")).isEmpty());
 
@@ -398,10 +393,10 @@ void TestConnection::failedReopenShowsNoConnection()
 // The connection is closed by then; disconnecting still returns to the start state.
 void TestConnection::disconnectAfterFailedReopen()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone"));
     DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
     QVERIFY(window->ui->action_MS_SQL_Server->isEnabled());
@@ -414,9 +409,9 @@ void TestConnection::disconnectAfterFailedReopen()
 
 void TestConnection::connectActionWhileConnectedReusesForm()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     QPointer<login> form = window->loginForm;
     window->ui->action_MS_SQL_Server_2->trigger();
     QCOMPARE(window->loginForm, form);
@@ -429,21 +424,19 @@ void TestConnection::connectActionWhileConnectedReusesForm()
 
 void TestConnection::reconnectAfterDisconnectNamesTempdb()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     window->ui->action_MS_SQL_Server->trigger();
     QCOMPARE(window->dbName, QString());
-    DbDriver::connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
+    session.connect(*window);
     QCOMPARE(window->statusLabel->text(), connectedTo(QStringLiteral("tempdb")));
     QCOMPARE(window->dbName, server.databases().first());
 }
 
 void TestConnection::cancelOnlyHidesForm()
 {
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     window->ui->action_MS_SQL_Server_2->trigger();
     QPointer<login> form = window->loginForm;
     QVERIFY(form && form->isVisible());
@@ -467,18 +460,17 @@ void TestConnection::unreachableServer_data()
 void TestConnection::unreachableServer()
 {
     QFETCH(QString, fault);
-    auto server = std::make_unique<StandIn>();
-    QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
-    const QString address = server->serverAddress();
+    StandIn &server = session.start();
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString address = server.serverAddress();
     if (fault == QLatin1String("stopped"))
-        server.reset();
+        server.stop();
     else if (fault == QLatin1String("stalling"))
-        QVERIFY(server->setStallAfter(0));
+        QVERIFY(server.setStallAfter(0));
     else
-        QVERIFY(server->setRefuseLogins(true));
+        QVERIFY(server.setRefuseLogins(true));
 
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     login *form = DbDriver::connectThroughForm(*window, address, StandIn::defaultUser(),
                                                StandIn::defaultPassword());
     QVERIFY(form->statusBox->text().startsWith(QStringLiteral("Подключение не удалось: ")));

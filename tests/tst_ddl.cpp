@@ -1,38 +1,28 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "diagramfixture.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
+#include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGraphicsView>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
 
 namespace {
 
-// What a user enters in the attribute dialog.
-struct AttributeInput
-{
-    QString name;
-    QString type;
-    int length = 0;
-    bool key = false;
-};
+using AttributeInput = DrawDriver::Attribute;
 
 AttributeInput key(const QString &name, const QString &type, int length = 0)
 {
@@ -42,29 +32,6 @@ AttributeInput key(const QString &name, const QString &type, int length = 0)
 AttributeInput column(const QString &name, const QString &type, int length = 0)
 {
     return {name, type, length, false};
-}
-
-void releaseClosedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-template <class T> T *field(QWidget *dialog, const char *objectName)
-{
-    return dialog->findChild<T *>(QLatin1String(objectName));
-}
-
-void fill(atrparam *dialog, const AttributeInput &input)
-{
-    auto *name = field<QLineEdit>(dialog, "lineEdit");
-    name->clear();
-    QTest::keyClicks(name, input.name);
-    auto *type = field<QComboBox>(dialog, "comboBox");
-    type->setCurrentIndex(type->findText(input.type));
-    auto *length = field<QSpinBox>(dialog, "spinBox");
-    if (length->isEnabled())
-        length->setValue(input.length);
-    field<QCheckBox>(dialog, "checkBox")->setChecked(input.key);
 }
 
 // A shown main window on which the tests draw as a user does: entities with
@@ -88,45 +55,21 @@ struct Sheet
 
     void rename(suzhnost *entity, const QString &name)
     {
-        UiDriver::doubleClick(view(), UiDriver::freePointOf(entity));
-        QVERIFY(entity->editor);
-        auto *line = field<QLineEdit>(entity->editor, "lineEdit");
-        line->setText(name); // typed: keyClicks knows no Cyrillic keys
-        QTest::mouseClick(field<QPushButton>(entity->editor, "pushButton"), Qt::LeftButton);
-        releaseClosedWindows();
+        QVERIFY(DrawDriver::nameEntity(window, entity, name));
         QCOMPARE(entityName(entity), name);
-    }
-
-    // A press on the entity enables the add-attribute button; clicking it adds
-    // a placeholder attribute and opens its dialog.
-    atribut *openNewAttribute(QGraphicsItem *entity)
-    {
-        UiDriver::click(view(), UiDriver::freePointOf(entity));
-        if (window.currentItem.get() != entity)
-            return nullptr;
-        QTest::mouseClick(window.atrButton, Qt::LeftButton);
-        return window.newAtr;
     }
 
     atribut *addAttribute(QGraphicsItem *entity, const AttributeInput &input)
     {
-        atribut *attribute = openNewAttribute(entity);
-        if (!attribute || !attribute->editor)
-            return nullptr;
-        fill(attribute->editor, input);
-        confirm(attribute->editor);
-        return attribute;
+        return DrawDriver::addAttributeFromButton(window, entity, input);
     }
 
     // The dialog of a new attribute closed with "Отмена": the placeholder stays.
     atribut *addPlaceholder(QGraphicsItem *entity)
     {
-        atribut *attribute = openNewAttribute(entity);
-        if (attribute && attribute->editor) {
-            QTest::mouseClick(field<QPushButton>(attribute->editor, "pushButton_2"),
-                              Qt::LeftButton);
-            releaseClosedWindows();
-        }
+        atribut *attribute = DrawDriver::openAttributeFromButton(window, entity);
+        if (attribute && attribute->editor)
+            DrawDriver::cancelAttributeDialog(attribute->editor);
         return attribute;
     }
 
@@ -135,34 +78,23 @@ struct Sheet
         auto *attribute = dynamic_cast<atribut *>(attributesOf(entity).at(index));
         UiDriver::doubleClick(view(), attribute->mapToScene(0, -10));
         QVERIFY(attribute->editor);
-        fill(attribute->editor, input);
-        confirm(attribute->editor);
-    }
-
-    static void confirm(atrparam *dialog)
-    {
-        QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
-        releaseClosedWindows();
+        DrawDriver::fillAttributeDialog(attribute->editor, input);
+        DrawDriver::confirmAttributeDialog(attribute->editor);
     }
 
     // The answer of the relationship dialog: main entity, secondary entity, degree.
     QGraphicsItem *relate(QGraphicsItem *first, QGraphicsItem *second, const QString &degree)
     {
-        return Fixture::relate(window, first, second, degree);
+        return QuickSetup::relate(window, first, second, degree);
     }
 
-    // A relationship as the import assembles it: through the creation member,
-    // with the checks of the dialog left to the catalog; `columns` is what the
-    // foreign key read from the database had.
+    // A relationship as the import assembles it; `columns` is what the foreign
+    // key read from the database had.
     QGraphicsItem *relateImported(QGraphicsItem *first, QGraphicsItem *second,
                                   const QString &degree, const QString &columns)
     {
-        window.suzhA = first;
-        window.suzhB = second;
-        window.addNewSvyaz(degree, QString());
-        setSlot(window.newSvyaz, RelationshipSlot::ImportedFkColumn, columns);
         window.dbImportPending = true;
-        return window.newSvyaz;
+        return QuickSetup::relateAsImported(window, first, second, degree, columns);
     }
 
     void generate() { window.ui->action_2->trigger(); }
@@ -260,9 +192,7 @@ private slots:
 
 void TestDdl::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    releaseClosedWindows();
+    UiDriver::closeAllWindows();
 }
 
 void TestDdl::workedExampleWithoutRelationships()

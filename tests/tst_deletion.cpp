@@ -1,9 +1,12 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "diagramfixture.h"
+#include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "model/svyaz.h"
+#include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -13,7 +16,11 @@
 #include <QTextEdit>
 #include <QtTest>
 
-using namespace Fixture;
+using DrawDriver::addEntity;
+using DrawDriver::addKey;
+using DrawDriver::addKeyedEntity;
+using DrawDriver::contextMenuEntry;
+using QuickSetup::relate;
 
 namespace {
 const QString AskedQuestion = QStringLiteral("Вы действительно хотите удалить?");
@@ -37,12 +44,12 @@ QString deleteWithHandle(MainWindow &window, QGraphicsItem *item,
     UiDriver::click(view, freePoint(item));
     const QString handleKind =
         isAttribute(item) ? Kind::DeleteAttributeHandle : Kind::DeleteEntityHandle;
-    const QList<QGraphicsItem *> handles = childrenOfKind(item, handleKind);
-    if (handles.isEmpty() || !handles.first()->isVisible())
+    const QGraphicsItem *handle = DrawDriver::shownHandle(item, handleKind);
+    if (!handle)
         return QString();
     QString asked;
     UiDriver::answerNextQuestion(answer, &asked);
-    UiDriver::click(view, handles.first()->sceneBoundingRect().center());
+    DrawDriver::pressHandle(window, handle);
     return asked;
 }
 
@@ -106,9 +113,7 @@ private slots:
 
 void TestDeletion::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UiDriver::closeAllWindows();
 }
 
 void TestDeletion::entityWithoutRelationships()
@@ -120,8 +125,8 @@ void TestDeletion::entityWithoutRelationships()
     addEntity(window);
     QPointer<atribut> key = addKey(window, doomed, QStringLiteral("id"), QStringLiteral("int"));
     QPointer<atribut> plain =
-        addAttribute(window, doomed, QStringLiteral("title"), KeyMarker::NoKey,
-                     QStringLiteral("varchar"), QStringLiteral("50"));
+        QuickSetup::attribute(window, doomed, QStringLiteral("title"), KeyMarker::NoKey,
+                              QStringLiteral("varchar"), QStringLiteral("50"));
     QVERIFY(window.newAtrText);
 
     QCOMPARE(deleteWithHandle(window, doomed), AskedQuestion);
@@ -149,9 +154,7 @@ void TestDeletion::secondaryEntityTakesItsRelationship()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    QPointer<suzhnost> b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
 
     QCOMPARE(deleteWithHandle(window, b), AskedQuestion);
@@ -176,9 +179,7 @@ void TestDeletion::mainEntityIsKept()
 {
     MainWindow window;
     window.show();
-    QPointer<suzhnost> a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     const QStringList before = snapshot(window);
 
@@ -264,10 +265,8 @@ void TestDeletion::attribute()
     window.show();
     suzhnost *entity = addEntity(window);
     atribut *kept = addKey(window, entity, QStringLiteral("a"), QStringLiteral("int"));
-    QPointer<atribut> doomed = addAttribute(window, entity, QStringLiteral("b"), marker,
-                                            QStringLiteral("char"), QStringLiteral("10"));
-    if (marker != KeyMarker::NoKey)
-        addToSlot(entity, EntitySlot::KeyCount, 1);
+    QPointer<atribut> doomed = QuickSetup::attribute(window, entity, QStringLiteral("b"), marker,
+                                                     QStringLiteral("char"), QStringLiteral("10"));
     QCOMPARE(slotInt(entity, EntitySlot::KeyCount), keyCountBefore);
 
     const QString asked =
@@ -305,9 +304,7 @@ void TestDeletion::answerNoChangesNothing()
     QFETCH(bool, imported);
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     moveDiamond(window, relationship);
     window.dbImported = imported;
@@ -365,7 +362,7 @@ void TestDeletion::importedDiagramQueuesStatements()
     entity->recNameSuzh(table);
     QCOMPARE(entityName(entity), table);
     QPointer<atribut> attribute =
-        addAttribute(window, entity, column, KeyMarker::NoKey, QStringLiteral("int"));
+        QuickSetup::attribute(window, entity, column, KeyMarker::NoKey, QStringLiteral("int"));
     window.dbImported = true;
 
     QCOMPARE(deleteFromMenu(window, freePoint(attribute), QStringLiteral("Удалить атрибут")),
@@ -387,9 +384,7 @@ void TestDeletion::importedDiagramKeepsRelationships()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    QPointer<svyaz> relationship = relate(window, a, b);
+    const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
     moveDiamond(window, relationship);
     window.dbImported = true;

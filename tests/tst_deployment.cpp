@@ -7,7 +7,8 @@
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
-#include "standin.h"
+#include "quicksetup.h"
+#include "standinsession.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -123,27 +124,26 @@ private slots:
 private:
     void openWindow(const StandIn &server);
     QString run(const QString &script);
-    QString generateAndRun();
     suzhnost *drawTable(const QString &name, const QList<DrawDriver::Attribute> &attributes);
     void relateAsImported(QGraphicsItem *first, QGraphicsItem *second, const QString &columns);
-    MainWindow *window = nullptr;
+    StandInSession session;
+    QPointer<MainWindow> window;
 };
 
 void TestDeployment::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestDeployment::cleanup()
 {
-    DbDriver::closeWindow(window);
+    session.end();
 }
 
 void TestDeployment::openWindow(const StandIn &server)
 {
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    window = DbDriver::openConnectedWindow(server);
+    window = session.openConnectedWindow();
     QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
 }
 
@@ -160,7 +160,7 @@ QString TestDeployment::run(const QString &script)
 // Dept runs in the plain pass, Emp in the constraint pass once Dept exists.
 void TestDeployment::workedExample()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QCOMPARE(run(DeptEmp), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
@@ -180,7 +180,7 @@ void TestDeployment::workedExample()
 // Round after round the failed statements run again while a round creates a table.
 void TestDeployment::chainInWrongOrder()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QCOMPARE(run(Chain), repeated(Success, 4));
     QStringList tables = server.tables(QStringLiteral("tempdb"));
@@ -190,7 +190,7 @@ void TestDeployment::chainInWrongOrder()
 
 void TestDeployment::scriptRunTwice()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QCOMPARE(run(DeptEmp + Chain), repeated(Success, 6));
     QCOMPARE(run(DeptEmp + Chain),
@@ -203,7 +203,7 @@ void TestDeployment::scriptRunTwice()
 // primary key is named, once it has been created.
 void TestDeployment::tableInNoRelationshipSentOnce()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     const QString script =
         QStringLiteral("CREATE TABLE Solo(x int,y varchar(10));\n"
@@ -216,7 +216,7 @@ void TestDeployment::tableInNoRelationshipSentOnce()
 // A table with a foreign key that can never be created is reported, not passed over.
 void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     const QString script = QStringLiteral(
         "CREATE TABLE Base(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
@@ -232,7 +232,7 @@ void TestDeployment::foreignKeyThatCannotBeCreatedIsReported()
 // Statements queued by deletions run in the plain pass and get the same phrases.
 void TestDeployment::queuedDeletions()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QVERIFY(server
                 .exec(QStringLiteral("tempdb"),
@@ -253,7 +253,7 @@ void TestDeployment::queuedDeletions()
 
 void TestDeployment::emptyScript()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     const int before = server.statementCount();
     QCOMPARE(run(QString()), QString());
@@ -263,8 +263,7 @@ void TestDeployment::emptyScript()
 
 void TestDeployment::noConnection()
 {
-    window = new MainWindow();
-    window->show();
+    window = session.openWindow();
     const QString message = run(DeptEmp);
     QVERIFY2(message.startsWith(Failure + Failure + QLatin1Char('\n')), qPrintable(message));
     // No server answered: the driver's words stand in for its message.
@@ -282,7 +281,7 @@ void TestDeployment::noConnection()
 // tables failed, and after reconnecting the same script creates the rest.
 void TestDeployment::droppedConnectionMidExecution()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QVERIFY(server.setCloseAfter(2));
     const QString first = run(Chain + DeptEmp);
@@ -301,7 +300,7 @@ void TestDeployment::droppedConnectionMidExecution()
 // queues their statements; the next generated script drops them on the server.
 void TestDeployment::deletionsOnImportedDiagram()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY(server
                 .exec(QStringLiteral("tempdb"),
                       QStringLiteral("CREATE TABLE Keep(id int NOT NULL CONSTRAINT PK_id PRIMARY "
@@ -343,7 +342,7 @@ void TestDeployment::deletionsOnImportedDiagram()
 // The button of any script window runs the script of the latest generation.
 void TestDeployment::olderWindowRunsNewestScript()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     suzhnost *alpha = DrawDriver::drawEntity(*window, QStringLiteral("Alpha"));
     DrawDriver::drawAttribute(*window, alpha, {"a", "int", 0, true});
@@ -362,21 +361,6 @@ void TestDeployment::olderWindowRunsNewestScript()
              QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 }
 
-// "Сформировать код", then the button of its window; the message it shows.
-QString TestDeployment::generateAndRun()
-{
-    window->ui->action_2->trigger();
-    if (!window->scriptWindow)
-        return QStringLiteral("<no script window>");
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1 || !buttons.first()->isEnabled())
-        return QStringLiteral("<no button to press>");
-    window->msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
-    return window->msgBox->isVisible() ? window->msgBox->text()
-                                       : QStringLiteral("<message box not shown>");
-}
-
 suzhnost *TestDeployment::drawTable(const QString &name,
                                     const QList<DrawDriver::Attribute> &attributes)
 {
@@ -391,24 +375,21 @@ suzhnost *TestDeployment::drawTable(const QString &name,
 void TestDeployment::relateAsImported(QGraphicsItem *first, QGraphicsItem *second,
                                       const QString &columns)
 {
-    window->suzhA = first;
-    window->suzhB = second;
-    window->addNewSvyaz(QStringLiteral("1:N"), QString());
-    setSlot(window->newSvyaz.data(), RelationshipSlot::ImportedFkColumn, columns);
+    QuickSetup::relateAsImported(*window, first, second, QStringLiteral("1:N"), columns);
 }
 
 // Reserved words, blanks, a closing bracket and a ";" in names: the tables
 // reach the server under exactly these names.
 void TestDeployment::reservedAndIrregularNames()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     suzhnost *order = drawTable("Order", {{"Order ID", "int", 0, true}, {"Key", "varchar", 20}});
     suzhnost *details = drawTable("Order Details",
                                   {{"Line", "int", 0, true}, {"Percent", "int"}, {"a]b;c", "int"}});
     QVERIFY(DrawDriver::drawRelationship(*window, order, details, "1:N"));
 
-    QCOMPARE(generateAndRun(), repeated(Success, 2));
+    QCOMPARE(DrawDriver::generateAndRun(*window), repeated(Success, 2));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Order", "Order Details"}));
     QCOMPARE(columnNames(server, "Order"), QStringList({"Order ID", "Key"}));
     QCOMPARE(columnNames(server, "Order Details"),
@@ -422,7 +403,7 @@ void TestDeployment::reservedAndIrregularNames()
 // every table is created with all its foreign keys.
 void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     suzhnost *staff =
         drawTable("Employees", {{"EmployeeID", "int", 0, true}, {"ReportsTo", "int"}});
@@ -437,7 +418,7 @@ void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
     QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
     QVERIFY(DrawDriver::drawRelationship(*window, dept, emp, "1:N"));
 
-    QCOMPARE(generateAndRun(), repeated(Success, 5));
+    QCOMPARE(DrawDriver::generateAndRun(*window), repeated(Success, 5));
     QCOMPARE(foreignKeys(server, "Employees"),
              QStringList{"FK_Employees_Employees ReportsTo -> Employees(EmployeeID)"});
     QCOMPARE(foreignKeys(server, "Header"),
@@ -452,7 +433,7 @@ void TestDeployment::selfReferencesAndForeignKeysBetweenOnePair()
 // lacks it; a ";" or a quote in a schema name does not split the statement.
 void TestDeployment::tablesOfSchemas()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     suzhnost *department = drawTable("Kadry.Otdel", {{"id", "int", 0, true}});
     suzhnost *employee = drawTable("Kadry.Sotr", {{"num", "int", 0, true}});
@@ -460,7 +441,7 @@ void TestDeployment::tablesOfSchemas()
     drawTable("dbo.Plain", {{"id", "int", 0, true}});
     QVERIFY(DrawDriver::drawRelationship(*window, department, employee, "1:N"));
 
-    QCOMPARE(generateAndRun(), repeated(Success, 4));
+    QCOMPARE(DrawDriver::generateAndRun(*window), repeated(Success, 4));
     QStringList tables = server.tables(QStringLiteral("tempdb"));
     tables.sort();
     QCOMPARE(tables,
@@ -473,7 +454,7 @@ void TestDeployment::tablesOfSchemas()
 // server's message; those that succeed add only their phrase.
 void TestDeployment::failedStatementsNamed()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     const QString schema = QString(129, QLatin1Char('s'));
     drawTable(schema + QStringLiteral(".Long"), {{"id", "int", 0, true}});
@@ -482,9 +463,10 @@ void TestDeployment::failedStatementsNamed()
     const QString tooLong = QStringLiteral("The identifier that starts with '%1' is too long. "
                                            "Maximum length is 128.")
                                 .arg(schema.left(128));
-    QCOMPARE(generateAndRun(), Failure + Success +
-                                   failures({"Схема " + schema + ": " + tooLong,
-                                             "Таблица " + schema + ".Long: " + tooLong}));
+    QCOMPARE(DrawDriver::generateAndRun(*window),
+             Failure + Success +
+                 failures({"Схема " + schema + ": " + tooLong,
+                           "Таблица " + schema + ".Long: " + tooLong}));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList{"Fine"});
 }
 
@@ -492,7 +474,7 @@ void TestDeployment::failedStatementsNamed()
 // that says so travels with the queued deletion after it, which still runs.
 void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY(server.exec(QStringLiteral("tempdb"), QStringLiteral("CREATE TABLE Old(a int);"))
                 .isEmpty());
     openWindow(server);
@@ -504,7 +486,7 @@ void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
     window->dbImported = true;
     QVERIFY(DrawDriver::deleteItem(*window, drawTable("Old", {{"a", "int", 0, true}})));
 
-    QCOMPARE(generateAndRun(), repeated(Success, 3));
+    QCOMPARE(DrawDriver::generateAndRun(*window), repeated(Success, 3));
     QVERIFY(window->scriptText.contains(QStringLiteral("\n-- Связь «Dept — Emp» (1:N) не вошла в "
                                                        "скрипт")));
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({"Dept", "Emp"}));
@@ -515,7 +497,7 @@ void TestDeployment::relationshipLeftOutBeforeQueuedDeletion()
 // names the statements it did not run.
 void TestDeployment::cancelledRunSendsNoMore()
 {
-    StandIn server;
+    StandIn &server = session.start();
     openWindow(server);
     QString script;
     for (int table = 1; table <= 6; ++table)

@@ -8,10 +8,11 @@
 #include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/login.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "schema/schemawriter.h"
-#include "standin.h"
+#include "standinsession.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
@@ -19,8 +20,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -93,15 +92,15 @@ private slots:
 
 private:
     void openWindow();
-    void connect(const QString &database);
     void prepare(Step step);
     void run(Step step);
     void verifyWorks(Step step);
     void dropCreatedTables();
     int messagesOf(Step step);
 
-    std::unique_ptr<StandIn> server;
-    MainWindow *window = nullptr;
+    StandInSession session;
+    StandIn *server = nullptr;
+    QPointer<MainWindow> window;
     QMap<Step, int> messages;
     QString cleanImport;
     QString cleanExecution;
@@ -110,11 +109,10 @@ private:
 void TestFaults::initTestCase()
 {
     testLogHandler = qInstallMessageHandler(dropNoise);
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    server = std::make_unique<StandIn>(options);
+    server = &session.start(options);
     QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
 
     // What each step sends when nothing fails, and what it gives.
@@ -145,7 +143,7 @@ void TestFaults::cleanup()
 {
     if (server)
         server->clearFaults();
-    DbDriver::closeWindow(window);
+    session.closeWindow();
     if (server)
         dropCreatedTables();
 }
@@ -162,18 +160,8 @@ void TestFaults::dropCreatedTables()
 // A window with a diagram of its own: two entities with keys and a relationship.
 void TestFaults::openWindow()
 {
-    window = new MainWindow();
-    window->show();
-    window->loadSchemeFileName = [] { return QFINDTESTDATA("fixtures/departments.ermdb"); };
-    window->ui->action_LoadScheme->trigger();
-}
-
-void TestFaults::connect(const QString &database)
-{
-    DbDriver::connectThroughForm(*window, server->serverAddress(), StandIn::defaultUser(),
-                                 StandIn::defaultPassword());
-    if (database != QLatin1String("tempdb"))
-        DbDriver::chooseDatabase(*window, database);
+    window = session.openWindow();
+    DrawDriver::loadScheme(*window, QFINDTESTDATA("fixtures/departments.ermdb"));
 }
 
 void TestFaults::prepare(Step step)
@@ -181,7 +169,7 @@ void TestFaults::prepare(Step step)
     openWindow();
     if (step == Step::Connect)
         return;
-    connect(step == Step::Import ? ShopDatabase : QStringLiteral("tempdb"));
+    session.connect(*window, step == Step::Import ? ShopDatabase : QStringLiteral("tempdb"));
     if (step == Step::Execute)
         window->ui->action_2->trigger(); // "Сформировать код"
 }
@@ -190,8 +178,7 @@ void TestFaults::run(Step step)
 {
     switch (step) {
     case Step::Connect:
-        DbDriver::connectThroughForm(*window, server->serverAddress(), StandIn::defaultUser(),
-                                     StandIn::defaultPassword());
+        session.connect(*window);
         break;
     case Step::ChooseDatabase:
         DbDriver::chooseDatabase(*window, ShopDatabase);
@@ -210,7 +197,7 @@ void TestFaults::run(Step step)
 // that never failed.
 void TestFaults::verifyWorks(Step step)
 {
-    connect(QStringLiteral("tempdb"));
+    session.connect(*window);
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QStringList listed;
     for (int i = 0; i < window->dbCombo->count(); ++i)
@@ -308,7 +295,7 @@ void TestFaults::refusedReconnectAfterDrop()
     QVERIFY(server->setCloseAfter(messages.value(Step::Import) / 2));
     run(Step::Import);
     QVERIFY(server->setRefuseLogins(true));
-    connect(QStringLiteral("tempdb"));
+    session.connect(*window);
     QVERIFY(window->loginForm);
     QVERIFY(window->loginForm->isVisible());
     QVERIFY(window->loginForm->statusBox->text().startsWith(

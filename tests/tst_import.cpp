@@ -11,7 +11,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
-#include "standin.h"
+#include "standinsession.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -90,20 +90,6 @@ QStringList createdTables(const QString &script)
 QStringList constraintNames(const QString &script)
 {
     return scriptNames(script, QRegularExpression(QStringLiteral("CONSTRAINT (\\w+) ")));
-}
-
-// "Сформировать код", then the script window's button.
-QString generateAndRun(MainWindow &window)
-{
-    window.ui->action_2->trigger();
-    if (!window.scriptWindow)
-        return QString();
-    const QList<QPushButton *> buttons = window.scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1 || !buttons.first()->isEnabled())
-        return QString();
-    window.msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
-    return window.msgBox->isVisible() ? window.msgBox->text() : QString();
 }
 
 // Catalogs as the reader gives them, for the drawing rules.
@@ -301,25 +287,24 @@ private slots:
     void entityNamesKeepEveryCharacter();
 
 private:
-    void connectTo(const StandIn &server, const QString &database);
-    MainWindow *window = nullptr;
+    void connectTo(const QString &database);
+    StandInSession session;
+    QPointer<MainWindow> window;
 };
 
 void TestImport::initTestCase()
 {
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
 }
 
 void TestImport::cleanup()
 {
-    DbDriver::closeWindow(window);
+    session.end();
 }
 
-void TestImport::connectTo(const StandIn &server, const QString &database)
+void TestImport::connectTo(const QString &database)
 {
-    window = DbDriver::openConnectedWindow(server);
-    DbDriver::chooseDatabase(*window, database);
+    window = session.openConnectedWindow(database);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Подключение к базе данных ") + database +
                                               QStringLiteral(" установлено"));
 }
@@ -608,9 +593,9 @@ void TestImport::seededDatabase()
 {
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(server, ShopDatabase);
+    connectTo(ShopDatabase);
     QVERIFY(window->ui->action_5->isEnabled());
     window->ui->action_5->trigger();
     QVERIFY(window->dbImported);
@@ -781,9 +766,9 @@ void TestImport::sampleDatabase()
     QFETCH(QStringList, columnDefinitions);
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(server, database);
+    connectTo(database);
     window->ui->action_5->trigger();
     const ExpectedSheet expected = expectedFromServer(server, database);
     QVERIFY(!expected.relationships.isEmpty());
@@ -849,18 +834,18 @@ void TestImport::sampleDatabaseRoundTrip()
     QFETCH(QString, database);
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QString copy = database + QStringLiteral("_copy");
     QVERIFY(
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE ") + copy).isEmpty());
-    connectTo(server, database);
+    connectTo(database);
     window->ui->action_5->trigger();
     const QStringList imported = describeSheet(window->scene);
     QVERIFY(!imported.isEmpty());
 
     DbDriver::chooseDatabase(*window, copy);
-    const QString message = generateAndRun(*window);
+    const QString message = DrawDriver::generateAndRun(*window);
     const QString success = QStringLiteral("Таблица успешно добавлена. ");
     QCOMPARE(message, success.repeated(server.tables(database).size()));
     QCOMPARE(describeTables(server, copy), describeTables(server, database));
@@ -881,9 +866,9 @@ void TestImport::secondImportAddsACopy()
 {
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(server, ShopDatabase);
+    connectTo(ShopDatabase);
     window->ui->action_5->trigger();
     window->ui->action_5->trigger();
     const QList<QGraphicsItem *> entities = itemsOfKind(window->scene, Kind::Entity);
@@ -915,7 +900,7 @@ void TestImport::cyrillicNames()
     QFETCH(QString, collation);
     StandIn::Options options;
     options.collation = collation;
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QString script = QStringLiteral(
         "CREATE TABLE Отдел(Код int NOT NULL CONSTRAINT PK_Код PRIMARY KEY(Код),Имя varchar(50));"
@@ -923,7 +908,7 @@ void TestImport::cyrillicNames()
         "Код int CONSTRAINT FK_Staff_Отдел FOREIGN KEY (Код) REFERENCES Отдел(Код));"
         "CREATE TABLE Zeta(z int NOT NULL CONSTRAINT PK_z PRIMARY KEY(z));");
     QVERIFY(server.exec(QStringLiteral("tempdb"), script).isEmpty());
-    connectTo(server, QStringLiteral("tempdb"));
+    connectTo(QStringLiteral("tempdb"));
     const int statementsBefore = server.statementCount();
     window->ui->action_5->trigger();
 
@@ -959,9 +944,9 @@ void TestImport::droppedConnectionMidImport()
 {
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(server, ShopDatabase);
+    connectTo(ShopDatabase);
     // Tables and columns get through; the connection drops at the keys.
     QVERIFY(server.setCloseAfter(1));
     window->ui->action_5->trigger();
@@ -1064,9 +1049,9 @@ void TestImport::cancelledImportLeavesWholeSheet()
 {
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    StandIn server(options);
+    StandIn &server = session.start(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(server, ShopDatabase);
+    connectTo(ShopDatabase);
     const int showAfter = LongWork::showAfterMs();
     LongWork::setShowAfterMs(0); // as if every table took long
     UiDriver::ProgressSeen seen;
@@ -1093,16 +1078,17 @@ void TestImport::cancelledImportLeavesWholeSheet()
 
 void TestImport::roundTrip()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QString database = QStringLiteral("Круг");
     QVERIFY(
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Круг")).isEmpty());
-    connectTo(server, database);
+    connectTo(database);
     drawStaffDiagram(*window);
     const ColumnsByTable drawn = columnsOnSheet(window->scene);
 
-    QCOMPARE(generateAndRun(*window), QStringLiteral("Таблица успешно добавлена. ").repeated(5));
+    QCOMPARE(DrawDriver::generateAndRun(*window),
+             QStringLiteral("Таблица успешно добавлена. ").repeated(5));
     const QString firstScript = window->scriptText;
     QStringList tables = server.tables(database);
     tables.sort();
@@ -1157,7 +1143,7 @@ void TestImport::roundTrip()
 // the file and into the script.
 void TestImport::entityNamesKeepEveryCharacter()
 {
-    StandIn server;
+    StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QStringList tables{QStringLiteral("A<B>C"), QStringLiteral("x&amp;y"),
                              QStringLiteral("\"Цена\" <руб>")};
@@ -1168,7 +1154,7 @@ void TestImport::entityNamesKeepEveryCharacter()
                                    .arg(quoted, table);
         QVERIFY(server.exec(QStringLiteral("tempdb"), script).isEmpty());
     }
-    connectTo(server, QStringLiteral("tempdb"));
+    connectTo(QStringLiteral("tempdb"));
     window->ui->action_5->trigger();
 
     QStringList expected = tables;
@@ -1185,11 +1171,9 @@ void TestImport::entityNamesKeepEveryCharacter()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString file = directory.filePath(QStringLiteral("imported.ermdb"));
-    window->saveSchemeFileName = [file] { return file; };
-    window->ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(*window, file);
     window->ui->action_6->trigger();
-    window->loadSchemeFileName = [file] { return file; };
-    window->ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(*window, file);
     names = entityNames(window->scene);
     names.sort();
     QCOMPARE(names, expected);

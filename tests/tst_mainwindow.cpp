@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
@@ -111,11 +112,6 @@ QMenu *openContextMenu(MainWindow &window)
     return open;
 }
 
-void releaseClosedWidgets()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Opens the context menu at `scenePos`, reads its entries and closes it. A
 // closed menu is released when the next one is requested.
 QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
@@ -129,22 +125,8 @@ QStringList contextMenuAt(MainWindow &window, const QPointF &scenePos)
         return {QStringLiteral("<no single open menu>")};
     const QStringList texts = entryTexts(menu);
     menu->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     return texts;
-}
-
-// Types as a keyboard does, one character at a time (Cyrillic included).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-}
-
-void clearLine(QLineEdit *edit)
-{
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
 }
 
 // The dialog the double-click opened, found through the entity it is bound to;
@@ -168,11 +150,7 @@ QPushButton *confirmButton(suzhparam *dialog)
 
 void renameByDialog(MainWindow &window, QGraphicsItem *entity, const QString &name)
 {
-    suzhparam *dialog = openNameDialog(window, entity);
-    QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), name);
-    QTest::mouseClick(confirmButton(dialog), Qt::LeftButton);
+    QVERIFY(DrawDriver::nameEntity(window, dynamic_cast<suzhnost *>(entity), name));
 }
 
 QGraphicsTextItem *nameTextOf(QGraphicsItem *entity)
@@ -333,9 +311,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
-    UiDriver::closeOtherTopLevels(window.get());
-    window.reset();
-    releaseClosedWidgets();
+    UiDriver::closeTestWindow(window);
 }
 
 void TestMainWindow::startState()
@@ -706,7 +682,7 @@ void TestMainWindow::closedNameDialogIsReleased()
     QPointer<suzhparam> dialog = openNameDialog(*window, entity);
     QVERIFY(dialog);
     dialog->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QVERIFY(!dialog);
     QVERIFY(!entity->editor);
 }
@@ -731,8 +707,7 @@ void TestMainWindow::nameCheck()
     window->ui->action->trigger();
     suzhparam *dialog = openNameDialog(*window, entitiesOf(*window).first());
     QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), typed);
+    UiDriver::typeInto(nameEdit(dialog), typed);
 
     QCOMPARE(confirmButton(dialog)->isEnabled(), !refused);
     QCOMPARE(dialog->msgBox->isVisible(), refused);
@@ -812,8 +787,7 @@ void TestMainWindow::closingNameDialogSendsNothing()
     QGraphicsItem *entity = entitiesOf(*window).first();
     suzhparam *dialog = openNameDialog(*window, entity);
     QVERIFY(dialog);
-    clearLine(nameEdit(dialog));
-    typeText(nameEdit(dialog), QStringLiteral("Клиент"));
+    UiDriver::typeInto(nameEdit(dialog), QStringLiteral("Клиент"));
     dialog->close();
     QCOMPARE(entityName(entity), QStringLiteral("Сущность1"));
 }
@@ -1023,7 +997,7 @@ void TestMainWindow::aboutTwiceGivesTwoDialogs()
     }
     QPointer<QDialog> first = dialogs.first();
     first->close();
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QVERIFY(!first);
     QVERIFY(dialogs.last()->isVisible());
 }
@@ -1056,7 +1030,7 @@ void TestMainWindow::screenshotForReadme()
     QCoreApplication::processEvents(); // the view learns the scene's new extent
     viewOf(*window)->centerOn(window->scene->itemsBoundingRect().center());
     UiDriver::hover(viewOf(*window), UiDriver::freePointOf(entitiesOf(*window).at(1)));
-    releaseClosedWidgets();
+    UiDriver::releaseClosedWindows();
     QCoreApplication::processEvents();
     QVERIFY(window->grab().save(path));
 }

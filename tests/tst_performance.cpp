@@ -1,11 +1,11 @@
 // Texts on a large sheet are kept without a text document until something needs
 // one. Kept or laid out, a text must look and answer the same: its outline, its
 // plain text, its picture, and what the lookups and the name index read from it.
-#include "diagramfixture.h"
-
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/longwork.h"
+#include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
@@ -13,6 +13,7 @@
 #include "model/suzhnost.h"
 #include "model/textinbox.h"
 #include "model/textinell.h"
+#include "quicksetup.h"
 #include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 
@@ -24,13 +25,14 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
-using namespace Fixture;
+using DrawDriver::addEntity;
 
 namespace {
 // What a text item shows once given the width, the font and the HTML, in that
@@ -156,8 +158,8 @@ void TestPerformance::textItemReadersSeeTheText()
     MainWindow window;
     suzhnost *entity = addEntity(window);
     QVERIFY(entity);
-    atribut *attribute = addAttribute(window, entity, QStringLiteral("цена"),
-                                      QStringLiteral("nokey"), QStringLiteral("money"));
+    atribut *attribute = QuickSetup::attribute(window, entity, QStringLiteral("цена"),
+                                               QStringLiteral("nokey"), QStringLiteral("money"));
 
     auto *nameText = dynamic_cast<SheetText *>(childrenOfKind(entity, Kind::EntityText).value(0));
     QVERIFY(nameText);
@@ -279,8 +281,7 @@ void TestPerformance::sheetWaitsForLongWork()
     watch(100);
     const int showAfter = LongWork::showAfterMs();
     LongWork::setShowAfterMs(0); // as if every record took long
-    window.loadSchemeFileName = [fileName] { return fileName; };
-    window.on_action_LoadScheme_triggered();
+    DrawDriver::loadScheme(window, fileName);
     LongWork::setShowAfterMs(showAfter);
 
     QVERIFY(dialogSeen);

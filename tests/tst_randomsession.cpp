@@ -17,12 +17,13 @@
 #include "dialogs/login.h"
 #include "dialogs/setsvyaz.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
 #include "model/textinell.h"
-#include "standin.h"
+#include "standinsession.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -624,7 +625,7 @@ void Session::pressHandle()
     note(QStringLiteral("press handle %1 of %2")
              .arg(kindOf(handle), describe(handle->parentItem())));
     expectQuestionIfDeleting(UiDriver::centreOf(handle));
-    UiDriver::click(view(), UiDriver::centreOf(handle));
+    DrawDriver::pressHandle(m_window, handle);
 }
 
 void Session::contextMenu()
@@ -804,8 +805,7 @@ void Session::save()
     const QString path =
         QDir(m_fileDir).filePath(QStringLiteral("seed%1-%2.ermdb").arg(m_seed).arg(++m_saves));
     note(QStringLiteral("\"Сохранить схему\" as %1").arg(QFileInfo(path).fileName()));
-    m_window.saveSchemeFileName = [path] { return path; };
-    m_window.ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(m_window, path);
     m_files.append(path);
     m_roundTripProblem = roundTrip(path);
 }
@@ -817,8 +817,7 @@ void Session::load()
     if (crowded || m_dice.chance(40))
         newSheet();
     note(QStringLiteral("\"Загрузить схему\" %1").arg(QFileInfo(path).fileName()));
-    m_window.loadSchemeFileName = [path] { return path; };
-    m_window.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(m_window, path);
 }
 
 void Session::about()
@@ -911,14 +910,12 @@ QString Session::roundTrip(const QString &path)
     if (saved.isEmpty())
         return QStringLiteral("\"Сохранить схему\" wrote nothing to %1").arg(path);
     m_spare.ui->action_6->trigger();
-    m_spare.loadSchemeFileName = [path] { return path; };
-    m_spare.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(m_spare, path);
     if (const QStringList problems = DiagramCheck::problems(m_spare); !problems.isEmpty())
         return QStringLiteral("after reading %1 into a new sheet: %2")
             .arg(path, problems.join(QStringLiteral("; ")));
     const QString again = path + QStringLiteral(".again");
-    m_spare.saveSchemeFileName = [again] { return again; };
-    m_spare.ui->action_SaveScheme->trigger();
+    DrawDriver::saveScheme(m_spare, again);
     const QByteArray resaved = fileBytes(again);
     QFile::remove(again);
 
@@ -964,22 +961,19 @@ private slots:
     void deletedEntityClosesAttributeDialog();
 
 private:
-    MainWindow *window = nullptr;
+    StandInSession standIn;
+    QPointer<MainWindow> window;
 };
 
 void TestRandomSession::initTestCase()
 {
     testLogHandler = qInstallMessageHandler(dropPlatformNoise);
-    QString error;
-    QVERIFY2(StandIn::prepareClientStack(&error), qPrintable(error));
+    QVERIFY2(standIn.clientStackReady(), qPrintable(standIn.clientStackError()));
 }
 
 void TestRandomSession::cleanup()
 {
-    DbDriver::closeWindow(window);
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    standIn.end();
 }
 
 void TestRandomSession::sessions_data()
@@ -1016,18 +1010,15 @@ void TestRandomSession::sessions()
     const QString fileDir = keep.isEmpty() ? temporary.path() : QString::fromLocal8Bit(keep);
     QVERIFY(QDir().mkpath(fileDir));
 
-    window = new MainWindow();
-    window->show();
+    window = standIn.openWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    std::unique_ptr<StandIn> server;
+    StandIn *server = nullptr;
     if (imported) {
         StandIn::Options options;
         options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-        server = std::make_unique<StandIn>(options);
+        server = &standIn.start(options);
         QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
-        DbDriver::connectThroughForm(*window, server->serverAddress(), StandIn::defaultUser(),
-                                     StandIn::defaultPassword());
-        DbDriver::chooseDatabase(*window, QStringLiteral("Магазин"));
+        standIn.connect(*window, QStringLiteral("Магазин"));
         QVERIFY(window->ui->action_5->isEnabled());
         window->ui->action_5->trigger();
         QVERIFY(window->dbImported);
@@ -1071,8 +1062,7 @@ void TestRandomSession::saveLoadRoundTrip()
 void TestRandomSession::newSheetForgetsAttributeText()
 {
     MainWindow window;
-    window.loadSchemeFileName = [] { return QFINDTESTDATA("fixtures/customers.ermdb"); };
-    window.ui->action_LoadScheme->trigger();
+    DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/customers.ermdb"));
     QVERIFY(window.newAtrText);
     window.ui->action_6->trigger();
     QVERIFY(window.newAtrText.isNull());

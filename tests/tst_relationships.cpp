@@ -1,11 +1,14 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
-#include "diagramfixture.h"
 #include "dialogs/setsvyaz.h"
+#include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "model/svyaz.h"
+#include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -16,14 +19,16 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
-using namespace Fixture;
+using DrawDriver::addEntity;
+using DrawDriver::addKey;
+using DrawDriver::addKeyedEntity;
+using QuickSetup::relate;
 
 namespace {
 QList<QGraphicsItem *> linesOf(const QGraphicsItem *diamond)
@@ -75,7 +80,7 @@ QString htmlBody(const QGraphicsItem *item)
 
 setSvyaz *openRelationshipDialog(MainWindow &window, QGraphicsItem *entity)
 {
-    if (!pressHandle(window, entity, Kind::RelationshipHandle))
+    if (!DrawDriver::pressHandleOf(window, entity, Kind::RelationshipHandle))
         return nullptr;
     return UiDriver::newestTopLevel<setSvyaz>();
 }
@@ -88,22 +93,13 @@ QListWidgetItem *rowNamed(QListWidget *list, const QString &name)
 
 void clickRow(QListWidget *list, const QString &name)
 {
-    QListWidgetItem *item = rowNamed(list, name);
-    QVERIFY(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(item).center());
+    QVERIFY(DrawDriver::clickListRow(list, name));
 }
 
 void chooseAndConfirm(setSvyaz *dialog, const QString &main, const QString &secondary,
                       const QString &degree, const QString &description)
 {
-    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget")), main);
-    clickRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2")), secondary);
-    auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
-    combo->setCurrentIndex(combo->findText(degree));
-    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(description);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
-                      Qt::LeftButton);
+    QVERIFY(DrawDriver::answerRelationshipDialog(dialog, main, secondary, degree, description));
 }
 
 // A point of the diamond that neither its texts nor its lines cover.
@@ -192,9 +188,7 @@ private slots:
 
 void TestRelationships::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UiDriver::closeAllWindows();
 }
 
 void TestRelationships::firstRelationshipThroughDialog()
@@ -294,9 +288,7 @@ void TestRelationships::mainInOneSecondaryInAnother()
 void TestRelationships::emptyDescription()
 {
     MainWindow window;
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     QCOMPARE(slotText(diamond, RelationshipSlot::Description), QString());
     const QList<QGraphicsItem *> texts = childrenOfKind(diamond, Kind::DescriptionText);
@@ -319,9 +311,7 @@ void TestRelationships::dragKeepsLinesAttached()
     MainWindow window;
     window.show();
     QGraphicsView *view = window.ui->graphicsView;
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     const QList<QGraphicsItem *> lines = linesOf(diamond);
     QCOMPARE(lines.size(), 2);
@@ -494,9 +484,7 @@ void TestRelationships::missingEntityLeavesLine()
 {
     MainWindow window;
     window.show();
-    suzhnost *a = addKeyedEntity(window);
-    suzhnost *b = addKeyedEntity(window);
-    svyaz *diamond = relate(window, a, b);
+    const auto [a, b, diamond] = QuickSetup::relatedPair(window);
     QVERIFY(diamond);
     // A secondary entity number that no entity carries any more.
     setSlot(diamond, RelationshipSlot::SecondEntity, 42);
@@ -565,7 +553,7 @@ void TestRelationships::addSvyazRefusals()
             addKey(window, entities.last(), QStringLiteral("id"), key);
     }
 
-    QVERIFY(pressHandle(window, entities.first(), Kind::RelationshipHandle));
+    QVERIFY(DrawDriver::pressHandleOf(window, entities.first(), Kind::RelationshipHandle));
     QCOMPARE(window.msgBox->text(), message);
     QVERIFY(window.msgBox->isVisible());
     QVERIFY(!UiDriver::newestTopLevel<setSvyaz>());

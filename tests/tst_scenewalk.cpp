@@ -1,13 +1,15 @@
 // The lookups that moving, deleting and joining use answer from the diagram
 // index; whatever the sheet went through, they must give what a walk over the
 // scene gives, in the same order, and never an item that is gone.
-#include "diagramfixture.h"
-
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "quicksetup.h"
+#include "ui_mainwindow.h"
 #include "uidriver.h"
 
 #include <QGraphicsTextItem>
@@ -17,7 +19,8 @@
 
 #include <functional>
 
-using namespace Fixture;
+using DrawDriver::addKeyedEntity;
+using QuickSetup::relate;
 
 namespace {
 
@@ -89,7 +92,8 @@ struct Sheet
         relate(window, entities[2], entities[3]);
         relate(window, entities[1], entities[3], QStringLiteral("1:1"));
         relate(window, entities[0], entities[4]);
-        closeAll(window);
+        UiDriver::closeOtherTopLevels(&window);
+        UiDriver::releaseClosedWindows();
     }
 };
 
@@ -116,7 +120,7 @@ private slots:
     void deletedItemsAreNeverFound();
     void brokenPromiseStopsTheProgram();
     void renumberedOnTheSheet();
-    void cleanup() { UiDriver::closeOtherTopLevels(nullptr); }
+    void cleanup() { UiDriver::closeAllWindows(); }
 };
 
 void TestSceneWalk::lookupsAnswerAsAWalk_data()

@@ -2,26 +2,24 @@
 #include "app/myscene.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
+#include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
+#include "quicksetup.h"
 #include "schema/schemaencoding.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsTextItem>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -54,19 +52,8 @@ QString fixture(const QString &name)
     return QFINDTESTDATA(QStringLiteral("fixtures/") + name);
 }
 
-// "Сохранить схему" and "Загрузить схему" from the menu, the file dialog
-// answering with `path`.
-void saveScheme(MainWindow &window, const QString &path)
-{
-    window.saveSchemeFileName = [path] { return path; };
-    window.ui->action_SaveScheme->trigger();
-}
-
-void loadScheme(MainWindow &window, const QString &path)
-{
-    window.loadSchemeFileName = [path] { return path; };
-    window.ui->action_LoadScheme->trigger();
-}
+using DrawDriver::loadScheme;
+using DrawDriver::saveScheme;
 
 void newSheet(MainWindow &window)
 {
@@ -78,29 +65,12 @@ QList<QGraphicsItem *> entities(const MainWindow &window)
     return itemsOfKind(window.scene, Kind::Entity);
 }
 
-// "Добавить сущность" from the menu; returns the new entity.
-QGraphicsItem *addEntity(MainWindow &window)
-{
-    window.ui->action->trigger();
-    return entities(window).last();
-}
-
-// Dialogs delete themselves once closed, when deferred deletions run.
-void releaseClosedDialogs()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using DrawDriver::addEntity;
 
 // Renames through the name dialog that a double-click opens.
 void renameEntity(MainWindow &window, QGraphicsItem *entity, const QString &name)
 {
-    UiDriver::doubleClick(window.ui->graphicsView, UiDriver::freePointOf(entity));
-    suzhparam *dialog = static_cast<suzhnost *>(entity)->editor;
-    QVERIFY(dialog);
-    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
-                      Qt::LeftButton);
-    releaseClosedDialogs();
+    QVERIFY(DrawDriver::nameEntity(window, dynamic_cast<suzhnost *>(entity), name));
 }
 
 // What a user enters in the attribute dialog; `confirmed` false cancels it,
@@ -117,32 +87,14 @@ struct TypedAttribute
 // A press on the entity, the add-attribute button, the dialog filled.
 void typeAttribute(MainWindow &window, QGraphicsItem *entity, const TypedAttribute &input)
 {
-    UiDriver::click(window.ui->graphicsView, UiDriver::freePointOf(entity));
-    QTest::mouseClick(window.atrButton, Qt::LeftButton);
-    QPointer<atrparam> dialog = window.newAtr ? window.newAtr->editor : nullptr;
+    atribut *placeholder = DrawDriver::openAttributeFromButton(window, entity);
+    QPointer<atrparam> dialog = placeholder ? placeholder->editor : nullptr;
     QVERIFY(dialog);
-    dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(input.name);
-    dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentText(input.type);
-    dialog->findChild<QSpinBox *>(QStringLiteral("spinBox"))->setValue(input.length);
-    dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(input.key);
-    const QString button =
-        input.confirmed ? QStringLiteral("pushButton") : QStringLiteral("pushButton_2");
-    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-    releaseClosedDialogs();
-}
-
-// Attaches an attribute from four texts, as a file or a database hands them
-// over, with the key accounting that falls to the caller.
-void addAttribute(MainWindow &window, QGraphicsItem *entity, const QString &name,
-                  const QString &marker, const QString &type, const QString &length)
-{
-    auto *attribute = new atribut();
-    QObject::connect(attribute, &atribut::sendTekuzhAtr, &window, &MainWindow::reciveTekuzhSuzh);
-    window.setAtr(entity, attribute, name, marker, type, length);
-    if (isKeyMarker(marker)) {
-        addToSlot(entity, EntitySlot::KeyCount, 1);
-        underlineAttributeName(attribute);
-    }
+    DrawDriver::fillAttributeDialog(dialog, {input.name, input.type, input.length, input.key});
+    if (input.confirmed)
+        DrawDriver::confirmAttributeDialog(dialog);
+    else
+        DrawDriver::cancelAttributeDialog(dialog);
 }
 
 QStringList entityNamesOf(const MainWindow &window)
@@ -209,18 +161,18 @@ void buildCustomerDiagram(MainWindow &window)
 {
     QGraphicsItem *first = addEntity(window);
     QGraphicsItem *second = addEntity(window);
-    addAttribute(window, second, QStringLiteral("Номер"), QStringLiteral("keyInt"),
-                 QStringLiteral("int"), QStringLiteral("0"));
-    addAttribute(window, first, QStringLiteral("Код"), QStringLiteral("keyInt"),
-                 QStringLiteral("int"), QStringLiteral("0"));
-    addAttribute(window, first, QStringLiteral("Шифр"), QStringLiteral("key"),
-                 QStringLiteral("char"), QStringLiteral("10"));
-    addAttribute(window, second, QStringLiteral("Примечание"), QStringLiteral("nokey"),
-                 QStringLiteral("varchar"), QStringLiteral("200"));
-    addAttribute(window, first, QStringLiteral("Описание"), QStringLiteral("nokey"),
-                 QStringLiteral("varchar"), QStringLiteral("-1"));
-    window.rec2Suzh(QStringLiteral("Сущность1"), QStringLiteral("Сущность2"), QStringLiteral("1:N"),
-                    QStringLiteral("заказы клиента"));
+    QuickSetup::attribute(window, second, QStringLiteral("Номер"), QStringLiteral("keyInt"),
+                          QStringLiteral("int"), QStringLiteral("0"));
+    QuickSetup::attribute(window, first, QStringLiteral("Код"), QStringLiteral("keyInt"),
+                          QStringLiteral("int"), QStringLiteral("0"));
+    QuickSetup::attribute(window, first, QStringLiteral("Шифр"), QStringLiteral("key"),
+                          QStringLiteral("char"), QStringLiteral("10"));
+    QuickSetup::attribute(window, second, QStringLiteral("Примечание"), QStringLiteral("nokey"),
+                          QStringLiteral("varchar"), QStringLiteral("200"));
+    QuickSetup::attribute(window, first, QStringLiteral("Описание"), QStringLiteral("nokey"),
+                          QStringLiteral("varchar"), QStringLiteral("-1"));
+    QuickSetup::relate(window, first, second, QStringLiteral("1:N"),
+                       QStringLiteral("заказы клиента"));
 }
 
 const QString CustomerDiagramText =
@@ -724,7 +676,7 @@ void TestSchema::confirmedUnchangedKeepsRecord()
     QVERIFY(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
                       Qt::LeftButton);
-    releaseClosedDialogs();
+    UiDriver::releaseClosedWindows();
     QVERIFY(!dialog);
     QCOMPARE(slotText(attribute, AttributeSlot::ColumnDef), columnDefinition);
 
@@ -772,11 +724,11 @@ void TestSchema::entityNamesKeepEveryCharacter()
         QGraphicsItem *second = addEntity(window);
         renameEntity(window, main, mainName);
         renameEntity(window, second, secondName);
-        addAttribute(window, main, QStringLiteral("id"), QStringLiteral("keyInt"),
-                     QStringLiteral("int"), QStringLiteral("0"));
-        addAttribute(window, second, QStringLiteral("code"), QStringLiteral("key"),
-                     QStringLiteral("char"), QStringLiteral("10"));
-        window.rec2Suzh(mainName, secondName, QStringLiteral("1:N"), QStringLiteral("d"));
+        QuickSetup::attribute(window, main, QStringLiteral("id"), QStringLiteral("keyInt"),
+                              QStringLiteral("int"), QStringLiteral("0"));
+        QuickSetup::attribute(window, second, QStringLiteral("code"), QStringLiteral("key"),
+                              QStringLiteral("char"), QStringLiteral("10"));
+        QuickSetup::relate(window, main, second, QStringLiteral("1:N"), QStringLiteral("d"));
     } else {
         QVERIFY(writeBytes(path(QStringLiteral("in.ermdb")), text.toUtf8()));
         loadScheme(window, path(QStringLiteral("in.ermdb")));
@@ -800,7 +752,7 @@ void TestSchema::entityNamesKeepEveryCharacter()
                      window.scriptText.contains(QStringLiteral("TABLE [") + name),
                  qPrintable(window.scriptText));
     UiDriver::closeOtherTopLevels(&window);
-    releaseClosedDialogs();
+    UiDriver::releaseClosedWindows();
 }
 
 // Runs in a UTF-8 locale and, as a second test, in the C locale.

@@ -5,20 +5,13 @@
 #include "app/myscene.h"
 #include "ddl/ddlgenerator.h"
 #include "diagramcheck.h"
+#include "drawdriver.h"
 #include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QDir>
 #include <QtTest>
-
-namespace {
-void load(MainWindow &window, const QString &path)
-{
-    window.loadSchemeFileName = [path] { return path; };
-    window.ui->action_LoadScheme->trigger();
-}
-} // namespace
 
 class TestSchemaInputs : public QObject
 {
@@ -43,11 +36,11 @@ void TestSchemaInputs::readsConsistently()
 {
     QFETCH(QString, path);
     MainWindow window;
-    load(window, QFINDTESTDATA("fixtures/customers.ermdb"));
+    DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/customers.ermdb"));
     window.ui->action_6->trigger(); // "Новый лист"
     QCOMPARE(DiagramCheck::problems(window), QStringList());
 
-    load(window, path);
+    DrawDriver::loadScheme(window, path);
     const QStringList problems = DiagramCheck::problems(window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     // What a user does next with what was read.

@@ -6,9 +6,11 @@
 #include "app/zoomableview.h"
 #include "diagramcheck.h"
 #include "dialogs/longwork.h"
+#include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/svyaz.h"
+#include "quicksetup.h"
 #include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -46,11 +48,6 @@
 namespace {
 
 const QString Northwind = QStringLiteral("fixtures/northwind.ermdb");
-
-void releaseClosedWidgets()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 ZoomableView *viewOf(MainWindow &window)
 {
@@ -96,20 +93,6 @@ void pressShortcut(MainWindow &window, const QKeySequence &keys)
     QTest::keySequence(&window, keys);
 }
 
-void loadFile(MainWindow &window, const QString &fileName)
-{
-    window.loadSchemeFileName = [fileName] { return fileName; };
-    window.ui->action_LoadScheme->trigger();
-    window.loadSchemeFileName = nullptr;
-}
-
-void saveFile(MainWindow &window, const QString &fileName)
-{
-    window.saveSchemeFileName = [fileName] { return fileName; };
-    window.ui->action_SaveScheme->trigger();
-    window.saveSchemeFileName = nullptr;
-}
-
 QList<QGraphicsItem *> entitiesOf(MainWindow &window)
 {
     return itemsOfKind(window.scene, Kind::Entity);
@@ -130,15 +113,15 @@ QPointF centreOf(const QGraphicsItem *item)
 void addSelfReference(MainWindow &window, const QString &entityName)
 {
     QGraphicsItem *entity = entityByName(window.scene, entityName);
-    window.joinEntities(entity, entity, QStringLiteral("1:N"),
-                        QStringLiteral("FK_") + entityName + QStringLiteral("_") + entityName);
+    QuickSetup::relate(window, entity, entity, QStringLiteral("1:N"),
+                       QStringLiteral("FK_") + entityName + QStringLiteral("_") + entityName);
 }
 
 // The northwind-shaped diagram: 14 tables, one of 23 columns, composite keys,
 // two foreign keys from Invoices to Customers, and Employees referring to itself.
 void loadNorthwind(MainWindow &window)
 {
-    loadFile(window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(window, QFINDTESTDATA(Northwind));
     addSelfReference(window, QStringLiteral("Employees"));
 }
 
@@ -361,9 +344,7 @@ void TestView::init()
 
 void TestView::cleanup()
 {
-    UiDriver::closeOtherTopLevels(window.get());
-    window.reset();
-    releaseClosedWidgets();
+    UiDriver::closeTestWindow(window);
 }
 
 void TestView::viewMenuBetweenCodeAndHelp()
@@ -502,7 +483,7 @@ void TestView::attributeRings()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
     file.close();
-    loadFile(*window, fileName);
+    DrawDriver::loadScheme(*window, fileName);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
 
     QCOMPARE(overlappingEllipses(*window), QStringList());
@@ -771,7 +752,7 @@ void TestView::findUnknownNameSaysSo()
 
 void TestView::saveNewSheetLoadRestoresPositions()
 {
-    loadFile(*window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
     // The user moves an entity and one of its attributes by hand.
     QGraphicsItem *orders = entityByName(window->scene, "Orders");
@@ -784,13 +765,13 @@ void TestView::saveNewSheetLoadRestoresPositions()
     const QByteArray schema = schemaBytes(*window->scene);
 
     const QString fileName = dir.filePath("northwind.ermdb");
-    saveFile(*window, fileName);
+    DrawDriver::saveScheme(*window, fileName);
     QCOMPARE(fileBytes(fileName), schema);
     QVERIFY(QFile::exists(fileName + ".layout"));
 
     QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
     QVERIFY(window->scene->items().isEmpty());
-    loadFile(*window, fileName);
+    DrawDriver::loadScheme(*window, fileName);
     QCOMPARE(positionsOf(*window), positions);
     QCOMPARE(detachedLines(*window), QStringList());
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
@@ -800,10 +781,10 @@ void TestView::saveNewSheetLoadRestoresPositions()
 // matched by name and order, take theirs.
 void TestView::layoutMatchesByNameAndOrder()
 {
-    loadFile(*window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
     const QString fileName = dir.filePath("edited.ermdb");
-    saveFile(*window, fileName);
+    DrawDriver::saveScheme(*window, fileName);
     const QPointF productsAt = entityByName(window->scene, "Products")->pos();
 
     // The schema file gets a new first table, and Region is gone.
@@ -818,7 +799,7 @@ void TestView::layoutMatchesByNameAndOrder()
     file.close();
 
     QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
-    loadFile(*window, fileName);
+    DrawDriver::loadScheme(*window, fileName);
     QCOMPARE(entitiesOf(*window).size(), 14);
     QCOMPARE(entityByName(window->scene, "Warehouses")->pos(), QPointF(0, 100));
     QCOMPARE(entityByName(window->scene, "Products")->pos(), productsAt);
@@ -828,13 +809,13 @@ void TestView::layoutMatchesByNameAndOrder()
 // Recorded places would put the diagram over what the sheet already holds.
 void TestView::loadBesideOtherItemsKeepsTheRow()
 {
-    loadFile(*window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
     const QString fileName = dir.filePath("beside.ermdb");
-    saveFile(*window, fileName);
+    DrawDriver::saveScheme(*window, fileName);
     QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
     QVERIFY(chooseEntry(*window, "Сущность", "Добавить сущность"));
-    loadFile(*window, fileName);
+    DrawDriver::loadScheme(*window, fileName);
     const QList<QGraphicsItem *> entities = entitiesOf(*window);
     QCOMPARE(entities.size(), 15);
     for (int i = 0; i < entities.size(); ++i)
@@ -866,7 +847,7 @@ void TestView::damagedLayoutStillLoads()
     layoutFile.close();
 
     QVERIFY(chooseEntry(*window, "Файл", "Новый лист"));
-    loadFile(*window, fileName);
+    DrawDriver::loadScheme(*window, fileName);
     const QList<QGraphicsItem *> entities = entitiesOf(*window);
     QCOMPARE(entities.size(), 14);
     for (int i = 0; i < entities.size(); ++i)
@@ -877,9 +858,9 @@ void TestView::damagedLayoutStillLoads()
 
 void TestView::failedSaveWritesNoLayout()
 {
-    loadFile(*window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     const QString fileName = dir.filePath("missing-folder/northwind.ermdb");
-    saveFile(*window, fileName);
+    DrawDriver::saveScheme(*window, fileName);
     QVERIFY(window->msgBox->isVisible());
     QVERIFY(!QFile::exists(fileName + ".layout"));
 }
@@ -887,10 +868,10 @@ void TestView::failedSaveWritesNoLayout()
 // The schema is saved all the same; the status bar says the positions were not.
 void TestView::unwritableLayoutKeepsSchema()
 {
-    loadFile(*window, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     const QString fileName = dir.filePath("blocked.ermdb");
     QVERIFY(QDir(dir.path()).mkpath("blocked.ermdb.layout")); // a folder in its place
-    saveFile(*window, fileName);
+    DrawDriver::saveScheme(*window, fileName);
     QCOMPARE(fileBytes(fileName), schemaBytes(*window->scene));
     QVERIFY(!window->msgBox->isVisible());
     QVERIFY(window->statusBar()->currentMessage().contains("расположение"));
@@ -1083,7 +1064,7 @@ void TestView::cancelledLoadKeepsWholeRecords()
 {
     QFETCH(int, cancelAfter);
     MainWindow whole;
-    loadFile(whole, QFINDTESTDATA(Northwind));
+    DrawDriver::loadScheme(whole, QFINDTESTDATA(Northwind));
     const QList<QGraphicsItem *> allEntities = entitiesOf(whole);
     const int relationshipsInFile = relationshipsOf(whole).size();
     const int units = allEntities.size() + relationshipsInFile;
@@ -1094,7 +1075,7 @@ void TestView::cancelledLoadKeepsWholeRecords()
     {
         ProgressAtOnce atOnce;
         UiDriver::cancelProgressAfter(cancelAfter, &seen);
-        loadFile(*window, QFINDTESTDATA(Northwind));
+        DrawDriver::loadScheme(*window, QFINDTESTDATA(Northwind));
     }
 
     QCOMPARE(seen.title, QStringLiteral("Загрузка схемы"));

@@ -2,28 +2,15 @@
 
 #include "app/mainwindow.h"
 #include "dialogs/login.h"
-#include "standin.h"
-#include "uidriver.h"
 #include "ui_login.h"
 #include "ui_mainwindow.h"
+#include "uidriver.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <QTest>
 
 namespace DbDriver {
-
-// QTest::keyClicks knows Latin keys only; other characters go as key events
-// that carry their text, as an input method delivers them.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->clear();
-    for (const QChar character : text) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-    }
-}
 
 login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
                           const QString &password)
@@ -32,9 +19,9 @@ login *connectThroughForm(MainWindow &window, const QString &server, const QStri
     login *form = window.loginForm;
     if (!form)
         return nullptr;
-    typeInto(form->ui->lineEdit, server);
-    typeInto(form->ui->lineEdit_2, user);
-    typeInto(form->ui->lineEdit_3, password);
+    UiDriver::typeInto(form->ui->lineEdit, server);
+    UiDriver::typeInto(form->ui->lineEdit_2, user);
+    UiDriver::typeInto(form->ui->lineEdit_3, password);
     QTest::mouseClick(form->ui->pushButton, Qt::LeftButton);
     return form;
 }
@@ -43,29 +30,6 @@ void chooseDatabase(MainWindow &window, const QString &database)
 {
     window.dbCombo->setCurrentIndex(window.dbCombo->findText(database));
     QTest::mouseClick(window.dbButton, Qt::LeftButton);
-}
-
-MainWindow *openConnectedWindow(const StandIn &server)
-{
-    auto *window = new MainWindow();
-    window->show();
-    connectThroughForm(*window, server.serverAddress(), StandIn::defaultUser(),
-                       StandIn::defaultPassword());
-    return window;
-}
-
-void closeWindow(MainWindow *&window)
-{
-    if (!window)
-        return;
-    delete window->loginForm;
-    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    delete window;
-    window = nullptr;
-    // Script windows and message boxes the test opened release themselves on close.
-    UiDriver::closeOtherTopLevels(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace DbDriver

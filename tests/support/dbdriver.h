@@ -3,31 +3,18 @@
 #include <QString>
 
 class MainWindow;
-class QLineEdit;
-class StandIn;
 class login;
 
 // Drives the database side of the editor as a user does: the connection form,
 // the database chooser and its button.
 namespace DbDriver {
 
-// Clears the field and types the text key by key, any script included.
-void typeInto(QLineEdit *edit, const QString &text);
-
 // "Соединиться с MS SQL Server", then types the three fields of the form and
 // presses "Соединиться". Returns the form.
 login *connectThroughForm(MainWindow &window, const QString &server, const QString &user,
                           const QString &password);
 
-// A new shown main window, connected to the stand-in with its default login.
-MainWindow *openConnectedWindow(const StandIn &server);
-
 // Chooses `database` in the tool bar's chooser and presses "Выбрать базу данных".
 void chooseDatabase(MainWindow &window, const QString &database);
-
-// Releases what a test left behind: the connection form, the default
-// connection, the window and the windows opened from it, so that the next test
-// starts without them.
-void closeWindow(MainWindow *&window);
 
 } // namespace DbDriver

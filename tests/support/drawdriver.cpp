@@ -1,7 +1,5 @@
 #include "drawdriver.h"
 
-#include "dbdriver.h"
-
 #include "app/mainwindow.h"
 #include "dialogs/atrparam.h"
 #include "dialogs/setsvyaz.h"
@@ -13,23 +11,25 @@
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 namespace DrawDriver {
 
+using UiDriver::field;
+
 namespace {
-void releaseClosedWindows()
+QGraphicsView *viewOf(MainWindow &window)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window.ui->graphicsView;
 }
 
 // A point of the item's own shape: an entity's free corner, or the part of an
@@ -39,111 +39,248 @@ QPointF pointOn(const QGraphicsItem *item)
     return isAttribute(item) ? item->mapToScene(0, -10) : UiDriver::freePointOf(item);
 }
 
-// Clicks the item and hovers it so that its handles show, then clicks the
-// handle of that kind.
-bool pressHandle(MainWindow &window, QGraphicsItem *item, const QString &handleKind)
+QAction *entryNamed(const QMenu *menu, const QString &text)
 {
-    QGraphicsView *view = window.ui->graphicsView;
-    UiDriver::click(view, pointOn(item));
-    UiDriver::hover(view, pointOn(item));
-    const QList<QGraphicsItem *> handles = childrenOfKind(item, handleKind);
-    if (handles.isEmpty() || !handles.first()->isVisible())
-        return false;
-    UiDriver::click(view, handles.first()->sceneBoundingRect().center());
-    return true;
+    QAction *found = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            found = action;
+    }
+    return found;
 }
 
-void clickRow(QListWidget *list, const QString &name)
+void clickButton(QWidget *dialog, const char *objectName)
 {
-    const QList<QListWidgetItem *> rows = list->findItems(name, Qt::MatchExactly);
-    if (rows.isEmpty())
-        return;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(rows.first()).center());
-}
-
-template <class T> T *field(QWidget *dialog, const char *objectName)
-{
-    return dialog->findChild<T *>(QLatin1String(objectName));
+    QTest::mouseClick(field<QPushButton>(dialog, objectName), Qt::LeftButton);
+    UiDriver::releaseClosedWindows();
 }
 } // namespace
 
-suzhnost *drawEntity(MainWindow &window, const QString &name)
+suzhnost *addEntity(MainWindow &window)
 {
     window.ui->action->trigger();
-    auto *entity = dynamic_cast<suzhnost *>(window.currentItem.get());
-    if (!entity)
-        return nullptr;
-    UiDriver::doubleClick(window.ui->graphicsView, UiDriver::freePointOf(entity));
+    return dynamic_cast<suzhnost *>(window.currentItem.get());
+}
+
+bool nameEntity(MainWindow &window, suzhnost *entity, const QString &name)
+{
+    UiDriver::doubleClick(viewOf(window), UiDriver::freePointOf(entity));
     suzhparam *dialog = entity->editor;
-    if (!dialog)
-        return entity;
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), name);
-    QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
-    releaseClosedWindows();
+    if (!dialog || !dialog->isVisible())
+        return false;
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), name);
+    clickButton(dialog, "pushButton");
+    return true;
+}
+
+suzhnost *drawEntity(MainWindow &window, const QString &name)
+{
+    suzhnost *entity = addEntity(window);
+    if (entity)
+        nameEntity(window, entity, name);
     return entity;
+}
+
+void showHandles(MainWindow &window, QGraphicsItem *item)
+{
+    UiDriver::click(viewOf(window), pointOn(item));
+    UiDriver::hover(viewOf(window), pointOn(item));
+}
+
+QGraphicsItem *shownHandle(const QGraphicsItem *item, const QString &handleKind)
+{
+    const QList<QGraphicsItem *> handles = childrenOfKind(item, handleKind);
+    if (handles.isEmpty() || !handles.first()->isVisible())
+        return nullptr;
+    return handles.first();
+}
+
+void pressHandle(MainWindow &window, const QGraphicsItem *handle)
+{
+    UiDriver::click(viewOf(window), UiDriver::centreOf(handle));
+}
+
+bool pressHandleOf(MainWindow &window, QGraphicsItem *item, const QString &handleKind)
+{
+    showHandles(window, item);
+    const QGraphicsItem *handle = shownHandle(item, handleKind);
+    if (!handle)
+        return false;
+    pressHandle(window, handle);
+    return true;
+}
+
+void fillAttributeDialog(atrparam *dialog, const Attribute &attribute)
+{
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), attribute.name);
+    auto *length = field<QSpinBox>(dialog, "spinBox");
+    if (length->isEnabled())
+        length->setValue(attribute.length);
+    auto *type = field<QComboBox>(dialog, "comboBox");
+    type->setCurrentIndex(type->findText(attribute.type));
+    if (length->isEnabled())
+        length->setValue(attribute.length);
+    field<QCheckBox>(dialog, "checkBox")->setChecked(attribute.key);
+}
+
+void confirmAttributeDialog(atrparam *dialog)
+{
+    clickButton(dialog, "pushButton");
+}
+
+void cancelAttributeDialog(atrparam *dialog)
+{
+    clickButton(dialog, "pushButton_2");
+}
+
+atribut *openAttributeFromButton(MainWindow &window, QGraphicsItem *entity)
+{
+    UiDriver::click(viewOf(window), UiDriver::freePointOf(entity));
+    QTest::mouseClick(window.atrButton, Qt::LeftButton);
+    return window.newAtr;
+}
+
+namespace {
+// The dialog of the attribute just added, filled and confirmed.
+atribut *answerNewAttribute(atribut *added, const Attribute &attribute)
+{
+    if (!added || !added->editor)
+        return added;
+    fillAttributeDialog(added->editor, attribute);
+    confirmAttributeDialog(added->editor);
+    return added;
+}
+} // namespace
+
+atribut *addAttributeFromButton(MainWindow &window, QGraphicsItem *entity,
+                                const Attribute &attribute)
+{
+    return answerNewAttribute(openAttributeFromButton(window, entity), attribute);
 }
 
 atribut *drawAttribute(MainWindow &window, QGraphicsItem *entity, const Attribute &attribute)
 {
-    if (!pressHandle(window, entity, Kind::AddAttributeHandle))
+    if (!pressHandleOf(window, entity, Kind::AddAttributeHandle))
         return nullptr;
+    return answerNewAttribute(window.newAtr, attribute);
+}
+
+atribut *addKey(MainWindow &window, QGraphicsItem *entity, const QString &name,
+                const QString &typeAndLength)
+{
+    window.reciveTekuzhSuzh(entity);
+    window.addAtr();
     atribut *added = window.newAtr;
     if (!added || !added->editor)
-        return added;
-    atrparam *dialog = added->editor;
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), attribute.name);
-    auto *type = field<QComboBox>(dialog, "comboBox");
-    type->setCurrentIndex(type->findText(attribute.type));
-    auto *length = field<QSpinBox>(dialog, "spinBox");
-    if (length->isEnabled())
-        length->setValue(attribute.length);
-    field<QCheckBox>(dialog, "checkBox")->setChecked(attribute.key);
+        return nullptr;
+    const QString type = typeAndLength.section(QLatin1Char(':'), 0, 0);
+    const int length = typeAndLength.section(QLatin1Char(':'), 1, 1).toInt();
+    return answerNewAttribute(added, {name, type, length, true});
+}
+
+suzhnost *addKeyedEntity(MainWindow &window, const QString &keyType)
+{
+    suzhnost *entity = addEntity(window);
+    addKey(window, entity, QStringLiteral("id"), keyType);
+    return entity;
+}
+
+bool clickListRow(QListWidget *list, const QString &name)
+{
+    const QList<QListWidgetItem *> rows = list->findItems(name, Qt::MatchExactly);
+    if (rows.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(rows.first()).center());
+    return true;
+}
+
+bool answerRelationshipDialog(setSvyaz *dialog, const QString &main, const QString &secondary,
+                              const QString &degree, const QString &description)
+{
+    if (!clickListRow(field<QListWidget>(dialog, "listWidget"), main) ||
+        !clickListRow(field<QListWidget>(dialog, "listWidget_2"), secondary))
+        return false;
+    auto *degrees = field<QComboBox>(dialog, "comboBox");
+    degrees->setCurrentIndex(degrees->findText(degree));
+    UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
     QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
-    releaseClosedWindows();
-    return added;
+    return true;
 }
 
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description)
 {
     const QPointer<svyaz> before = window.newSvyaz;
-    if (!pressHandle(window, main, Kind::RelationshipHandle))
+    if (!pressHandleOf(window, main, Kind::RelationshipHandle))
         return nullptr;
     setSvyaz *dialog = UiDriver::newestTopLevel<setSvyaz>();
-    if (!dialog)
+    if (!dialog || !answerRelationshipDialog(dialog, entityName(main), entityName(secondary),
+                                             degree, description))
         return nullptr;
-    clickRow(field<QListWidget>(dialog, "listWidget"), entityName(main));
-    clickRow(field<QListWidget>(dialog, "listWidget_2"), entityName(secondary));
-    auto *degrees = field<QComboBox>(dialog, "comboBox");
-    degrees->setCurrentIndex(degrees->findText(degree));
-    DbDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), description);
-    QTest::mouseClick(field<QPushButton>(dialog, "pushButton"), Qt::LeftButton);
-    releaseClosedWindows();
+    UiDriver::releaseClosedWindows();
     return window.newSvyaz != before ? window.newSvyaz.data() : nullptr;
+}
+
+QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
+                                   const QString &entry)
+{
+    UiDriver::hover(viewOf(window), scenePos);
+    UiDriver::rightClick(viewOf(window), scenePos);
+    QMenu *menu = UiDriver::newestTopLevel<QMenu>();
+    if (!menu)
+        return nullptr;
+    QPointer<QAction> chosen = entryNamed(menu, entry);
+    menu->hide();
+    return chosen;
 }
 
 bool deleteItem(MainWindow &window, QGraphicsItem *item)
 {
     const QString entry =
         isEntity(item) ? QStringLiteral("Удалить") : QStringLiteral("Удалить атрибут");
-    UiDriver::rightClick(window.ui->graphicsView, pointOn(item));
+    UiDriver::rightClick(viewOf(window), pointOn(item));
     QPointer<QMenu> menu = UiDriver::newestTopLevel<QMenu>();
     if (!menu)
         return false;
-    QAction *chosen = nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == entry)
-            chosen = action;
-    }
+    QAction *chosen = entryNamed(menu, entry);
     if (chosen) {
         UiDriver::answerNextQuestion(QMessageBox::Yes);
         chosen->trigger();
     }
     if (menu)
         menu->close();
-    releaseClosedWindows();
+    UiDriver::releaseClosedWindows();
     return chosen != nullptr;
+}
+
+// The file dialogs answer for this one command only.
+void saveScheme(MainWindow &window, const QString &path)
+{
+    window.saveSchemeFileName = [path] { return path; };
+    window.ui->action_SaveScheme->trigger();
+    window.saveSchemeFileName = nullptr;
+}
+
+void loadScheme(MainWindow &window, const QString &path)
+{
+    window.loadSchemeFileName = [path] { return path; };
+    window.ui->action_LoadScheme->trigger();
+    window.loadSchemeFileName = nullptr;
+}
+
+QString generateAndRun(MainWindow &window)
+{
+    window.ui->action_2->trigger();
+    if (!window.scriptWindow)
+        return QStringLiteral("<no script window>");
+    const QList<QPushButton *> buttons = window.scriptWindow->findChildren<QPushButton *>();
+    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+        return QStringLiteral("<no button to press>");
+    window.msgBox->hide();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return window.msgBox->isVisible() ? window.msgBox->text()
+                                      : QStringLiteral("<message box not shown>");
 }
 
 } // namespace DrawDriver

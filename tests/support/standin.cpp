@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include "db/odbcclient.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +12,6 @@
 #include <QSqlError>
 #include <QTcpSocket>
 #include <QTextStream>
-
-#include <clocale>
-#include <cstring>
-#include <langinfo.h>
 
 namespace {
 
@@ -44,8 +42,8 @@ bool writeFile(const QString &path, const QString &text, QString *error)
 // Values of the ODBC connection string: braced when they hold ';' or braces.
 QString odbcValue(const QString &value)
 {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))
-        && !value.contains(QLatin1Char('}')))
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}')))
         return value;
     QString escaped = value;
     escaped.replace(QLatin1String("}"), QLatin1String("}}"));
@@ -66,6 +64,11 @@ StandIn::StandIn(const Options &options)
 
 StandIn::~StandIn()
 {
+    stop();
+}
+
+void StandIn::stop()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -77,7 +80,7 @@ StandIn::~StandIn()
 
 QString StandIn::driverLibrary()
 {
-    const QStringList candidates {
+    const QStringList candidates{
         QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"),
         QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"),
         QStringLiteral("/usr/lib/i386-linux-gnu/odbc/libtdsodbc.so"),
@@ -117,14 +120,12 @@ bool StandIn::prepareClientStack(QString *error)
                                            "\ttds version = 7.4\n"
                                            "\tclient charset = UTF-8\n"
                                            "\tport = 1433\n");
-    if (!writeFile(dir + QStringLiteral("/odbcinst.ini"), odbcinst, error)
-        || !writeFile(dir + QStringLiteral("/odbc.ini"), QString(), error)
-        || !writeFile(dir + QStringLiteral("/freetds.conf"), freetds, error))
+    if (!writeFile(dir + QStringLiteral("/odbcinst.ini"), odbcinst, error) ||
+        !writeFile(dir + QStringLiteral("/odbc.ini"), QString(), error) ||
+        !writeFile(dir + QStringLiteral("/freetds.conf"), freetds, error))
         return false;
-    // FreeTDS converts text through the character set of the process locale; a
-    // non-UTF-8 locale (LANG=C) would turn Cyrillic into '?'.
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The tests' own connections need what the program's need.
+    prepareOdbcClient();
     qputenv("ODBCSYSINI", QFile::encodeName(dir));
     qputenv("ODBCINSTINI", "odbcinst.ini");
     qputenv("ODBCINI", QFile::encodeName(dir + QStringLiteral("/odbc.ini")));
@@ -135,8 +136,8 @@ bool StandIn::prepareClientStack(QString *error)
 
 void StandIn::start(const Options &options)
 {
-    QStringList args {QStringLiteral(VELTRIN_STANDIN_SCRIPT), QStringLiteral("--port"),
-                      QStringLiteral("0"), QStringLiteral("--collation"), options.collation};
+    QStringList args{QStringLiteral(VELTRIN_STANDIN_SCRIPT), QStringLiteral("--port"),
+                     QStringLiteral("0"), QStringLiteral("--collation"), options.collation};
     for (int i = 0; i < options.users.size(); ++i) {
         args << QStringLiteral("--user") << options.users.at(i) << QStringLiteral("--password")
              << options.passwords.value(i);
@@ -159,8 +160,8 @@ void StandIn::start(const Options &options)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(pythonProgram(), args);
     if (!m_process.waitForStarted(10000)) {
-        m_error = QStringLiteral("cannot start %1: %2").arg(pythonProgram(),
-                                                            m_process.errorString());
+        m_error =
+            QStringLiteral("cannot start %1: %2").arg(pythonProgram(), m_process.errorString());
         return;
     }
     QElapsedTimer timer;
@@ -249,12 +250,10 @@ QStringList StandIn::tables(const QString &database) const
     return names;
 }
 
-QVector<StandIn::ColumnInfo> StandIn::columns(const QString &database,
-                                              const QString &table) const
+QVector<StandIn::ColumnInfo> StandIn::columns(const QString &database, const QString &table) const
 {
     QVector<ColumnInfo> result;
-    const QJsonObject answer = control({{"cmd", "columns"}, {"db", database},
-                                        {"table", table}});
+    const QJsonObject answer = control({{"cmd", "columns"}, {"db", database}, {"table", table}});
     for (const QJsonValue &v : answer.value("columns").toArray()) {
         const QJsonObject o = v.toObject();
         ColumnInfo c;
@@ -275,7 +274,7 @@ QVector<StandIn::ColumnInfo> StandIn::columns(const QString &database,
 QVector<StandIn::ConstraintInfo> StandIn::constraints(const QString &database,
                                                       const QString &table) const
 {
-    QJsonObject request {{"cmd", "constraints"}, {"db", database}};
+    QJsonObject request{{"cmd", "constraints"}, {"db", database}};
     if (!table.isEmpty())
         request.insert("table", table);
     const auto names = [](const QJsonValue &v) {
@@ -328,16 +327,18 @@ bool StandIn::setCloseAfter(int messages)
 {
     return control({{"cmd", "fault"},
                     {"close_after", messages < 0 ? QJsonValue() : QJsonValue(messages)}})
-        .value("ok").toBool();
+        .value("ok")
+        .toBool();
 }
 
 bool StandIn::setStallAfter(int messages, double dropAfterSeconds)
 {
     return control({{"cmd", "fault"},
                     {"stall_after", messages < 0 ? QJsonValue() : QJsonValue(messages)},
-                    {"stall_seconds", dropAfterSeconds < 0 ? QJsonValue()
-                                                           : QJsonValue(dropAfterSeconds)}})
-        .value("ok").toBool();
+                    {"stall_seconds",
+                     dropAfterSeconds < 0 ? QJsonValue() : QJsonValue(dropAfterSeconds)}})
+        .value("ok")
+        .toBool();
 }
 
 bool StandIn::setRefuseLogins(bool refuse)
@@ -347,10 +348,13 @@ bool StandIn::setRefuseLogins(bool refuse)
 
 bool StandIn::clearFaults()
 {
-    return control({{"cmd", "fault"}, {"close_after", QJsonValue()},
-                    {"stall_after", QJsonValue()}, {"stall_seconds", QJsonValue()},
+    return control({{"cmd", "fault"},
+                    {"close_after", QJsonValue()},
+                    {"stall_after", QJsonValue()},
+                    {"stall_seconds", QJsonValue()},
                     {"refuse_logins", false}})
-        .value("ok").toBool();
+        .value("ok")
+        .toBool();
 }
 
 int StandIn::requestCount() const

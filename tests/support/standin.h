@@ -16,26 +16,26 @@ public:
     struct Options
     {
         // Logins; the first one is the default of the helpers below.
-        QStringList users {defaultUser()};
-        QStringList passwords {defaultPassword()};
+        QStringList users{defaultUser()};
+        QStringList passwords{defaultPassword()};
         // Announced collation: decides the code page of VARCHAR parameters.
         QString collation = QStringLiteral("Cyrillic_General_CI_AS");
-        QStringList seedFiles;      // T-SQL run at start; may CREATE DATABASE and USE
-        QString logFile;            // every SQL text received, one JSON line each
-        int closeAfter = -1;        // drop the connection after N client messages (once)
-        int stallAfter = -1;        // answer nothing after N client messages
-        double stallSeconds = -1;   // then close a stalled connection after S seconds
-        bool refuseLogins = false;  // close every connection at once
+        QStringList seedFiles;     // T-SQL run at start; may CREATE DATABASE and USE
+        QString logFile;           // every SQL text received, one JSON line each
+        int closeAfter = -1;       // drop the connection after N client messages (once)
+        int stallAfter = -1;       // answer nothing after N client messages
+        double stallSeconds = -1;  // then close a stalled connection after S seconds
+        bool refuseLogins = false; // close every connection at once
     };
 
     struct ColumnInfo
     {
         QString name;
-        QString type;       // as declared: an alias type keeps its own name
-        QString baseType;   // the system type under it
-        int maxLength = 0;  // bytes as sys.columns gives them: nvarchar(10) is 20, (max) is -1
+        QString type;      // as declared: an alias type keeps its own name
+        QString baseType;  // the system type under it
+        int maxLength = 0; // bytes as sys.columns gives them: nvarchar(10) is 20, (max) is -1
         bool nullable = true;
-        int precision = 0;  // as sys.columns gives them: decimal(8,2) is 8 and 2
+        int precision = 0; // as sys.columns gives them: decimal(8,2) is 8 and 2
         int scale = 0;
         bool identity = false;
         bool computed = false;
@@ -44,7 +44,7 @@ public:
     struct ConstraintInfo
     {
         QString name;
-        QString type;       // "PRIMARY KEY", "FOREIGN KEY", "UNIQUE", "CHECK"
+        QString type; // "PRIMARY KEY", "FOREIGN KEY", "UNIQUE", "CHECK"
         QString table;
         QStringList columns;
         QString referencedTable;
@@ -66,8 +66,10 @@ public:
     // calls do nothing. freetds.conf serves FreeTDS's tools (tsql); the DSN-less
     // "SERVER=host,port" connections of QODBC do not read it.
     static bool prepareClientStack(QString *error = nullptr);
-    static QString driverLibrary();   // FreeTDS's libtdsodbc.so, or empty
+    static QString driverLibrary(); // FreeTDS's libtdsodbc.so, or empty
 
+    // Ends the stand-in's process, as the destructor does; a server gone away.
+    void stop();
     bool isRunning() const;
     QString errorString() const { return m_error; }
     quint16 port() const { return m_port; }
@@ -102,7 +104,7 @@ public:
     bool setStallAfter(int messages, double dropAfterSeconds = -1);
     bool setRefuseLogins(bool refuse);
     bool clearFaults();
-    int requestCount() const;   // client messages received so far
+    int requestCount() const; // client messages received so far
 
     // One request of the control channel; the answer carries "ok" and "error".
     QJsonObject control(const QJsonObject &request) const;

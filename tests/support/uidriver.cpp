@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
@@ -83,6 +84,18 @@ void rightClick(QGraphicsView *view, const QPointF &scenePos)
     QApplication::sendEvent(viewport, &menuEvent);
 }
 
+// QTest::keyClicks knows Latin keys only; other characters go as key events
+// that carry their text, as an input method delivers them.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+}
+
 QPointF freePointOf(const QGraphicsItem *item)
 {
     // Left part of the lower half: below the handles, left of the name text's
@@ -124,6 +137,18 @@ void closeOtherTopLevels(QWidget *keep)
         if (widget != keep && widget->isVisible())
             widget->close();
     }
+}
+
+void releaseClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeAllWindows()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+    releaseClosedWindows();
 }
 
 void cancelProgressAfter(int units, ProgressSeen *seen, int triesLeft)

@@ -5,8 +5,11 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <memory>
+
 class QGraphicsItem;
 class QGraphicsView;
+class QLineEdit;
 
 // Drives the editor as a user does: real mouse events on the view's viewport
 // and real dialogs.
@@ -24,6 +27,10 @@ void hover(QGraphicsView *view, const QPointF &scenePos);
 void drag(QGraphicsView *view, const QPointF &from, const QPointF &to, int steps = 5);
 // A right click: the press is dispatched, then the view asks for its context menu.
 void rightClick(QGraphicsView *view, const QPointF &scenePos);
+
+// Empties the line as a user does (select all, delete), then types the text
+// key by key, any script included.
+void typeInto(QLineEdit *edit, const QString &text);
 
 // A scene point inside the item that no child of it covers (its own shape).
 QPointF freePointOf(const QGraphicsItem *item);
@@ -55,6 +62,28 @@ void answerNextQuestion(QMessageBox::StandardButton button, QString *text = null
 
 // Closes and releases every visible top-level window but `keep`.
 void closeOtherTopLevels(QWidget *keep);
+
+// Windows that delete themselves on close go once deferred deletions run.
+void releaseClosedWindows();
+
+// What a test leaves open goes before the next one starts: every top-level
+// window, shown or hidden, is closed and released.
+void closeAllWindows();
+
+// The test's window goes, after the windows opened from it and before those
+// they leave behind are released.
+template <class Window> void closeTestWindow(std::unique_ptr<Window> &window)
+{
+    closeOtherTopLevels(window.get());
+    window.reset();
+    releaseClosedWindows();
+}
+
+// The child widget of a dialog or form by its object name in the .ui file.
+template <class T> T *field(QWidget *dialog, const char *objectName)
+{
+    return dialog->findChild<T *>(QLatin1String(objectName));
+}
 
 // What the user met in the progress dialog of a long piece of work.
 struct ProgressSeen
