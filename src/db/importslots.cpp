@@ -1,10 +1,8 @@
 // "Выгрузить структуру из БД": drawing a database as a diagram.
 #include "app/mainwindow.h"
-#include "app/myscene.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
 #include "dialogs/longwork.h"
-#include "model/diagramlayout.h"
 
 #include <QMessageBox>
 
@@ -14,13 +12,7 @@ void MainWindow::on_action_5_triggered()
     const int tables = catalog.tables.size();
     const int foreignKeys = catalog.foreignKeys.size();
     LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
-    CatalogDrawn drawn;
-    {
-        // Thousands of new items are filed into the sheet's index once, not
-        // one by one as each is made.
-        SpatialIndexPause pause(scene);
-        drawn = drawCatalog(*this, catalog, &work);
-    }
+    const CatalogDrawn drawn = drawCatalog(*this, catalog, &work);
     dbImported = true;
     if (!work.cancelled())
         return;

@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/longwork.h"
-#include "model/diagramlayout.h"
 #include "model/scenewalk.h"
 #include "schema/schemareader.h"
 #include "schema/schemawriter.h"
@@ -53,12 +52,7 @@ void MainWindow::on_action_LoadScheme_triggered()
     file.close();
     const QList<QGraphicsItem *> before = diagramItems(scene);
     LongWork work(this, QStringLiteral("Загрузка схемы"));
-    SchemaRead read;
-    {
-        // The new items are filed into the sheet's index once, not one by one.
-        SpatialIndexPause pause(scene);
-        read = readSchema(*this, bytes, &work);
-    }
+    const SchemaRead read = readSchema(*this, bytes, &work);
     applyLayoutBeside(fileName, before);
     if (read.cancelled) {
         msgBox->setText(QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
