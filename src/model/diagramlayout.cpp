@@ -123,8 +123,12 @@ public:
             const auto found = m_cells.constFind(cell);
             if (!free || found == m_cells.cend())
                 return;
-            for (int index : *found)
-                free = free && !m_rects.at(index).intersects(rect);
+            for (int index : *found) {
+                if (m_rects.at(index).intersects(rect)) {
+                    free = false;
+                    return;
+                }
+            }
         });
         return free;
     }
@@ -168,6 +172,21 @@ struct Relationship
     QGraphicsItem *diamond = nullptr;
     int first = -1;
     int second = -1;
+};
+
+// A diamond's outline, measured once for all the places tried for it.
+struct DiamondOutline
+{
+    explicit DiamondOutline(const QGraphicsItem *diamond)
+        : own(ownOutline(diamond)), bounds(diamond->boundingRect()), centre(bounds.center())
+    {
+    }
+    // Where the outline stands with the diamond's centre at `at`.
+    QRectF at(const QPointF &at) const { return own.translated(at - centre); }
+
+    QRectF own;
+    QRectF bounds;
+    QPointF centre;
 };
 
 // Attributes on concentric rings around the entity's centre, as many on each
@@ -592,25 +611,20 @@ private:
             const int second = relationship.second;
             if (first < 0 && second < 0)
                 continue;
+            const DiamondOutline outline(relationship.diamond);
             QPointF centre;
             if (first < 0 || second < 0 || first == second)
-                centre = besideEntity(relationship.diamond, first < 0 ? second : first);
+                centre = besideEntity(outline, first < 0 ? second : first);
             else
-                centre = betweenEntities(relationship.diamond, first, second);
-            const QRectF outline = diamondOutlineAt(relationship.diamond, centre);
-            m_occupied.add(outline);
+                centre = betweenEntities(outline, first, second);
+            m_occupied.add(outline.at(centre));
             m_diamondCentres.append({relationship.diamond, centre});
         }
         return true;
     }
 
-    QRectF diamondOutlineAt(const QGraphicsItem *diamond, const QPointF &centre) const
-    {
-        return ownOutline(diamond).translated(centre - localCentre(diamond));
-    }
-
     // Around the entity's rings, in the room kept for it, first to the right.
-    QPointF besideEntity(const QGraphicsItem *diamond, int node)
+    QPointF besideEntity(const DiamondOutline &diamond, int node)
     {
         const Node &entity = m_nodes.at(node);
         const QSizeF radius = entity.ringsReach + QSizeF(1, 1) * (Clearance + m_diamondReach);
@@ -621,7 +635,7 @@ private:
                                                        radius.height() * std::sin(angle));
             if (step == 0)
                 first = at;
-            if (m_occupied.isFree(diamondOutlineAt(diamond, at)))
+            if (m_occupied.isFree(diamond.at(at)))
                 return at;
         }
         return first;
@@ -630,7 +644,7 @@ private:
     // On the line between the two centres, first midway through the free gap
     // between their rings, then further along and a little aside; never out of
     // the box of the two centres widened by half the diamond.
-    QPointF betweenEntities(const QGraphicsItem *diamond, int first, int second)
+    QPointF betweenEntities(const DiamondOutline &diamond, int first, int second)
     {
         const QPointF from = m_nodes.at(first).centre;
         const QPointF to = m_nodes.at(second).centre;
@@ -640,7 +654,7 @@ private:
         const QPointF aside(-along.y(), along.x());
         const qreal gapMiddle = qBound<qreal>(
             0, (reachAlong(first, along) + length - reachAlong(second, along)) / 2, length);
-        const QRectF size = diamond->boundingRect();
+        const QRectF size = diamond.bounds;
         const qreal halfWidth = qMax<qreal>(0, size.width() / 2 - 2);
         const qreal halfHeight = qMax<qreal>(0, size.height() / 2 - 2);
         const QRectF allowed =
@@ -655,7 +669,7 @@ private:
                 continue;
             for (qreal offset : DiamondOffsets) {
                 const QPointF at = clamped(from + along * distance + aside * offset);
-                if (m_occupied.isFree(diamondOutlineAt(diamond, at)))
+                if (m_occupied.isFree(diamond.at(at)))
                     return at;
             }
         }
@@ -774,6 +788,7 @@ bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)
 {
     if (!scene)
         return true;
-    SpatialIndexPause pause(scene);
+    // The sheet's index stays on: switching it off and on sorts every item of
+    // the sheet twice, which costs more than filing the moved items again.
     return Layout(scene, work).run();
 }
