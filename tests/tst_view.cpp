@@ -297,6 +297,8 @@ private slots:
     void zoomToFitShowsEveryItem();
     void ctrlWheelZoomsAboutPointer();
     void middleDragPansEmptySheet();
+    void draggedLinesAsBefore_data();
+    void draggedLinesAsBefore();
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
 
@@ -674,6 +676,67 @@ void TestView::wholeSheetOfManyTablesShowsBoxes()
     const QImage farWithoutAttributes = farShot();
     QVERIFY(darkPixels(far) > 14 * 4); // every table's box shows
     QCOMPARE(farWithoutAttributes, far);
+}
+
+void TestView::draggedLinesAsBefore_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("zoomedMidway");
+    QTest::addColumn<bool>("outOfIndex");
+    QTest::newRow("at 100 %") << 1.0 << false << true;
+    QTest::newRow("at 150 %") << 1.5 << false << false;
+    QTest::newRow("zoomed while dragged") << 1.0 << true << false;
+}
+
+// Dragged at 100 %, an entity's relationship lines leave the scene's index for
+// the drag: they ignore the view's transformations, which at 100 % draws and
+// hits them exactly as before. Zoomed, they stay. Either way the sheet shows
+// what it shows once the button is let go, a press finds the lines, and then
+// every line is back as it was.
+void TestView::draggedLinesAsBefore()
+{
+    QFETCH(qreal, zoom);
+    QFETCH(bool, zoomedMidway);
+    QFETCH(bool, outOfIndex);
+    loadNorthwind(*window);
+    ZoomableView *view = viewOf(*window);
+    view->setTransform(QTransform::fromScale(zoom, zoom));
+    QGraphicsItem *orders = entityByName(window->scene, "Orders");
+    const QList<QGraphicsItem *> lines = linesOfEntity(window->scene, orders);
+    QVERIFY(lines.size() >= 3);
+    auto ignoringTransformations = [&lines] {
+        int count = 0;
+        for (const QGraphicsItem *line : lines)
+            count += bool(line->flags() & QGraphicsItem::ItemIgnoresTransformations);
+        return count;
+    };
+    auto shot = [view] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab().toImage();
+    };
+
+    const QPointF from = UiDriver::freePointOf(orders);
+    const QPointF to = from + QPointF(60, 40);
+    const QPointF before = orders->scenePos();
+    UiDriver::press(view, from);
+    UiDriver::moveHeld(view, from + QPointF(30, 20));
+    if (zoomedMidway)
+        view->zoomIn();
+    UiDriver::moveHeld(view, to);
+    const QPointF moved = orders->scenePos() - before - (to - from);
+    QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the entity follows the pointer");
+    QCOMPARE(ignoringTransformations(), outOfIndex ? lines.size() : 0);
+    const QImage during = shot();
+    for (QGraphicsItem *item : lines) {
+        auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
+        const QPointF onLine = line->mapToScene(line->line().pointAt(0.5));
+        QVERIFY(window->scene->items(onLine).contains(line));
+    }
+
+    UiDriver::release(view, to);
+    QCOMPARE(ignoringTransformations(), 0);
+    QCOMPARE(shot(), during);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 
 void TestView::findEntity_data()
