@@ -680,30 +680,41 @@ void TestView::wholeSheetOfManyTablesShowsBoxes()
 
 void TestView::draggedLinesAsBefore_data()
 {
+    QTest::addColumn<bool>("diamond");
     QTest::addColumn<qreal>("zoom");
     QTest::addColumn<bool>("zoomedMidway");
     QTest::addColumn<bool>("outOfIndex");
-    QTest::newRow("at 100 %") << 1.0 << false << true;
-    QTest::newRow("at 150 %") << 1.5 << false << false;
-    QTest::newRow("zoomed while dragged") << 1.0 << true << false;
+    QTest::newRow("entity at 100 %") << false << 1.0 << false << true;
+    QTest::newRow("entity at 150 %") << false << 1.5 << false << false;
+    QTest::newRow("entity zoomed while dragged") << false << 1.0 << true << false;
+    QTest::newRow("diamond at 100 %") << true << 1.0 << false << true;
 }
 
-// Dragged at 100 %, an entity's relationship lines leave the scene's index for
-// the drag: they ignore the view's transformations, which at 100 % draws and
+// Dragged at 100 %, the relationship lines of an entity or of a diamond leave
+// the scene's index for the drag: they ignore the view's transformations, which at 100 % draws and
 // hits them exactly as before. Zoomed, they stay. Either way the sheet shows
 // what it shows once the button is let go, a press finds the lines, and then
 // every line is back as it was.
 void TestView::draggedLinesAsBefore()
 {
+    QFETCH(bool, diamond);
     QFETCH(qreal, zoom);
     QFETCH(bool, zoomedMidway);
     QFETCH(bool, outOfIndex);
     loadNorthwind(*window);
     ZoomableView *view = viewOf(*window);
     view->setTransform(QTransform::fromScale(zoom, zoom));
-    QGraphicsItem *orders = entityByName(window->scene, "Orders");
-    const QList<QGraphicsItem *> lines = linesOfEntity(window->scene, orders);
-    QVERIFY(lines.size() >= 3);
+    QGraphicsItem *dragged = entityByName(window->scene, "Orders");
+    if (diamond) {
+        // Out of the stack of diamonds at the origin, as a user leaves it.
+        QGraphicsItem *entity = dragged;
+        dragged = relationshipsOfEntity(window->scene, entity, true).value(0);
+        QVERIFY(dragged);
+        dragged->setPos(window->scene->itemsBoundingRect().bottomLeft() + QPointF(200, 200));
+    }
+    const QList<QGraphicsItem *> lines = diamond ? childrenOfKind(dragged, Kind::RelationshipLine)
+                                                 : linesOfEntity(window->scene, dragged);
+    QVERIFY(lines.size() >= 2);
     auto ignoringTransformations = [&lines] {
         int count = 0;
         for (const QGraphicsItem *line : lines)
@@ -715,16 +726,19 @@ void TestView::draggedLinesAsBefore()
         return view->viewport()->grab().toImage();
     };
 
-    const QPointF from = UiDriver::freePointOf(orders);
+    // A diamond is pressed inside its lower corner, below its degree text.
+    const QPointF from =
+        diamond ? dragged->mapToScene(QPointF(60, 30)) : UiDriver::freePointOf(dragged);
+    QCOMPARE(window->scene->itemAt(from, QTransform()), dragged);
     const QPointF to = from + QPointF(60, 40);
-    const QPointF before = orders->scenePos();
+    const QPointF before = dragged->scenePos();
     UiDriver::press(view, from);
     UiDriver::moveHeld(view, from + QPointF(30, 20));
     if (zoomedMidway)
         view->zoomIn();
     UiDriver::moveHeld(view, to);
-    const QPointF moved = orders->scenePos() - before - (to - from);
-    QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the entity follows the pointer");
+    const QPointF moved = dragged->scenePos() - before - (to - from);
+    QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the item follows the pointer");
     QCOMPARE(ignoringTransformations(), outOfIndex ? lines.size() : 0);
     const QImage during = shot();
     for (QGraphicsItem *item : lines) {

@@ -9,19 +9,24 @@
 void DraggedLines::hold(QGraphicsItem *grabbed)
 {
     release();
-    if (!isEntity(grabbed) || !(grabbed->flags() & QGraphicsItem::ItemIsMovable) ||
-        !viewsAtNaturalScale())
+    if (!grabbed || !(grabbed->flags() & QGraphicsItem::ItemIsMovable) || !viewsAtNaturalScale())
         return;
     holdLinesOf(grabbed);
     for (QGraphicsItem *selected : m_scene->selectedItems()) {
-        if (selected != grabbed && isEntity(selected))
+        if (selected != grabbed)
             holdLinesOf(selected);
     }
 }
 
-void DraggedLines::holdLinesOf(QGraphicsItem *entity)
+// An entity's lines end at it; a diamond's lines are its own children.
+void DraggedLines::holdLinesOf(QGraphicsItem *item)
 {
-    for (QGraphicsItem *line : linesOfEntity(m_scene, entity)) {
+    QList<QGraphicsItem *> lines;
+    if (isEntity(item))
+        lines = linesOfEntity(m_scene, item);
+    else if (isRelationship(item))
+        lines = childrenOfKind(item, Kind::RelationshipLine);
+    for (QGraphicsItem *line : qAsConst(lines)) {
         if (line->flags() & QGraphicsItem::ItemIgnoresTransformations)
             continue;
         line->setFlag(QGraphicsItem::ItemIgnoresTransformations);
