@@ -301,6 +301,7 @@ private slots:
     void draggedLinesAsBefore();
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
+    void wholeSheetShowsRelationshipLines();
 
     void findEntity_data();
     void findEntity();
@@ -751,6 +752,49 @@ void TestView::draggedLinesAsBefore()
     QCOMPARE(ignoringTransformations(), 0);
     QCOMPARE(shot(), during);
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+// Far out, each relationship line shows where no entity box covers it.
+void TestView::wholeSheetShowsRelationshipLines()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    view->setTransform(QTransform::fromScale(0.05, 0.05));
+    view->centerOn(window->scene->itemsBoundingRect().center());
+    QCoreApplication::processEvents();
+    const QImage far = view->viewport()->grab().toImage();
+    auto darkAround = [&far](const QPoint &at) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                if (far.rect().contains(p) && qGray(far.pixel(p)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto underABox = [this](const QPointF &point) {
+        for (QGraphicsItem *entity : entitiesOf(*window)) {
+            if (entity->sceneBoundingRect().adjusted(-40, -40, 40, 40).contains(point))
+                return true;
+        }
+        return false;
+    };
+    int looked = 0;
+    int seen = 0;
+    for (QGraphicsItem *diamond : relationshipsOf(*window)) {
+        for (QGraphicsItem *item : childrenOfKind(diamond, Kind::RelationshipLine)) {
+            auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
+            const QPointF middle = line->mapToScene(line->line().center());
+            if (underABox(middle) || underABox(line->mapToScene(line->line().p1())))
+                continue;
+            ++looked;
+            seen += darkAround(view->mapFromScene(middle));
+        }
+    }
+    QVERIFY(looked >= 5);
+    QCOMPARE(seen, looked);
 }
 
 void TestView::findEntity_data()
