@@ -9,6 +9,7 @@
 // --smoke runs every measure once at the smallest size. --write-schema saves the
 // diagram of N entities and exits, so that a profiler can watch the load alone
 // (with --cold-load=FILE).
+#include "app/allocator.h"
 #include "benchenv.h"
 #include "measures.h"
 
@@ -196,6 +197,7 @@ std::vector<double> peakMemory(const Options &options, const char *program)
 
 int main(int argc, char **argv)
 {
+    tuneAllocator(argv); // as the editor does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Options options = takeOptions(argc, argv);

@@ -151,6 +151,11 @@ Sample coldLoad(int tables)
     if (fileName.isEmpty())
         return failed(QStringLiteral("no schema file"));
     QProcess child;
+    // Without the allocator's settings this process started with, so that the
+    // child starts as the editor does, settling them itself.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    child.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(),

@@ -1,9 +1,11 @@
+#include "app/allocator.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    tuneAllocator(argv);
     QApplication app(argc, argv);
     auto *window = new MainWindow();
     window->show();

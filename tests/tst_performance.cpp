@@ -62,6 +62,16 @@ QImage pictureOf(QGraphicsItem *item, bool selected)
     scene.removeItem(item);
     return image;
 }
+struct PaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class TestPerformance : public QObject
@@ -78,6 +88,7 @@ private slots:
     void eventLaysTextOut();
     void viewFollowsGrowingSheet();
     void sheetWaitsForLongWork();
+    void progressDialogDrawsNoHalfBuiltSheet();
 };
 
 void TestPerformance::keptTextAnswersAsLaidOut_data()
@@ -288,6 +299,32 @@ void TestPerformance::sheetWaitsForLongWork()
     QVERIFY(!sheetDrawnMeanwhile);
     QCOMPARE(itemsOfKind(window.scene, Kind::Entity).size(), 5);
     QVERIFY(sheet->updatesEnabled());
+}
+
+// The main window is shown and the work begins before it was ever drawn, as
+// when a file is loaded at once: the progress dialog, shown, lets the window
+// system's events through, and the sheet must not be drawn half built then.
+void TestPerformance::progressDialogDrawsNoHalfBuiltSheet()
+{
+    MainWindow window;
+    addEntity(window);
+    window.show();
+    QWidget *sheet = window.ui->graphicsView->viewport();
+    PaintCounter paints;
+    sheet->installEventFilter(&paints);
+
+    const int showAfter = LongWork::showAfterMs();
+    LongWork::setShowAfterMs(0);
+    {
+        LongWork work(&window, QStringLiteral("Загрузка схемы"), 10);
+        QVERIFY(work.advance(1));
+        QVERIFY(qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+        QCOMPARE(paints.count, 0);
+    }
+    LongWork::setShowAfterMs(showAfter);
+    QVERIFY(sheet->updatesEnabled());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(paints.count > 0);
 }
 
 QTEST_MAIN(TestPerformance)

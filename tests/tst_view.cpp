@@ -297,8 +297,11 @@ private slots:
     void zoomToFitShowsEveryItem();
     void ctrlWheelZoomsAboutPointer();
     void middleDragPansEmptySheet();
+    void draggedLinesAsBefore_data();
+    void draggedLinesAsBefore();
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
+    void wholeSheetShowsRelationshipLines();
 
     void findEntity_data();
     void findEntity();
@@ -674,6 +677,124 @@ void TestView::wholeSheetOfManyTablesShowsBoxes()
     const QImage farWithoutAttributes = farShot();
     QVERIFY(darkPixels(far) > 14 * 4); // every table's box shows
     QCOMPARE(farWithoutAttributes, far);
+}
+
+void TestView::draggedLinesAsBefore_data()
+{
+    QTest::addColumn<bool>("diamond");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("zoomedMidway");
+    QTest::addColumn<bool>("outOfIndex");
+    QTest::newRow("entity at 100 %") << false << 1.0 << false << true;
+    QTest::newRow("entity at 150 %") << false << 1.5 << false << false;
+    QTest::newRow("entity zoomed while dragged") << false << 1.0 << true << false;
+    QTest::newRow("diamond at 100 %") << true << 1.0 << false << true;
+}
+
+// Dragged at 100 %, the relationship lines of an entity or of a diamond leave
+// the scene's index for the drag: they ignore the view's transformations, which at 100 % draws and
+// hits them exactly as before. Zoomed, they stay. Either way the sheet shows
+// what it shows once the button is let go, a press finds the lines, and then
+// every line is back as it was.
+void TestView::draggedLinesAsBefore()
+{
+    QFETCH(bool, diamond);
+    QFETCH(qreal, zoom);
+    QFETCH(bool, zoomedMidway);
+    QFETCH(bool, outOfIndex);
+    loadNorthwind(*window);
+    ZoomableView *view = viewOf(*window);
+    view->setTransform(QTransform::fromScale(zoom, zoom));
+    QGraphicsItem *dragged = entityByName(window->scene, "Orders");
+    if (diamond) {
+        // Out of the stack of diamonds at the origin, as a user leaves it.
+        QGraphicsItem *entity = dragged;
+        dragged = relationshipsOfEntity(window->scene, entity, true).value(0);
+        QVERIFY(dragged);
+        dragged->setPos(window->scene->itemsBoundingRect().bottomLeft() + QPointF(200, 200));
+    }
+    const QList<QGraphicsItem *> lines = diamond ? childrenOfKind(dragged, Kind::RelationshipLine)
+                                                 : linesOfEntity(window->scene, dragged);
+    QVERIFY(lines.size() >= 2);
+    auto ignoringTransformations = [&lines] {
+        int count = 0;
+        for (const QGraphicsItem *line : lines)
+            count += bool(line->flags() & QGraphicsItem::ItemIgnoresTransformations);
+        return count;
+    };
+    auto shot = [view] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab().toImage();
+    };
+
+    // A diamond is pressed inside its lower corner, below its degree text.
+    const QPointF from =
+        diamond ? dragged->mapToScene(QPointF(60, 30)) : UiDriver::freePointOf(dragged);
+    QCOMPARE(window->scene->itemAt(from, QTransform()), dragged);
+    const QPointF to = from + QPointF(60, 40);
+    const QPointF before = dragged->scenePos();
+    UiDriver::press(view, from);
+    UiDriver::moveHeld(view, from + QPointF(30, 20));
+    if (zoomedMidway)
+        view->zoomIn();
+    UiDriver::moveHeld(view, to);
+    const QPointF moved = dragged->scenePos() - before - (to - from);
+    QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the item follows the pointer");
+    QCOMPARE(ignoringTransformations(), outOfIndex ? lines.size() : 0);
+    const QImage during = shot();
+    for (QGraphicsItem *item : lines) {
+        auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
+        const QPointF onLine = line->mapToScene(line->line().pointAt(0.5));
+        QVERIFY(window->scene->items(onLine).contains(line));
+    }
+
+    UiDriver::release(view, to);
+    QCOMPARE(ignoringTransformations(), 0);
+    QCOMPARE(shot(), during);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+// Far out, each relationship line shows where no entity box covers it.
+void TestView::wholeSheetShowsRelationshipLines()
+{
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    ZoomableView *view = viewOf(*window);
+    view->setTransform(QTransform::fromScale(0.05, 0.05));
+    view->centerOn(window->scene->itemsBoundingRect().center());
+    QCoreApplication::processEvents();
+    const QImage far = view->viewport()->grab().toImage();
+    auto darkAround = [&far](const QPoint &at) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                if (far.rect().contains(p) && qGray(far.pixel(p)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto underABox = [this](const QPointF &point) {
+        for (QGraphicsItem *entity : entitiesOf(*window)) {
+            if (entity->sceneBoundingRect().adjusted(-40, -40, 40, 40).contains(point))
+                return true;
+        }
+        return false;
+    };
+    int looked = 0;
+    int seen = 0;
+    for (QGraphicsItem *diamond : relationshipsOf(*window)) {
+        for (QGraphicsItem *item : childrenOfKind(diamond, Kind::RelationshipLine)) {
+            auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
+            const QPointF middle = line->mapToScene(line->line().center());
+            if (underABox(middle) || underABox(line->mapToScene(line->line().p1())))
+                continue;
+            ++looked;
+            seen += darkAround(view->mapFromScene(middle));
+        }
+    }
+    QVERIFY(looked >= 5);
+    QCOMPARE(seen, looked);
 }
 
 void TestView::findEntity_data()

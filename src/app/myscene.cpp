@@ -23,6 +23,21 @@ void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     dispatchPress(itemAt(event->scenePos(), QTransform()));
     QGraphicsScene::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_draggedLines.hold(mouseGrabberItem());
+}
+
+void myscene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_draggedLines.keepValid();
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void myscene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (!mouseGrabberItem())
+        m_draggedLines.release();
 }
 
 void myscene::dispatchPress(QGraphicsItem *item)

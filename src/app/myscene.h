@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/draggedlines.h"
+
 #include <QGraphicsScene>
 
 class QGraphicsItem;
@@ -23,7 +25,11 @@ signals:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     void dispatchPress(QGraphicsItem *item);
+
+    DraggedLines m_draggedLines{this};
 };

@@ -2,6 +2,7 @@
 
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
+#include "model/lines.h"
 #include "model/scenewalk.h"
 
 #include <QGraphicsLineItem>
@@ -25,6 +26,22 @@ constexpr qreal WheelNotch = 120;
 constexpr qreal OutlineOnlyZoom = 0.1;
 // Pixels of room around the diagram when the whole sheet is shown.
 constexpr int FitMargin = 10;
+
+// A diamond's connector lines are its children drawn as lines. Told apart by
+// their class: asked its item type, a text child would make its document (see
+// SheetText), and reading its kind is another lookup in Qt's data table.
+void paintRelationshipOutline(QPainter &painter, const QGraphicsPolygonItem *diamond,
+                              const QRectF &exposed)
+{
+    for (const QGraphicsItem *child : diamond->childItems()) {
+        auto *line = dynamic_cast<const lineS *>(child);
+        if (line && line->sceneBoundingRect().intersects(exposed))
+            painter.drawLine(line->mapToScene(line->line().p1()),
+                             line->mapToScene(line->line().p2()));
+    }
+    if (diamond->sceneBoundingRect().intersects(exposed))
+        painter.drawPolygon(diamond->mapToScene(diamond->polygon()));
+}
 } // namespace
 
 ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent) {}
@@ -100,28 +117,22 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     drawBackground(&painter, exposed);
     painter.setPen(QPen(Qt::black, 0)); // one pixel wide at any scale
     painter.setBrush(Qt::white);
-    // Relationships first: entities stand over the ends of their lines.
-    const QList<QGraphicsItem *> items = diagramItems(scene());
-    for (const QGraphicsItem *item : items) {
-        if (!isRelationship(item) || !item->isVisible())
+    // Relationships first: entities stand over the ends of their lines. The
+    // diagram's items are entities and diamonds, and only a diamond is a
+    // polygon: no kind is read, each read being a lookup in Qt's table of the
+    // data of every item on the sheet (most of the time this drawing took).
+    QList<const QGraphicsItem *> entities;
+    for (const QGraphicsItem *item : diagramItems(scene())) {
+        if (!item->isVisible())
             continue;
-        // Only the connector lines: asked its item type, a text would make
-        // its document (see SheetText).
-        for (const QGraphicsItem *child : item->childItems()) {
-            if (!isKind(child, Kind::RelationshipLine))
-                continue;
-            auto *line = qgraphicsitem_cast<const QGraphicsLineItem *>(child);
-            if (line && line->sceneBoundingRect().intersects(exposed))
-                painter.drawLine(line->mapToScene(line->line().p1()),
-                                 line->mapToScene(line->line().p2()));
-        }
-        auto *diamond = qgraphicsitem_cast<const QGraphicsPolygonItem *>(item);
-        if (diamond && diamond->sceneBoundingRect().intersects(exposed))
-            painter.drawPolygon(diamond->mapToScene(diamond->polygon()));
+        if (auto *diamond = qgraphicsitem_cast<const QGraphicsPolygonItem *>(item))
+            paintRelationshipOutline(painter, diamond, exposed);
+        else
+            entities.append(item);
     }
-    for (const QGraphicsItem *item : items) {
-        if (isEntity(item) && item->isVisible() && item->sceneBoundingRect().intersects(exposed))
-            painter.drawRect(item->sceneBoundingRect());
+    for (const QGraphicsItem *entity : qAsConst(entities)) {
+        if (entity->sceneBoundingRect().intersects(exposed))
+            painter.drawRect(entity->sceneBoundingRect());
     }
     drawForeground(&painter, exposed);
 }

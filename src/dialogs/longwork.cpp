@@ -47,15 +47,27 @@ bool LongWork::advance(int done)
         return false;
     if (!m_dialog && m_started.elapsed() >= showAfterMs())
         showDialog();
-    // The bar moves by whole hundredths of the work: each move lets the events
-    // through, which on a large sheet costs a pass over the items changed since.
-    if (m_dialog && (done - m_dialog->value() >= qMax(1, m_total / 100) || done >= m_total)) {
+    if (m_dialog && dueForRefresh(done)) {
         // A modal progress dialog lets the events through here: the only
         // moment the user can press "Отмена" while the work runs.
         m_dialog->setValue(qMin(done, m_total));
+        m_lastRefresh.start();
         m_cancelled = m_dialog->wasCanceled();
     }
     return !m_cancelled;
+}
+
+// Each move of the bar lets the events through, and the scene answers them
+// with a pass over the items changed since and a measure of the whole sheet.
+// So the bar moves by whole hundredths of the work and at most five times in
+// the time the dialog waits before it shows: ten times a second, quick enough
+// for the eye and for "Отмена".
+bool LongWork::dueForRefresh(int done) const
+{
+    if (done >= m_total)
+        return true;
+    return done - m_dialog->value() >= qMax(1, m_total / 100) &&
+           (!m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= showAfterMs() / 5);
 }
 
 void LongWork::showDialog()
@@ -66,9 +78,11 @@ void LongWork::showDialog()
     dialog->setMinimumDuration(0);
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
+    // Held first: a window shown flushes the window system's pending events,
+    // and an exposed main window would draw the half-built sheet.
+    holdSheet();
     dialog->show();
     m_dialog = dialog;
-    holdSheet();
 }
 
 // While the dialog shows, the sheet in the window is drawn again only at the

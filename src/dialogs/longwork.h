@@ -34,11 +34,13 @@ public:
 private:
     void showDialog();
     void holdSheet();
+    bool dueForRefresh(int done) const;
 
     QWidget *m_parent;
     QString m_label;
     int m_total;
     QElapsedTimer m_started;
+    QElapsedTimer m_lastRefresh;
     QPointer<QProgressDialog> m_dialog;
     QPointer<QWidget> m_heldSheet;
     bool m_cancelled = false;

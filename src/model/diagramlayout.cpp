@@ -48,14 +48,20 @@ qreal cornerReach(const QRectF &rect, const QPointF &centre)
     return reach;
 }
 
+// Attributes are placed on their own, and lines reach out to other items. The
+// kind is read once: each read is a lookup in Qt's table of every item's data.
+bool placedApart(const QGraphicsItem *child)
+{
+    const QString kind = kindOf(child);
+    return kind == Kind::Attribute || kind == Kind::AttributeLine || kind == Kind::RelationshipLine;
+}
+
 // An item's outline with its own texts and handles, in its coordinates.
-// Attributes are placed on their own, and lines reach out to other items.
 QRectF ownOutline(const QGraphicsItem *item)
 {
     QRectF outline = item->boundingRect();
     for (const QGraphicsItem *child : item->childItems()) {
-        if (isAttribute(child) || isKind(child, Kind::AttributeLine) ||
-            isKind(child, Kind::RelationshipLine))
+        if (placedApart(child))
             continue;
         outline |= child->mapRectToParent(child->boundingRect());
     }
@@ -95,8 +101,7 @@ qreal stretchedReach(const QGraphicsItem *item, qreal ratio)
         reach = cornerReach(stretched(item->boundingRect(), ratio), centre);
     }
     for (const QGraphicsItem *child : item->childItems()) {
-        if (isAttribute(child) || isKind(child, Kind::AttributeLine) ||
-            isKind(child, Kind::RelationshipLine))
+        if (placedApart(child))
             continue;
         reach =
             qMax(reach, cornerReach(stretched(child->mapRectToParent(child->boundingRect()), ratio),

@@ -35,6 +35,18 @@ void press(QGraphicsView *view, const QPointF &scenePos, Qt::MouseButton button)
     sendMouse(view->viewport(), QEvent::MouseButtonPress, point, button, button);
 }
 
+void moveHeld(QGraphicsView *view, const QPointF &scenePos)
+{
+    sendMouse(view->viewport(), QEvent::MouseMove, view->mapFromScene(scenePos), Qt::NoButton,
+              Qt::LeftButton);
+}
+
+void release(QGraphicsView *view, const QPointF &scenePos)
+{
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, view->mapFromScene(scenePos),
+              Qt::LeftButton, Qt::NoButton);
+}
+
 void click(QGraphicsView *view, const QPointF &scenePos, Qt::MouseButton button)
 {
     const QPoint point = viewportPoint(view, scenePos);

@@ -23,6 +23,10 @@ void click(QGraphicsView *view, const QPointF &scenePos, Qt::MouseButton button 
 void doubleClick(QGraphicsView *view, const QPointF &scenePos);
 // Moves the pointer without a button held, as hovering does.
 void hover(QGraphicsView *view, const QPointF &scenePos);
+// With the left button held since `press`: the pointer moves to the scene
+// point, or the button is let go there; the view does not scroll meanwhile.
+void moveHeld(QGraphicsView *view, const QPointF &scenePos);
+void release(QGraphicsView *view, const QPointF &scenePos);
 // Press, move in `steps` moves with the left button held, release.
 void drag(QGraphicsView *view, const QPointF &from, const QPointF &to, int steps = 5);
 // A right click: the press is dispatched, then the view asks for its context menu.
