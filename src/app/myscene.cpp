@@ -9,14 +9,17 @@
 // is moved, to their entity: across the sheet. The spatial index files an item
 // under every cell its bounding rectangle covers, and by default it has about as
 // many cells as items; on a row of thousands of entities each line would sit in
-// tens of thousands of cells, and every move re-files the lines that follow,
-// scanning each cell they cover. 256 cells keep a line in a few dozen: measured
-// on rows of 1000 and 3000 entities, moving an entity with 20 relationships
-// costs half of what it costs with 1024 cells, and fewer cells make hit tests and
-// deletions slower again.
+// tens of thousands of cells. The index halves the sheet across and down in
+// turn, so on a long row a cell is far wider than the view, and a repaint
+// visits every item of the entities filed with the view's cells: nearly two
+// hundred entities' worth with 256 cells. Measured on rows of 3000 entities,
+// 4096 cells drag an entity with 20 relationships at the row's end in half the
+// time and in its middle in three quarters (the dragged lines themselves leave
+// the index for the drag, see DraggedLines), for some 50 MB more of cells and
+// slightly slower deletions; 256 and 1024 cells were slower.
 myscene::myscene(QObject *parent) : QGraphicsScene(parent)
 {
-    setBspTreeDepth(8);
+    setBspTreeDepth(12);
 }
 
 void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
