@@ -735,8 +735,10 @@ void TestView::draggedLinesAsBefore()
     const QPointF before = dragged->scenePos();
     UiDriver::press(view, from);
     UiDriver::moveHeld(view, from + QPointF(30, 20));
-    if (zoomedMidway)
+    if (zoomedMidway) {
         view->zoomIn();
+        QCOMPARE(ignoringTransformations(), 0); // before the view draws again
+    }
     UiDriver::moveHeld(view, to);
     const QPointF moved = dragged->scenePos() - before - (to - from);
     QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the item follows the pointer");

@@ -22,6 +22,11 @@ myscene::myscene(QObject *parent) : QGraphicsScene(parent)
     setBspTreeDepth(12);
 }
 
+void myscene::viewScaleChanged()
+{
+    m_draggedLines.keepValid();
+}
+
 void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     dispatchPress(itemAt(event->scenePos(), QTransform()));

@@ -15,6 +15,10 @@ class myscene : public QGraphicsScene
 public:
     explicit myscene(QObject *parent = nullptr);
 
+    // A view of the sheet was zoomed: lines a drag holds out of the index go
+    // back, before the view draws them at the new scale.
+    void viewScaleChanged();
+
 signals:
     void sendPosSuzh(QGraphicsItem *item);
     void sendPosAtr(QGraphicsItem *item);

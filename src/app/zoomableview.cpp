@@ -1,5 +1,6 @@
 #include "app/zoomableview.h"
 
+#include "app/myscene.h"
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
@@ -70,6 +71,8 @@ void ZoomableView::setZoom(qreal newZoom)
 {
     const qreal bounded = qBound(MinimumZoom, newZoom, MaximumZoom);
     setTransform(QTransform::fromScale(bounded, bounded));
+    if (auto *sheet = qobject_cast<myscene *>(scene()))
+        sheet->viewScaleChanged();
 }
 
 void ZoomableView::zoomToFit()
