@@ -36,6 +36,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QSvgRenderer>
@@ -299,6 +300,8 @@ private slots:
     void middleDragPansEmptySheet();
     void draggedLinesAsBefore_data();
     void draggedLinesAsBefore();
+    void dragOverPictureLeavesNoTrail_data();
+    void dragOverPictureLeavesNoTrail();
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
     void wholeSheetShowsRelationshipLines();
@@ -743,6 +746,7 @@ void TestView::draggedLinesAsBefore()
     const QPointF moved = dragged->scenePos() - before - (to - from);
     QVERIFY2(qAbs(moved.x()) < 1 && qAbs(moved.y()) < 1, "the item follows the pointer");
     QCOMPARE(ignoringTransformations(), outOfIndex ? lines.size() : 0);
+    QCOMPARE(view->dragPicture().isUp(), outOfIndex);
     const QImage during = shot();
     for (QGraphicsItem *item : lines) {
         auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item);
@@ -752,7 +756,119 @@ void TestView::draggedLinesAsBefore()
 
     UiDriver::release(view, to);
     QCOMPARE(ignoringTransformations(), 0);
+    QCOMPARE(view->dragPicture().isUp(), false);
     QCOMPARE(shot(), during);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+namespace {
+// What the window shows of the view: its pixels in the window's backing store,
+// as the repaints of each move left them.
+QImage onScreen(QGraphicsView *view)
+{
+    QWidget *top = view->window();
+    const QRect area(view->viewport()->mapTo(top, QPoint()), view->viewport()->size());
+    return top->windowHandle()
+        ->screen()
+        ->grabWindow(top->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels where the window shows other than a repaint of the whole view draws,
+// outside the items' own rectangles: Qt's dashed selection frame starts its
+// dashes elsewhere when only part of it is repainted.
+int strayPixels(QGraphicsView *view, const QList<QGraphicsItem *> &items)
+{
+    const QImage shown = onScreen(view);
+    view->viewport()->repaint();
+    const QImage whole = onScreen(view);
+    QRegion own;
+    for (const QGraphicsItem *item : items)
+        own += view->mapFromScene(item->sceneBoundingRect()).boundingRect().adjusted(-2, -2, 2, 2);
+    int stray = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x)
+            stray += shown.pixel(x, y) != whole.pixel(x, y) && !own.contains(QPoint(x, y));
+    }
+    return stray;
+}
+} // namespace
+
+void TestView::dragOverPictureLeavesNoTrail_data()
+{
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("midway");
+    QTest::newRow("entity") << "entity"
+                            << "";
+    QTest::newRow("diamond") << "diamond"
+                             << "";
+    QTest::newRow("two selected entities") << "two entities"
+                                           << "";
+    QTest::newRow("key pressed midway") << "entity"
+                                        << "key";
+    QTest::newRow("view scrolled midway") << "entity"
+                                          << "scroll";
+}
+
+// During a drag the view draws the rest of the sheet from a picture and the
+// dragged items over it, repainting only where they were and are: after every
+// move the window shows what a repaint of the whole view draws, and once the
+// button is let go, the sheet as it is. A key pressed during the drag may
+// change the sheet, and a scrolled view no longer fits the picture: it is
+// given up, and the next move takes a new one.
+void TestView::dragOverPictureLeavesNoTrail()
+{
+    QFETCH(QString, dragged);
+    QFETCH(QString, midway);
+    loadNorthwind(*window);
+    ZoomableView *view = viewOf(*window);
+    QGraphicsItem *entity = entityByName(window->scene, "Products");
+    QGraphicsItem *grabbed = entity;
+    QList<QGraphicsItem *> moving = {entity};
+    if (dragged == "diamond") {
+        grabbed = relationshipsOfEntity(window->scene, entity, true).value(0);
+        QVERIFY(grabbed);
+        // Out of the stack of diamonds at the origin, as a user leaves it.
+        grabbed->setPos(window->scene->itemsBoundingRect().bottomLeft() + QPointF(200, 200));
+        moving = {grabbed};
+    } else if (dragged == "two entities") {
+        QGraphicsItem *other = entityByName(window->scene, "Suppliers");
+        QVERIFY(other);
+        other->setSelected(true);
+        entity->setSelected(true);
+        moving.append(other);
+    }
+    const QPointF from =
+        dragged == "diamond" ? grabbed->mapToScene(QPointF(60, 30)) : UiDriver::freePointOf(entity);
+    QCoreApplication::processEvents(); // the view's scroll range takes in the moved diamond
+    view->centerOn(from);
+    QCoreApplication::processEvents();
+    QVERIFY(view->viewport()->rect().contains(view->mapFromScene(from)));
+    QCOMPARE(window->scene->itemAt(from, QTransform()), grabbed);
+    QList<QPointF> starts;
+    for (const QGraphicsItem *item : moving)
+        starts.append(item->scenePos());
+
+    UiDriver::press(view, from);
+    const QPointF step(23, 17);
+    for (int move = 1; move <= 6; ++move) {
+        UiDriver::moveHeld(view, from + move * step);
+        if (move == 3 && midway == "key")
+            QTest::keyClick(view->viewport(), Qt::Key_Shift);
+        if (move == 3 && midway == "scroll")
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->dragPicture().isUp(), !(move == 3 && !midway.isEmpty()));
+        QCOMPARE(strayPixels(view, moving), 0);
+    }
+    for (int i = 0; i < moving.size(); ++i)
+        QCOMPARE(moving.at(i)->scenePos(), starts.at(i) + 6 * step);
+
+    UiDriver::release(view, from + 6 * step);
+    QCoreApplication::processEvents();
+    QVERIFY(!view->dragPicture().isUp());
+    QCOMPARE(strayPixels(view, moving), 0);
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 

@@ -6,15 +6,43 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 
+namespace {
+// A selected item moves with the drag unless a selected ancestor carries it.
+bool movesWithDrag(const QGraphicsItem *item)
+{
+    if (!(item->flags() & QGraphicsItem::ItemIsMovable))
+        return false;
+    for (const QGraphicsItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->isSelected() && (up->flags() & QGraphicsItem::ItemIsMovable))
+            return false;
+    }
+    return true;
+}
+
+QList<QGraphicsItem *> alive(const QList<ItemRef> &items)
+{
+    QList<QGraphicsItem *> found;
+    for (const ItemRef &item : items) {
+        if (item)
+            found.append(item);
+    }
+    return found;
+}
+} // namespace
+
 void DraggedLines::hold(QGraphicsItem *grabbed)
 {
     release();
     if (!grabbed || !(grabbed->flags() & QGraphicsItem::ItemIsMovable) || !viewsAtNaturalScale())
         return;
+    m_moved.append(grabbed);
     holdLinesOf(grabbed);
     for (QGraphicsItem *selected : m_scene->selectedItems()) {
-        if (selected != grabbed)
-            holdLinesOf(selected);
+        if (selected == grabbed)
+            continue;
+        holdLinesOf(selected);
+        if (movesWithDrag(selected))
+            m_moved.append(selected);
     }
 }
 
@@ -36,6 +64,7 @@ void DraggedLines::holdLinesOf(QGraphicsItem *item)
 
 void DraggedLines::release()
 {
+    m_moved.clear();
     for (const ItemRef &line : qAsConst(m_held)) {
         if (line)
             line->setFlag(QGraphicsItem::ItemIgnoresTransformations, false);
@@ -47,6 +76,16 @@ void DraggedLines::keepValid()
 {
     if (!m_held.isEmpty() && !viewsAtNaturalScale())
         release();
+}
+
+QList<QGraphicsItem *> DraggedLines::movedItems() const
+{
+    return alive(m_moved);
+}
+
+QList<QGraphicsItem *> DraggedLines::heldLines() const
+{
+    return alive(m_held);
 }
 
 bool DraggedLines::viewsAtNaturalScale() const

@@ -34,10 +34,18 @@ public:
     // Releases the lines if a view no longer shows the sheet at 100 %.
     void keepValid();
 
+    // While lines are held: the items the drag moves (the grabbed one and the
+    // other selected movable ones, each without a selected ancestor, as Qt
+    // moves them) and the held lines.
+    bool holding() const { return !m_moved.isEmpty(); }
+    QList<QGraphicsItem *> movedItems() const;
+    QList<QGraphicsItem *> heldLines() const;
+
 private:
     bool viewsAtNaturalScale() const;
     void holdLinesOf(QGraphicsItem *item);
 
     QGraphicsScene *m_scene;
+    QList<ItemRef> m_moved;
     QList<ItemRef> m_held;
 };

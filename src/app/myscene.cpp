@@ -1,9 +1,48 @@
 #include "app/myscene.h"
 
+#include "app/zoomableview.h"
 #include "model/itemdata.h"
 
+#include <QApplication>
 #include <QGraphicsSceneMouseEvent>
+#include <QStyleOptionGraphicsItem>
 #include <QTransform>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+// Input that may change the sheet while an item is dragged: the pictures the
+// views draw the rest of the sheet from are then given up.
+bool mayChangeSheet(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::WindowDeactivate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every view of the sheet that can draw a drag over a picture.
+QList<ZoomableView *> picturingViews(const QGraphicsScene *scene)
+{
+    QList<ZoomableView *> found;
+    for (QGraphicsView *view : scene->views()) {
+        if (auto *zoomable = qobject_cast<ZoomableView *>(view))
+            found.append(zoomable);
+    }
+    return found;
+}
+} // namespace
 
 // Relationship lines run from their diamond, which stays at the origin until it
 // is moved, to their entity: across the sheet. The spatial index files an item
@@ -24,7 +63,19 @@ myscene::myscene(QObject *parent) : QGraphicsScene(parent)
 
 void myscene::viewScaleChanged()
 {
-    m_draggedLines.keepValid();
+    keepDragValid();
+}
+
+void myscene::drawItemTrees(QPainter *painter, const QList<QGraphicsItem *> &items)
+{
+    QVector<QGraphicsItem *> trees = items.toVector();
+    if (trees.isEmpty())
+        return;
+    std::stable_sort(
+        trees.begin(), trees.end(),
+        [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
+    const QVector<QStyleOptionGraphicsItem> unused(trees.size());
+    drawItems(painter, trees.size(), trees.data(), unused.data(), nullptr);
 }
 
 void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -37,15 +88,66 @@ void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void myscene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    m_draggedLines.keepValid();
+    keepDragValid();
+    if (m_draggedLines.holding() && (event->buttons() & Qt::LeftButton))
+        showDragOverPictures();
     QGraphicsScene::mouseMoveEvent(event);
+    if (m_dragOverPictures) {
+        for (ZoomableView *view : picturingViews(this))
+            view->dragPicture().itemsMoved();
+    }
 }
 
 void myscene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsScene::mouseReleaseEvent(event);
-    if (!mouseGrabberItem())
+    if (!mouseGrabberItem()) {
         m_draggedLines.release();
+        dropDragPictures();
+    }
+}
+
+bool myscene::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_dragOverPictures && mayChangeSheet(event->type()))
+        dropDragPictures();
+    return QGraphicsScene::eventFilter(watched, event);
+}
+
+void myscene::keepDragValid()
+{
+    m_draggedLines.keepValid();
+    if (!m_draggedLines.holding())
+        dropDragPictures();
+}
+
+// Each view without a picture takes one: as the drag begins, or after it gave
+// its picture up. Only whole trees of the sheet are drawn over a picture: an
+// attribute dragged inside its entity is drawn as usual.
+void myscene::showDragOverPictures()
+{
+    for (const QGraphicsItem *item : m_draggedLines.movedItems()) {
+        if (item->parentItem())
+            return;
+    }
+    for (ZoomableView *view : picturingViews(this)) {
+        if (!view->dragPicture().isUp())
+            view->dragPicture().take(this);
+    }
+    if (!m_dragOverPictures) {
+        m_dragOverPictures = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+void myscene::dropDragPictures()
+{
+    if (!m_dragOverPictures)
+        return;
+    m_dragOverPictures = false;
+    qApp->removeEventFilter(this);
+    for (ZoomableView *view : picturingViews(this))
+        view->dragPicture().drop();
 }
 
 void myscene::dispatchPress(QGraphicsItem *item)

@@ -19,6 +19,14 @@ public:
     // back, before the view draws them at the new scale.
     void viewScaleChanged();
 
+    // What a drag moves, while it holds its lines: the moved entities and
+    // diamonds, and the lines that follow them.
+    QList<QGraphicsItem *> draggedItems() const { return m_draggedLines.movedItems(); }
+    QList<QGraphicsItem *> draggedLines() const { return m_draggedLines.heldLines(); }
+    // Draws each item with its children as a view draws them, in the order
+    // of their stacking values.
+    void drawItemTrees(QPainter *painter, const QList<QGraphicsItem *> &items);
+
 signals:
     void sendPosSuzh(QGraphicsItem *item);
     void sendPosAtr(QGraphicsItem *item);
@@ -31,9 +39,14 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void dispatchPress(QGraphicsItem *item);
+    void keepDragValid();
+    void showDragOverPictures();
+    void dropDragPictures();
 
     DraggedLines m_draggedLines{this};
+    bool m_dragOverPictures = false;
 };

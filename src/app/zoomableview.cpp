@@ -105,6 +105,8 @@ void ZoomableView::zoomAbout(qreal factor, const QPoint &anchor)
 
 void ZoomableView::paintEvent(QPaintEvent *event)
 {
+    if (m_dragPicture.paint(event))
+        return;
     if (scene() && zoom() < OutlineOnlyZoom)
         paintOutlines(event);
     else

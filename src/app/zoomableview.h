@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/dragpicture.h"
+
 #include <QGraphicsView>
 #include <QPoint>
 
@@ -24,6 +26,9 @@ public:
     // coordinates) where it is.
     void zoomAbout(qreal factor, const QPoint &anchor);
 
+    // What the view draws a drag over (see DragPicture).
+    DragPicture &dragPicture() { return m_dragPicture; }
+
 public slots:
     // Takes the place of QGraphicsView's slot of the same name, which the
     // view connects by name to the scene's sceneRectChanged: the view takes
@@ -47,6 +52,7 @@ private:
     void setZoom(qreal zoom);
     void paintOutlines(QPaintEvent *event);
 
+    DragPicture m_dragPicture{this};
     bool m_panning = false;
     QPoint m_panFrom;
 };
