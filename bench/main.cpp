@@ -85,37 +85,30 @@ Results &results()
     return all;
 }
 
-void registerRun(const Measure &measure, int size)
-{
-    const std::string name = (measure.id + QLatin1Char('/') + QString::number(size)).toStdString();
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [measure, size](benchmark::State &state) {
-                                     for (auto _ : state) {
-                                         const Sample sample = measure.run(size);
-                                         results()[measure.id][size].push_back(sample);
-                                         if (!sample.problem.isEmpty()) {
-                                             state.SkipWithError(qPrintable(sample.problem));
-                                             break;
-                                         }
-                                         state.SetIterationTime(sample.milliseconds / 1000.0);
-                                     }
-                                 })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
-// Round by round: each round runs every measure at every size once, so that
-// the repetitions of each size are spread over the whole run. The machine's
-// speed drifts from minute to minute; all the repetitions of the smallest size
-// taken first and those of the largest minutes later, the growth from one to
-// the other measured the drift as much as the editor.
 void registerMeasures(const Options &options)
 {
-    for (int round = 0; round < options.repetitions; ++round) {
-        for (int size : options.sizes) {
-            for (const Measure &measure : measures())
-                registerRun(measure, size);
+    for (int size : options.sizes) {
+        for (const Measure &measure : measures()) {
+            const std::string name =
+                (measure.id + QLatin1Char('/') + QString::number(size)).toStdString();
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [measure, size](benchmark::State &state) {
+                    for (auto _ : state) {
+                        const Sample sample = measure.run(size);
+                        results()[measure.id][size].push_back(sample);
+                        if (!sample.problem.isEmpty()) {
+                            state.SkipWithError(qPrintable(sample.problem));
+                            break;
+                        }
+                        state.SetIterationTime(sample.milliseconds / 1000.0);
+                    }
+                })
+                ->Iterations(1)
+                ->Repetitions(options.repetitions)
+                ->ReportAggregatesOnly(options.repetitions > 1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }

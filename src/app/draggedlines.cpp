@@ -18,16 +18,6 @@ bool movesWithDrag(const QGraphicsItem *item)
     }
     return true;
 }
-
-QList<QGraphicsItem *> alive(const QList<ItemRef> &items)
-{
-    QList<QGraphicsItem *> found;
-    for (const ItemRef &item : items) {
-        if (item)
-            found.append(item);
-    }
-    return found;
-}
 } // namespace
 
 void DraggedLines::hold(QGraphicsItem *grabbed)
@@ -80,12 +70,12 @@ void DraggedLines::keepValid()
 
 QList<QGraphicsItem *> DraggedLines::movedItems() const
 {
-    return alive(m_moved);
+    return aliveItems(m_moved);
 }
 
 QList<QGraphicsItem *> DraggedLines::heldLines() const
 {
-    return alive(m_held);
+    return aliveItems(m_held);
 }
 
 bool DraggedLines::viewsAtNaturalScale() const

@@ -12,16 +12,6 @@
 namespace {
 // Room for the pen around an item's rectangle.
 constexpr int PenRoom = 2;
-
-QList<QGraphicsItem *> alive(const QList<ItemRef> &items)
-{
-    QList<QGraphicsItem *> found;
-    for (const ItemRef &item : items) {
-        if (item)
-            found.append(item);
-    }
-    return found;
-}
 } // namespace
 
 void DragPicture::take(myscene *sheet)
@@ -98,7 +88,7 @@ bool DragPicture::paint(QPaintEvent *event)
     painter.setRenderHints(m_view->renderHints(), true);
     const QTransform viewTransform = m_view->viewportTransform();
     painter.setWorldTransform(viewTransform);
-    m_sheet->drawItemTrees(&painter, alive(m_moved));
+    m_sheet->drawItemTrees(&painter, aliveItems(m_moved));
     for (const Line &line : qAsConst(m_lines))
         paintLine(painter, line, viewTransform);
     return true;
@@ -139,7 +129,7 @@ QRegion DragPicture::draggedArea() const
                     .toAlignedRect()
                     .adjusted(-PenRoom, -PenRoom, PenRoom, PenRoom);
     };
-    for (const QGraphicsItem *item : alive(m_moved))
+    for (const QGraphicsItem *item : aliveItems(m_moved))
         add(item, item->boundingRect() | item->childrenBoundingRect());
     for (const Line &line : m_lines) {
         if (line.line)

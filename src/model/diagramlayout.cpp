@@ -771,24 +771,6 @@ QRectF diagramBounds(const QGraphicsScene *scene)
     return bounds;
 }
 
-SpatialIndexPause::SpatialIndexPause(QGraphicsScene *scene) : m_scene(scene)
-{
-    if (!m_scene || m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex) {
-        m_scene = nullptr;
-        return;
-    }
-    m_depth = m_scene->bspTreeDepth();
-    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-}
-
-SpatialIndexPause::~SpatialIndexPause()
-{
-    if (!m_scene)
-        return;
-    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    m_scene->setBspTreeDepth(m_depth);
-}
-
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)
 {
     if (!scene)

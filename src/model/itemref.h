@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -28,3 +29,14 @@ private:
     QGraphicsItem *m_item = nullptr;
     QPointer<QObject> m_guard;
 };
+
+// The items of `items` not deleted since, in their order.
+inline QList<QGraphicsItem *> aliveItems(const QList<ItemRef> &items)
+{
+    QList<QGraphicsItem *> found;
+    for (const ItemRef &item : items) {
+        if (item)
+            found.append(item);
+    }
+    return found;
+}

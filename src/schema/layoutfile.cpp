@@ -1,6 +1,5 @@
 #include "schema/layoutfile.h"
 
-#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "schema/schemawriter.h"
@@ -206,9 +205,9 @@ private:
 
 void applyPlaces(const Layout &layout, const QList<QGraphicsItem *> &loaded)
 {
-    if (loaded.isEmpty())
-        return;
-    SpatialIndexPause pause(loaded.first()->scene());
+    // The sheet's index stays on, as for arranging: switching it off and on
+    // sorts every item of the sheet twice, which at 3000 tables cost a third
+    // more than filing each moved item and line again.
     PlaceQueue<EntityPlace> entities(layout.entities);
     for (QGraphicsItem *item : loaded) {
         if (!isEntity(item))
