@@ -1,7 +1,9 @@
 #include "model/diagramlayout.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
+#include "model/lines.h"
 #include "model/scenewalk.h"
 
 #include <QGraphicsEllipseItem>
@@ -48,12 +50,13 @@ qreal cornerReach(const QRectF &rect, const QPointF &centre)
     return reach;
 }
 
-// Attributes are placed on their own, and lines reach out to other items. The
-// kind is read once: each read is a lookup in Qt's table of every item's data.
+// Attributes are placed on their own, and connector lines reach out to other
+// items. Told apart by their class (every attribute is an `atribut`, every
+// attribute or relationship line a `lineS`): reading the kind is a lookup in
+// Qt's table of every item's data, a cache miss or two each on a large sheet.
 bool placedApart(const QGraphicsItem *child)
 {
-    const QString kind = kindOf(child);
-    return kind == Kind::Attribute || kind == Kind::AttributeLine || kind == Kind::RelationshipLine;
+    return dynamic_cast<const atribut *>(child) || dynamic_cast<const lineS *>(child);
 }
 
 // An item's outline with its own texts and handles, in its coordinates.
