@@ -61,6 +61,18 @@ myscene::myscene(QObject *parent) : QGraphicsScene(parent)
     setBspTreeDepth(12);
 }
 
+AddingManyItems::AddingManyItems(QGraphicsScene *scene) : m_scene(scene)
+{
+    if (m_scene)
+        m_scene->update();
+}
+
+AddingManyItems::~AddingManyItems()
+{
+    if (m_scene)
+        m_scene->sceneRect();
+}
+
 void myscene::viewScaleChanged()
 {
     keepDragValid();
