@@ -80,6 +80,19 @@ void buildSettled(MainWindow &window, int tables)
     QApplication::processEvents();
 }
 
+// A command on a new window, timed as its user waits for it: the window's event
+// loop has run before the user picks the command, and the command is over once
+// the events it leaves are handled (the scene taking in the items it added).
+double commandMs(const std::function<void()> &command)
+{
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    command();
+    QApplication::processEvents();
+    return elapsedMs(timer);
+}
+
 // --- building, files, generation -------------------------------------------------
 
 Sample build(int tables)
@@ -133,11 +146,8 @@ Sample load(int tables)
         return failed(QStringLiteral("no schema file"));
     MainWindow window;
     window.loadSchemeFileName = [fileName] { return fileName; };
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_LoadScheme_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_LoadScheme_triggered(); });
     sample.problem = checkDiagram(window, tables);
     return sample;
 }
@@ -196,11 +206,8 @@ Sample import(int tables)
         return failed(QStringLiteral("no connection to ") + database);
     MainWindow window;
     const int requestsBefore = env.requests();
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_5_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_5_triggered(); });
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
     sample.problem = checkDiagram(window, tables);
     return sample;
@@ -522,11 +529,8 @@ Sample loadWithLayout(int tables)
         return saved;
     MainWindow window;
     window.loadSchemeFileName = [&files] { return files.schema; };
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_LoadScheme_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_LoadScheme_triggered(); });
     sample.problem = checkDiagram(window, tables);
     if (sample.problem.isEmpty() && entityPositions(window) != files.positions)
         sample.problem = QStringLiteral("the layout was not restored");
@@ -581,6 +585,8 @@ int loadInFreshProcess(const QString &fileName)
 {
     MainWindow window;
     window.show();
+    // The window comes up before its user reaches the menu.
+    QApplication::processEvents();
     window.loadSchemeFileName = [fileName] { return fileName; };
     window.on_action_LoadScheme_triggered();
     window.ui->graphicsView->viewport()->repaint();
