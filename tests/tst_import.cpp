@@ -279,7 +279,6 @@ private slots:
     void sampleDatabaseRoundTrip_data();
     void sampleDatabaseRoundTrip();
     void secondImportAddsACopy();
-    void importTakesInExtentAtOnce();
     void cyrillicNames_data();
     void cyrillicNames();
     void droppedConnectionMidImport();
@@ -884,26 +883,6 @@ void TestImport::secondImportAddsACopy()
     QCOMPARE(slotInt(entities[4], EntitySlot::KeyCount), 1);
     QCOMPARE(slotInt(entities[15], EntitySlot::KeyCount), 1);
     QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 8);
-}
-
-// As soon as the import is done the view's scroll range covers the imported
-// sheet (see loadTakesInExtentAtOnce).
-void TestImport::importTakesInExtentAtOnce()
-{
-    StandIn::Options options;
-    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/seeded_shop.sql")};
-    StandIn &server = session.start(options);
-    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    connectTo(ShopDatabase);
-    window->resize(800, 600);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->ui->graphicsView->viewport()->repaint();
-    window->ui->action_5->trigger();
-    const QRect afterImport = DrawDriver::scrollRange(*window);
-    QCoreApplication::processEvents();
-    QVERIFY(DrawDriver::scrollRange(*window).width() > 1); // wider than the view
-    QCOMPARE(afterImport, DrawDriver::scrollRange(*window));
 }
 
 void TestImport::cyrillicNames_data()

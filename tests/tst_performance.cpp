@@ -87,7 +87,6 @@ private slots:
     void renameOfKeptNameReachesLookups();
     void eventLaysTextOut();
     void viewFollowsGrowingSheet();
-    void loadTakesInExtentAtOnce();
     void sheetWaitsForLongWork();
     void progressDialogDrawsNoHalfBuiltSheet();
 };
@@ -262,24 +261,6 @@ void TestPerformance::viewFollowsGrowingSheet()
 
 // While a long load shows its progress the sheet under the dialog is not drawn
 // step by step; once the load is done it is drawn again.
-// A sheet loaded into a window drawn before: the scroll range covers the loaded
-// sheet as soon as the load is done, not only once the event loop has run (the
-// spatial index lays its cells out over the extent the view is told of, and the
-// first paint would file the new items in cells laid out over the empty sheet).
-void TestPerformance::loadTakesInExtentAtOnce()
-{
-    MainWindow window;
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.ui->graphicsView->viewport()->repaint();
-    DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/northwind.ermdb"));
-    const QRect afterLoad = DrawDriver::scrollRange(window);
-    QCoreApplication::processEvents();
-    QVERIFY(DrawDriver::scrollRange(window).width() > 1); // wider than the view
-    QCOMPARE(afterLoad, DrawDriver::scrollRange(window));
-}
-
 void TestPerformance::sheetWaitsForLongWork()
 {
     QTemporaryDir dir;

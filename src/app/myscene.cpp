@@ -61,18 +61,6 @@ myscene::myscene(QObject *parent) : QGraphicsScene(parent)
     setBspTreeDepth(12);
 }
 
-AddingManyItems::AddingManyItems(QGraphicsScene *scene) : m_scene(scene)
-{
-    if (m_scene)
-        m_scene->update();
-}
-
-AddingManyItems::~AddingManyItems()
-{
-    if (m_scene)
-        m_scene->sceneRect();
-}
-
 void myscene::viewScaleChanged()
 {
     keepDragValid();

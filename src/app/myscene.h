@@ -3,7 +3,6 @@
 #include "app/draggedlines.h"
 
 #include <QGraphicsScene>
-#include <QPointer>
 
 class QGraphicsItem;
 
@@ -50,23 +49,4 @@ private:
 
     DraggedLines m_draggedLines{this};
     bool m_dragOverPictures = false;
-};
-
-// Many items added to the sheet at once: a load, an import. For its lifetime
-// the views repaint the whole sheet afterwards, so the scene keeps no account
-// of each new item's place on each view; when it ends the scene takes in the
-// sheet's new extent at once. The spatial index lays its cells out over the
-// extent it last heard of, and filed against an empty sheet's, every line and
-// diamond around the origin would sit in every one of the cells: hundreds of
-// megabytes and over a second for the first paint of a few thousand tables.
-class AddingManyItems
-{
-public:
-    explicit AddingManyItems(QGraphicsScene *scene);
-    ~AddingManyItems();
-    AddingManyItems(const AddingManyItems &) = delete;
-    AddingManyItems &operator=(const AddingManyItems &) = delete;
-
-private:
-    QPointer<QGraphicsScene> m_scene;
 };

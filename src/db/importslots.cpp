@@ -1,6 +1,5 @@
 // "Выгрузить структуру из БД": drawing a database as a diagram.
 #include "app/mainwindow.h"
-#include "app/myscene.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
 #include "dialogs/longwork.h"
@@ -12,7 +11,6 @@ void MainWindow::on_action_5_triggered()
     const Catalog catalog = readCatalog();
     const int tables = catalog.tables.size();
     const int foreignKeys = catalog.foreignKeys.size();
-    const AddingManyItems adding(scene);
     LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
     const CatalogDrawn drawn = drawCatalog(*this, catalog, &work);
     dbImported = true;

@@ -51,7 +51,6 @@ void MainWindow::on_action_LoadScheme_triggered()
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     const QList<QGraphicsItem *> before = diagramItems(scene);
-    const AddingManyItems adding(scene);
     LongWork work(this, QStringLiteral("Загрузка схемы"));
     const SchemaRead read = readSchema(*this, bytes, &work);
     applyLayoutBeside(fileName, before);

@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -268,15 +267,6 @@ void loadScheme(MainWindow &window, const QString &path)
     window.loadSchemeFileName = [path] { return path; };
     window.ui->action_LoadScheme->trigger();
     window.loadSchemeFileName = nullptr;
-}
-
-QRect scrollRange(const MainWindow &window)
-{
-    const QGraphicsView *view = window.ui->graphicsView;
-    const QScrollBar *across = view->horizontalScrollBar();
-    const QScrollBar *down = view->verticalScrollBar();
-    return QRect(QPoint(across->minimum(), down->minimum()),
-                 QPoint(across->maximum(), down->maximum()));
 }
 
 QString generateAndRun(MainWindow &window)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QRect>
 #include <QString>
 
 class MainWindow;
@@ -99,9 +98,6 @@ bool deleteItem(MainWindow &window, QGraphicsItem *item);
 // answering with `path`.
 void saveScheme(MainWindow &window, const QString &path);
 void loadScheme(MainWindow &window, const QString &path);
-// The sheet's scroll range as the view holds it: read from its scroll bars,
-// without asking the scene (which would bring it up to date).
-QRect scrollRange(const MainWindow &window);
 
 // "Сформировать код", then the button of its script window: the message the
 // window shows, or what kept it from showing one, in angle brackets.
