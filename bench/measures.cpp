@@ -44,6 +44,16 @@ constexpr int DragMoves = 100;
 constexpr int HubRelationships = 20;
 constexpr int DeletedEntities = 20;
 
+struct PaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double elapsedMs(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
@@ -175,7 +185,8 @@ Sample coldLoad(int tables)
     sample.milliseconds = elapsedMs(timer);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        sample.problem = QStringLiteral("the process failed: ") + child.errorString();
+        sample.problem = QStringLiteral("the process failed: ") +
+                         (out.trimmed().isEmpty() ? child.errorString() : out.trimmed());
     else if (!out.contains(QStringLiteral("ENTITIES %1").arg(tables)))
         sample.problem = QStringLiteral("the file did not load: ") + out.trimmed();
     return sample;
@@ -588,9 +599,16 @@ int loadInFreshProcess(const QString &fileName)
     // The window comes up before its user reaches the menu.
     QApplication::processEvents();
     window.loadSchemeFileName = [fileName] { return fileName; };
+    // The sheet is painted as the editor paints it: from the event loop, once
+    // the events the load leaves are handled.
+    PaintCounter paints;
+    window.ui->graphicsView->viewport()->installEventFilter(&paints);
     window.on_action_LoadScheme_triggered();
-    window.ui->graphicsView->viewport()->repaint();
     QApplication::processEvents();
+    if (paints.count == 0) {
+        std::printf("the sheet was not painted\n");
+        return 1;
+    }
     std::printf("ENTITIES %d\n", window.suzhCount);
     window.close();
     return 0;
