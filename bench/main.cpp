@@ -85,30 +85,36 @@ Results &results()
     return all;
 }
 
+void registerRun(const Measure &measure, int size)
+{
+    const std::string name = (measure.id + QLatin1Char('/') + QString::number(size)).toStdString();
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [measure, size](benchmark::State &state) {
+                                     for (auto _ : state) {
+                                         const Sample sample = measure.run(size);
+                                         results()[measure.id][size].push_back(sample);
+                                         if (!sample.problem.isEmpty()) {
+                                             state.SkipWithError(qPrintable(sample.problem));
+                                             break;
+                                         }
+                                         state.SetIterationTime(sample.milliseconds / 1000.0);
+                                     }
+                                 })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Measure by measure, each repetition going through every size: the machine's
+// speed drifts from minute to minute, and the growth from the smallest size to
+// the largest should compare figures taken within the same minute, not the
+// smallest sizes' taken first and the largest minutes later.
 void registerMeasures(const Options &options)
 {
-    for (int size : options.sizes) {
-        for (const Measure &measure : measures()) {
-            const std::string name =
-                (measure.id + QLatin1Char('/') + QString::number(size)).toStdString();
-            benchmark::RegisterBenchmark(
-                name.c_str(),
-                [measure, size](benchmark::State &state) {
-                    for (auto _ : state) {
-                        const Sample sample = measure.run(size);
-                        results()[measure.id][size].push_back(sample);
-                        if (!sample.problem.isEmpty()) {
-                            state.SkipWithError(qPrintable(sample.problem));
-                            break;
-                        }
-                        state.SetIterationTime(sample.milliseconds / 1000.0);
-                    }
-                })
-                ->Iterations(1)
-                ->Repetitions(options.repetitions)
-                ->ReportAggregatesOnly(options.repetitions > 1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+    for (const Measure &measure : measures()) {
+        for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+            for (int size : options.sizes)
+                registerRun(measure, size);
         }
     }
 }

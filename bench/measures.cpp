@@ -44,6 +44,16 @@ constexpr int DragMoves = 100;
 constexpr int HubRelationships = 20;
 constexpr int DeletedEntities = 20;
 
+struct PaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 double elapsedMs(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
@@ -78,6 +88,19 @@ void buildSettled(MainWindow &window, int tables)
 {
     DiagramShape::build(window, tables);
     QApplication::processEvents();
+}
+
+// A command on a new window, timed as its user waits for it: the window's event
+// loop has run before the user picks the command, and the command is over once
+// the events it leaves are handled (the scene taking in the items it added).
+double commandMs(const std::function<void()> &command)
+{
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    command();
+    QApplication::processEvents();
+    return elapsedMs(timer);
 }
 
 // --- building, files, generation -------------------------------------------------
@@ -133,11 +156,8 @@ Sample load(int tables)
         return failed(QStringLiteral("no schema file"));
     MainWindow window;
     window.loadSchemeFileName = [fileName] { return fileName; };
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_LoadScheme_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_LoadScheme_triggered(); });
     sample.problem = checkDiagram(window, tables);
     return sample;
 }
@@ -165,7 +185,8 @@ Sample coldLoad(int tables)
     sample.milliseconds = elapsedMs(timer);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        sample.problem = QStringLiteral("the process failed: ") + child.errorString();
+        sample.problem = QStringLiteral("the process failed: ") +
+                         (out.trimmed().isEmpty() ? child.errorString() : out.trimmed());
     else if (!out.contains(QStringLiteral("ENTITIES %1").arg(tables)))
         sample.problem = QStringLiteral("the file did not load: ") + out.trimmed();
     return sample;
@@ -196,11 +217,8 @@ Sample import(int tables)
         return failed(QStringLiteral("no connection to ") + database);
     MainWindow window;
     const int requestsBefore = env.requests();
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_5_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_5_triggered(); });
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
     sample.problem = checkDiagram(window, tables);
     return sample;
@@ -522,11 +540,8 @@ Sample loadWithLayout(int tables)
         return saved;
     MainWindow window;
     window.loadSchemeFileName = [&files] { return files.schema; };
-    QElapsedTimer timer;
-    timer.start();
-    window.on_action_LoadScheme_triggered();
     Sample sample;
-    sample.milliseconds = elapsedMs(timer);
+    sample.milliseconds = commandMs([&window] { window.on_action_LoadScheme_triggered(); });
     sample.problem = checkDiagram(window, tables);
     if (sample.problem.isEmpty() && entityPositions(window) != files.positions)
         sample.problem = QStringLiteral("the layout was not restored");
@@ -581,10 +596,19 @@ int loadInFreshProcess(const QString &fileName)
 {
     MainWindow window;
     window.show();
-    window.loadSchemeFileName = [fileName] { return fileName; };
-    window.on_action_LoadScheme_triggered();
-    window.ui->graphicsView->viewport()->repaint();
+    // The window comes up before its user reaches the menu.
     QApplication::processEvents();
+    window.loadSchemeFileName = [fileName] { return fileName; };
+    // The sheet is painted as the editor paints it: from the event loop, once
+    // the events the load leaves are handled.
+    PaintCounter paints;
+    window.ui->graphicsView->viewport()->installEventFilter(&paints);
+    window.on_action_LoadScheme_triggered();
+    QApplication::processEvents();
+    if (paints.count == 0) {
+        std::printf("the sheet was not painted\n");
+        return 1;
+    }
     std::printf("ENTITIES %d\n", window.suzhCount);
     window.close();
     return 0;

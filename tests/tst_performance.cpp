@@ -87,6 +87,8 @@ private slots:
     void renameOfKeptNameReachesLookups();
     void eventLaysTextOut();
     void viewFollowsGrowingSheet();
+    void attributeOutlineAsQtMeasuresIt_data();
+    void attributeOutlineAsQtMeasuresIt();
     void sheetWaitsForLongWork();
     void progressDialogDrawsNoHalfBuiltSheet();
 };
@@ -261,6 +263,42 @@ void TestPerformance::viewFollowsGrowingSheet()
 
 // While a long load shows its progress the sheet under the dialog is not drawn
 // step by step; once the load is done it is drawn again.
+void TestPerformance::attributeOutlineAsQtMeasuresIt_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<QRectF>("ellipse");
+    QTest::addColumn<int>("spanAngle");
+    QTest::newRow("as drawn") << outlinePen() << QRectF(-30, -30, 120, 80) << 360 * 16;
+    QTest::newRow("wider pen") << QPen(Qt::black, 7) << QRectF(-30, -30, 120, 80) << 360 * 16;
+    QTest::newRow("round join") << QPen(Qt::black, 7, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin)
+                                << QRectF(-30, -30, 120, 80) << 360 * 16;
+    QTest::newRow("other ellipse") << outlinePen() << QRectF(5, 5, 40, 200) << 360 * 16;
+    QTest::newRow("arc") << outlinePen() << QRectF(-30, -30, 120, 80) << 90 * 16;
+}
+
+// Attributes share the outline of the first of their shape; each one answers
+// what Qt's own ellipse of its shape answers, next to attributes of another.
+void TestPerformance::attributeOutlineAsQtMeasuresIt()
+{
+    QFETCH(QPen, pen);
+    QFETCH(QRectF, ellipse);
+    QFETCH(int, spanAngle);
+    atribut asDrawn;
+    const QRectF drawnBounds = asDrawn.boundingRect();
+    atribut changed;
+    changed.setPen(pen);
+    changed.setRect(ellipse);
+    changed.setSpanAngle(spanAngle);
+    QGraphicsEllipseItem qts(ellipse);
+    qts.setPen(pen);
+    qts.setSpanAngle(spanAngle);
+    QCOMPARE(changed.boundingRect(), qts.boundingRect());
+    QCOMPARE(atribut().boundingRect(), drawnBounds);
+    QGraphicsEllipseItem qtsDrawn(asDrawn.rect());
+    qtsDrawn.setPen(asDrawn.pen());
+    QCOMPARE(drawnBounds, qtsDrawn.boundingRect());
+}
+
 void TestPerformance::sheetWaitsForLongWork()
 {
     QTemporaryDir dir;

@@ -6,6 +6,13 @@
 #include "model/itemstyle.h"
 
 #include <QGraphicsScene>
+#include <QPen>
+#include <QVector>
+
+namespace {
+// Different attribute shapes whose outlines are remembered; one is the norm.
+constexpr int KnownShapes = 8;
+} // namespace
 
 atribut::atribut()
 {
@@ -16,6 +23,34 @@ atribut::atribut()
     setFlags(ItemIsMovable | ItemIsSelectable | ItemStacksBehindParent | ItemSendsGeometryChanges);
     setSlot(this, Slot::Kind, Kind::Attribute);
     setSlot(this, AttributeSlot::Length, 0);
+}
+
+// Qt finds an ellipse's bounding rectangle by stroking its outline, once per
+// item: tens of thousands of strokes the first time a large sheet is measured.
+// Every attribute has the same ellipse and pen, so the first attribute of each
+// shape asks Qt, and the others take its answer.
+QRectF atribut::boundingRect() const
+{
+    struct Shape
+    {
+        QRectF rect;
+        QPen pen;
+        int startAngle;
+        int spanAngle;
+        QRectF bounds;
+    };
+    static QVector<Shape> known;
+    const QRectF ellipse = rect();
+    const QPen outline = pen();
+    for (const Shape &shape : qAsConst(known)) {
+        if (shape.rect == ellipse && shape.startAngle == startAngle() &&
+            shape.spanAngle == spanAngle() && shape.pen == outline)
+            return shape.bounds;
+    }
+    const QRectF bounds = QGraphicsEllipseItem::boundingRect();
+    if (known.size() < KnownShapes)
+        known.append({ellipse, outline, startAngle(), spanAngle(), bounds});
+    return bounds;
 }
 
 // A dialog left open would edit an attribute that is gone.

@@ -19,6 +19,9 @@ public:
     // through recTip and deletes itself when closed.
     atrparam *newEditor();
 
+    // As Qt's ellipse answers it; see the definition for why it is kept here.
+    QRectF boundingRect() const override;
+
     // The attribute dialog opened last for this attribute (not owned; it
     // deletes itself when closed, so the pointer clears itself).
     QPointer<atrparam> editor;

@@ -113,6 +113,26 @@ qreal stretchedReach(const QGraphicsItem *item, qreal ratio)
     return reach;
 }
 
+// A square of the occupancy grid. Qt hashes a 64-bit number by folding its
+// halves together, which put the squares of a sheet of 3000 tables in 512
+// buckets and each lookup walked a chain of about 56 of them; the two
+// coordinates are mixed here.
+struct GridSquare
+{
+    qint32 x;
+    qint32 y;
+};
+
+bool operator==(GridSquare a, GridSquare b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+uint qHash(GridSquare square, uint seed = 0)
+{
+    return (quint32(square.x) * 0x9E3779B1u) ^ (quint32(square.y) * 0x85EBCA77u) ^ seed;
+}
+
 // Rectangles already taken on the planned sheet.
 class Occupancy
 {
@@ -121,13 +141,13 @@ public:
     {
         const int index = m_rects.size();
         m_rects.append(rect);
-        forCells(rect, [this, index](quint64 cell) { m_cells[cell].append(index); });
+        forCells(rect, [this, index](GridSquare cell) { m_cells[cell].append(index); });
     }
 
     bool isFree(const QRectF &rect) const
     {
         bool free = true;
-        forCells(rect, [&](quint64 cell) {
+        forCells(rect, [&](GridSquare cell) {
             const auto found = m_cells.constFind(cell);
             if (!free || found == m_cells.cend())
                 return;
@@ -150,12 +170,12 @@ private:
         const qint64 bottom = qint64(std::floor(rect.bottom() / GridCell));
         for (qint64 x = left; x <= right; ++x) {
             for (qint64 y = top; y <= bottom; ++y)
-                visit((quint64(quint32(x)) << 32) | quint32(y));
+                visit(GridSquare{qint32(x), qint32(y)});
         }
     }
 
     QVector<QRectF> m_rects;
-    QHash<quint64, QVector<int>> m_cells;
+    QHash<GridSquare, QVector<int>> m_cells;
 };
 
 struct Node

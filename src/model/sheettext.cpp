@@ -37,10 +37,31 @@ QGraphicsTextItem &measuringText()
     return *item;
 }
 
-QString keyOf(const QString &html, qreal width, const QFont *font)
+// What a text's layout depends on. Fonts compare and hash by what was asked of
+// them, which tells apart at least the fonts their description would.
+struct TextKey
 {
-    return QString::number(width) + QLatin1Char('\x1f') + (font ? font->key() : QString()) +
-           QLatin1Char('\x1f') + html;
+    QString html;
+    qreal width;
+    QFont font;
+    bool fontSet;
+};
+
+bool operator==(const TextKey &a, const TextKey &b)
+{
+    return a.width == b.width && a.fontSet == b.fontSet && a.html == b.html &&
+           (!a.fontSet || a.font == b.font);
+}
+
+uint qHash(const TextKey &key, uint seed = 0)
+{
+    seed = ::qHash(key.html, seed) ^ ::qHash(key.width, seed);
+    return key.fontSet ? seed ^ ::qHash(key.font, seed) : seed;
+}
+
+TextKey keyOf(const QString &html, qreal width, const QFont *font)
+{
+    return {html, width, font ? *font : QFont(), font != nullptr};
 }
 
 // A text item given the same HTML, width and font, in the same order, as a
@@ -58,8 +79,8 @@ void lay(QGraphicsTextItem &text, const QString &html, qreal width, const QFont 
 // texts measured lately. A text keeps its own answers once it has them.
 Measurement measurement(const QString &html, qreal width, const QFont *font)
 {
-    static QCache<QString, Measurement> known(20000);
-    const QString key = keyOf(html, width, font);
+    static QCache<TextKey, Measurement> known(20000);
+    const TextKey key = keyOf(html, width, font);
     if (const Measurement *found = known.object(key))
         return *found;
     QGraphicsTextItem &text = measuringText();
@@ -73,9 +94,9 @@ Measurement measurement(const QString &html, qreal width, const QFont *font)
 // screen paint through them and keep no document of their own. Relationships
 // stack their degrees and descriptions at the sheet's origin, thousands of
 // the same few texts.
-QCache<QString, QGraphicsTextItem> &stamps()
+QCache<TextKey, QGraphicsTextItem> &stamps()
 {
-    static QCache<QString, QGraphicsTextItem> cache(512);
+    static QCache<TextKey, QGraphicsTextItem> cache(512);
     return cache;
 }
 
@@ -86,7 +107,7 @@ void dropStamps()
 
 QGraphicsTextItem &stamp(const QString &html, qreal width, const QFont *font)
 {
-    const QString key = keyOf(html, width, font);
+    const TextKey key = keyOf(html, width, font);
     if (QGraphicsTextItem *known = stamps().object(key))
         return *known;
     if (stamps().isEmpty())
