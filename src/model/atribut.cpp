@@ -4,6 +4,7 @@
 #include "model/attributes.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/lines.h"
 
 #include <QGraphicsScene>
 #include <QPen>
@@ -154,8 +155,15 @@ void atribut::pointLineAtEntity(const QPointF &attributePos)
 {
     lineEndX = whole(30 - attributePos.x());
     lineEndY = whole(-attributePos.y());
-    if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(attributeLine(this)))
-        line->setLine(30, 15, lineEndX, lineEndY);
+    // The line is the attribute's one connector-line child. Told by its class:
+    // reading each child's kind is a lookup in Qt's table of every item's data,
+    // and arranging a large sheet moves tens of thousands of attributes.
+    for (QGraphicsItem *child : childItems()) {
+        if (auto *line = dynamic_cast<lineS *>(child)) {
+            line->setLine(30, 15, lineEndX, lineEndY);
+            return;
+        }
+    }
 }
 
 void atribut::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
