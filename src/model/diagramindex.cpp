@@ -286,6 +286,17 @@ private:
         m_namesDirty = true;
     }
 
+public:
+    quint64 revision() const { return m_revision; }
+    void revise() { m_revision = nextRevision(); }
+
+private:
+    static quint64 nextRevision()
+    {
+        static quint64 last = 0;
+        return ++last;
+    }
+
     void rebuildLines()
     {
         m_linesById.clear();
@@ -318,6 +329,7 @@ private:
     QMap<quint64, Indexed> m_members;
     QHash<const QGraphicsItem *, quint64> m_rankOf;
     quint64 m_nextRank = 0;
+    quint64 m_revision = nextRevision();
 
     QHash<int, Entries> m_entitiesByNumber;
     QHash<QString, Entries> m_entitiesByName;
@@ -395,6 +407,7 @@ void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange cha
     QGraphicsScene *scene = item->scene();
     if (!scene)
         return;
+    diagramContentChanged(item);
     switch (change) {
     case QGraphicsItem::ItemSceneChange:
         diagramItemLeaving(item);
@@ -414,8 +427,22 @@ void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange cha
 
 void diagramItemLeaving(QGraphicsItem *item)
 {
-    if (DiagramIndex *index = DiagramIndex::of(item->scene()))
+    if (DiagramIndex *index = DiagramIndex::of(item->scene())) {
+        index->revise();
         index->leave(item);
+    }
+}
+
+void diagramContentChanged(const QGraphicsItem *item)
+{
+    if (DiagramIndex *index = DiagramIndex::of(item->scene()))
+        index->revise();
+}
+
+quint64 diagramRevision(const QGraphicsScene *scene)
+{
+    const DiagramIndex *index = DiagramIndex::of(scene);
+    return index ? index->revision() : 0;
 }
 
 QList<QGraphicsItem *> diagramItems(const QGraphicsScene *scene)

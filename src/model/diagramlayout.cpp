@@ -2,6 +2,7 @@
 
 #include "dialogs/longwork.h"
 #include "model/atribut.h"
+#include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
@@ -788,10 +789,15 @@ private:
 
 QRectF diagramBounds(const QGraphicsScene *scene)
 {
-    QRectF bounds;
-    for (const QGraphicsItem *item : diagramItems(scene))
-        bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
-    return bounds;
+    // Every item the diagram carries is measured: on a large sheet, several
+    // milliseconds of reading items spread over hundreds of megabytes.
+    static SheetCache<QRectF> kept;
+    return kept.get(scene, [scene] {
+        QRectF bounds;
+        for (const QGraphicsItem *item : diagramItems(scene))
+            bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+        return bounds;
+    });
 }
 
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)

@@ -35,9 +35,8 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     if (change == ItemPositionHasChanged && scene()) {
         pointLineAt(0, RelationshipSlot::FirstEntity);
         pointLineAt(1, RelationshipSlot::SecondEntity);
-    } else {
-        keepDiagramIndex(this, change);
     }
+    keepDiagramIndex(this, change);
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
