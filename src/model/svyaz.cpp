@@ -2,6 +2,7 @@
 
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/lines.h"
 #include "model/scenewalk.h"
 
 #include <QPolygonF>
@@ -40,15 +41,31 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
+// The diamond's lines are its `lineS` children (a `lineS` is made only as a
+// diamond's or an attribute's line): told by their class, as reading each
+// child's kind is a lookup in Qt's table of every item's data, and arranging
+// a large sheet moves thousands of diamonds.
+lineS *svyaz::connectorLineAt(int lineIndex) const
+{
+    int index = 0;
+    for (QGraphicsItem *child : childItems()) {
+        auto *line = dynamic_cast<lineS *>(child);
+        if (line && index++ == lineIndex) {
+            Q_ASSERT(child == childrenOfKind(this, Kind::RelationshipLine).value(lineIndex));
+            return line;
+        }
+    }
+    return nullptr;
+}
+
 // A line whose entity no longer answers keeps its old end.
 void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
 {
     positionAnswered = false;
     emit sendPosSuzhSvyaz(slotInt(this, entityNumberSlot));
-    const QList<QGraphicsItem *> lines = childrenOfKind(this, Kind::RelationshipLine);
-    if (!positionAnswered || lineIndex >= lines.size())
+    if (!positionAnswered)
         return;
-    auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(lines.at(lineIndex));
+    lineS *line = connectorLineAt(lineIndex);
     if (!line)
         return;
     const QPoint end =

@@ -5,6 +5,7 @@
 #include <QPoint>
 
 class QRectF;
+class lineS;
 
 // Relationship: a white diamond joined by two lines to its main and secondary
 // entity. Children: the two lines (main entity's first), the degree text, the
@@ -32,6 +33,7 @@ protected:
 
 private:
     void pointLineAt(int lineIndex, int entityNumberSlot);
+    lineS *connectorLineAt(int lineIndex) const;
 
     // Set by recPosXSuzhSvyaz: whether the last question found its entity.
     bool positionAnswered = false;
