@@ -156,6 +156,28 @@ public:
             m_linesDirty = true;
     }
 
+    // A diamond's lines join it after it entered the scene, each with its id
+    // already written: filed at once, the first lookup after drawing or
+    // loading a sheet does not read every line of the sheet again.
+    void childAdded(const QGraphicsItem *item, QGraphicsItem *child)
+    {
+        const auto rank = m_rankOf.constFind(item);
+        if (rank == m_rankOf.cend() || m_linesDirty || !isRelationship(item)) {
+            childrenChanged(item);
+            return;
+        }
+        changed();
+        if (!isKind(child, Kind::RelationshipLine))
+            return;
+        const int childIndex = item->childItems().indexOf(child);
+        if (childIndex < 0) {
+            m_linesDirty = true;
+            return;
+        }
+        m_linesById[slotText(child, LineSlot::Id)].append(
+            indexed(child, lineRank(*rank, childIndex)));
+    }
+
     // Top-level items of one level keep the order in which they entered the
     // scene; those that stack behind their parent lie below all others.
     QList<QGraphicsItem *> members(const QGraphicsScene *scene) const
@@ -402,7 +424,8 @@ void checkAgainstWalk(const QGraphicsScene *scene, Question question,
 
 } // namespace
 
-void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change)
+void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change,
+                      const QVariant &value)
 {
     QGraphicsScene *scene = item->scene();
     if (!scene)
@@ -416,6 +439,9 @@ void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange cha
         DiagramIndex::ensure(scene)->enter(item);
         break;
     case QGraphicsItem::ItemChildAddedChange:
+        if (DiagramIndex *index = DiagramIndex::of(scene))
+            index->childAdded(item, value.value<QGraphicsItem *>());
+        break;
     case QGraphicsItem::ItemChildRemovedChange:
         if (DiagramIndex *index = DiagramIndex::of(scene))
             index->childrenChanged(item);

@@ -27,8 +27,9 @@ class QGraphicsScene;
 // the first answer after every change, on a large one as often as a fixed share
 // of the work allows) and stop the program where they differ.
 
-// From the itemChange of entities and diamonds.
-void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
+// From the itemChange of entities and diamonds, with the change's value.
+void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change,
+                      const QVariant &value);
 // From the destructors, which the scene does not tell.
 void diagramItemLeaving(QGraphicsItem *item);
 // From what entities and diamonds carry (attributes, texts), whose changes the

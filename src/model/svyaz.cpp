@@ -37,7 +37,7 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
         pointLineAt(0, RelationshipSlot::FirstEntity);
         pointLineAt(1, RelationshipSlot::SecondEntity);
     }
-    keepDiagramIndex(this, change);
+    keepDiagramIndex(this, change, value);
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
