@@ -6,9 +6,11 @@
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
+#include "model/svyaz.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -324,8 +326,12 @@ private:
     void collect()
     {
         QHash<int, int> byNumber;
+        // The diagram's items are entities and diamonds, and only a diamond
+        // is a polygon: told apart without reading their kinds.
         for (QGraphicsItem *item : diagramItems(m_scene)) {
-            if (isEntity(item)) {
+            const bool diamond = qgraphicsitem_cast<QGraphicsPolygonItem *>(item);
+            Q_ASSERT(diamond ? isRelationship(item) : isEntity(item));
+            if (!diamond) {
                 // Where several entities carry a number the topmost answers, as
                 // the relationships' own lookup does.
                 byNumber.insert(slotInt(item, EntitySlot::Number), m_nodes.size());
@@ -333,7 +339,7 @@ private:
                 node.entity = item;
                 node.attributes = attributeChildren(item);
                 m_nodes.append(node);
-            } else if (isRelationship(item)) {
+            } else {
                 m_relationships.append(Relationship{item});
             }
         }
@@ -771,11 +777,8 @@ private:
     void keepConnectorLines()
     {
         for (const Relationship &relationship : qAsConst(m_relationships)) {
-            for (QGraphicsItem *item :
-                 childrenOfKind(relationship.diamond, Kind::RelationshipLine)) {
-                if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item))
-                    m_linesBefore.append({line, line->line()});
-            }
+            for (lineS *line : connectorLinesOf(relationship.diamond))
+                m_linesBefore.append({line, line->line()});
         }
     }
 

@@ -8,6 +8,8 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <algorithm>
+
 svyaz::svyaz()
 {
     setPolygon(QPolygonF({QPointF(0, 0), QPointF(60, -40), QPointF(120, 0), QPointF(60, 40)}));
@@ -41,23 +43,6 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
-// The diamond's lines are its `lineS` children (a `lineS` is made only as a
-// diamond's or an attribute's line): told by their class, as reading each
-// child's kind is a lookup in Qt's table of every item's data, and arranging
-// a large sheet moves thousands of diamonds.
-lineS *svyaz::connectorLineAt(int lineIndex) const
-{
-    int index = 0;
-    for (QGraphicsItem *child : childItems()) {
-        auto *line = dynamic_cast<lineS *>(child);
-        if (line && index++ == lineIndex) {
-            Q_ASSERT(child == childrenOfKind(this, Kind::RelationshipLine).value(lineIndex));
-            return line;
-        }
-    }
-    return nullptr;
-}
-
 // A line whose entity no longer answers keeps its old end.
 void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
 {
@@ -65,7 +50,7 @@ void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
     emit sendPosSuzhSvyaz(slotInt(this, entityNumberSlot));
     if (!positionAnswered)
         return;
-    lineS *line = connectorLineAt(lineIndex);
+    lineS *line = connectorLinesOf(this).value(lineIndex);
     if (!line)
         return;
     const QPoint end =
@@ -79,4 +64,22 @@ void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
 QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect)
 {
     return QPoint(whole(entityLeft + 55 - diamondRect.x()), whole(entityTop - diamondRect.y()));
+}
+
+// A `lineS` is made only as a diamond's or an attribute's line, so a diamond's
+// `lineS` children are its connector lines. Told by their class: reading each
+// child's kind is a lookup in Qt's table of every item's data, and arranging a
+// large sheet moves thousands of diamonds.
+QList<lineS *> connectorLinesOf(const QGraphicsItem *diamond)
+{
+    QList<lineS *> lines;
+    for (QGraphicsItem *child : diamond->childItems()) {
+        if (auto *line = dynamic_cast<lineS *>(child))
+            lines.append(line);
+    }
+#ifndef NDEBUG
+    const QList<QGraphicsItem *> byKind = childrenOfKind(diamond, Kind::RelationshipLine);
+    Q_ASSERT(std::equal(lines.cbegin(), lines.cend(), byKind.cbegin(), byKind.cend()));
+#endif
+    return lines;
 }

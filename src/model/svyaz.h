@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsPolygonItem>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 
@@ -33,7 +34,6 @@ protected:
 
 private:
     void pointLineAt(int lineIndex, int entityNumberSlot);
-    lineS *connectorLineAt(int lineIndex) const;
 
     // Set by recPosXSuzhSvyaz: whether the last question found its entity.
     bool positionAnswered = false;
@@ -43,3 +43,7 @@ private:
 // whose scene bounding rectangle starts at (entityLeft, entityTop). The line
 // starts at the diamond's centre (60, 0) and ends near the entity's centre.
 QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect);
+
+// A diamond's connector lines (its "LineSuzh" children), in child order: the
+// main entity's first.
+QList<lineS *> connectorLinesOf(const QGraphicsItem *diamond);
