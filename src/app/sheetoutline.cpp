@@ -2,23 +2,19 @@
 
 #include "model/diagramindex.h"
 #include "model/lines.h"
+#include "model/svyaz.h"
 
 #include <QGraphicsPolygonItem>
 
 namespace {
-// A diamond's connector lines are its children drawn as lines. Told apart by
-// their class: asked its item type, a text child would make its document (see
-// SheetText), and reading its kind is another lookup in Qt's data table.
 void addRelationship(SheetOutline &outline, const QGraphicsPolygonItem *diamond)
 {
     SheetOutline::Relationship relationship;
     relationship.firstLine = outline.lines.size();
-    for (const QGraphicsItem *child : diamond->childItems()) {
-        if (auto *line = dynamic_cast<const lineS *>(child))
-            outline.lines.append(
-                {line->sceneBoundingRect(),
-                 QLineF(line->mapToScene(line->line().p1()), line->mapToScene(line->line().p2()))});
-    }
+    for (const lineS *line : connectorLinesOf(diamond))
+        outline.lines.append(
+            {line->sceneBoundingRect(),
+             QLineF(line->mapToScene(line->line().p1()), line->mapToScene(line->line().p2()))});
     relationship.lineCount = outline.lines.size() - relationship.firstLine;
     relationship.diamond = {diamond->sceneBoundingRect(), diamond->mapToScene(diamond->polygon())};
     outline.relationships.append(relationship);

@@ -241,6 +241,10 @@ public:
         m_lastWalkLength = walkLength;
     }
 
+    // Any change to the diagram's items or to what they carry.
+    quint64 revision() const { return m_revision; }
+    void revise() { m_revision = nextRevision(); }
+
 private:
     explicit DiagramIndex(QGraphicsScene *scene) : QObject(scene), m_scene(scene)
     {
@@ -308,11 +312,6 @@ private:
         m_namesDirty = true;
     }
 
-public:
-    quint64 revision() const { return m_revision; }
-    void revise() { m_revision = nextRevision(); }
-
-private:
     static quint64 nextRevision()
     {
         static quint64 last = 0;
