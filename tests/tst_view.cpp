@@ -9,6 +9,8 @@
 #include "drawdriver.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sheettext.h"
+#include "model/suzhnost.h"
 #include "model/svyaz.h"
 #include "quicksetup.h"
 #include "schema/schemawriter.h"
@@ -41,6 +43,8 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -305,6 +309,10 @@ private slots:
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
     void wholeSheetShowsRelationshipLines();
+    void farSheetFollowsEveryChange_data();
+    void farSheetFollowsEveryChange();
+    void wholeSheetTakesInEveryChange_data();
+    void wholeSheetTakesInEveryChange();
 
     void findEntity_data();
     void findEntity();
@@ -913,6 +921,136 @@ void TestView::wholeSheetShowsRelationshipLines()
     }
     QVERIFY(looked >= 5);
     QCOMPARE(seen, looked);
+}
+
+namespace {
+// What the view shows zoomed out to `scale` about `middle`: drawn by the
+// window's view or, with `fresh`, by a view that never drew the sheet before,
+// of the same size and showing the same part of it.
+QImage farPicture(MainWindow &window, qreal scale, const QPointF &middle, bool fresh)
+{
+    ZoomableView *view = viewOf(window);
+    view->setTransform(QTransform::fromScale(scale, scale));
+    view->centerOn(middle);
+    QCoreApplication::processEvents();
+    if (!fresh)
+        return view->viewport()->grab().toImage();
+    ZoomableView other;
+    other.setScene(window.scene);
+    other.resize(view->size());
+    other.setSceneRect(view->sceneRect());
+    other.setTransform(view->transform());
+    other.horizontalScrollBar()->setValue(view->horizontalScrollBar()->value());
+    other.verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+    return other.viewport()->grab().toImage();
+}
+} // namespace
+
+void TestView::farSheetFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("entity dragged") << "drag entity";
+    QTest::newRow("diamond dragged") << "drag diamond";
+    QTest::newRow("entity deleted") << "delete entity";
+    QTest::newRow("relationship added") << "relate";
+}
+
+// Zoomed out, the sheet is drawn from an outline kept from one repaint to the
+// next. A change made at 100 % shows once the user zooms out again, exactly as
+// a view that never drew the sheet shows it.
+void TestView::farSheetFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const qreal far = 0.05;
+    const QPointF middle = window->scene->itemsBoundingRect().center();
+    const QImage before = farPicture(*window, far, middle, false);
+
+    ZoomableView *view = viewOf(*window);
+    view->resetZoom();
+    QGraphicsItem *orders = entityByName(window->scene, "Orders");
+    if (change == "drag diamond") {
+        QGraphicsItem *diamond = relationshipsOfEntity(window->scene, orders, true).value(0);
+        QVERIFY(diamond);
+        view->centerOn(diamond);
+        const QPointF grab = diamond->mapToScene(60, -25);
+        UiDriver::drag(view, grab, grab + QPointF(300, -250));
+    } else if (change == "drag entity") {
+        view->centerOn(orders);
+        const QPointF grab = UiDriver::freePointOf(orders);
+        UiDriver::drag(view, grab, grab + QPointF(-300, 250));
+    } else if (change == "delete entity") {
+        // Nothing refers to it: deleting it asks no more than the question.
+        QGraphicsItem *details = entityByName(window->scene, "Order Details");
+        view->centerOn(details);
+        QVERIFY(DrawDriver::deleteItem(*window, details));
+        QVERIFY(!entityByName(window->scene, "Order Details"));
+    } else {
+        QuickSetup::relate(*window, orders, entityByName(window->scene, "Region"),
+                           QStringLiteral("1:N"), QStringLiteral("FK_Orders_Region"));
+    }
+    QCoreApplication::processEvents();
+
+    const QImage after = farPicture(*window, far, middle, false);
+    QVERIFY(after != before);
+    QCOMPARE(after, farPicture(*window, far, middle, true));
+}
+
+void TestView::wholeSheetTakesInEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("attribute moved out") << "attribute";
+    QTest::newRow("text given new HTML") << "html";
+    QTest::newRow("text edited in its document") << "document";
+    QTest::newRow("entity drawn far off") << "entity";
+}
+
+// "Весь лист" measures the diagram once until it changes: after any change
+// that widens the diagram, even one to an attribute or a text, it shows every
+// item again.
+void TestView::wholeSheetTakesInEveryChange()
+{
+    QFETCH(QString, change);
+    loadNorthwind(*window);
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    ZoomableView *view = viewOf(*window);
+    const QRectF shownBefore = view->mapToScene(view->viewport()->rect()).boundingRect();
+    const QRectF items = window->scene->itemsBoundingRect();
+
+    // The lowest entity: what grows downwards from it leaves the diagram.
+    QGraphicsItem *lowest = entitiesOf(*window).value(0);
+    for (QGraphicsItem *entity : entitiesOf(*window)) {
+        if (entity->sceneBoundingRect().bottom() > lowest->sceneBoundingRect().bottom())
+            lowest = entity;
+    }
+    const QString manyLines = QStringLiteral("name<br>").repeated(400);
+    QGraphicsItem *name = childrenOfKind(lowest, Kind::EntityText).value(0);
+    QVERIFY(name);
+    if (change == "attribute") {
+        QGraphicsItem *attribute = attributesOf(lowest).value(0);
+        QVERIFY(attribute);
+        attribute->setPos(lowest->mapFromScene(items.bottomRight() + QPointF(2000, 2000)));
+    } else if (change == "html") {
+        setHtmlOf(name, manyLines);
+    } else if (change == "document") {
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(readyToRead(name));
+        QVERIFY(text);
+        QTextCursor cursor(text->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertHtml(manyLines);
+    } else {
+        suzhnost *entity = DrawDriver::drawEntity(*window, QStringLiteral("FarOff"));
+        QVERIFY(entity);
+        entity->setPos(items.topLeft() - QPointF(3000, 3000));
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!shownBefore.contains(window->scene->itemsBoundingRect()));
+
+    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(window->scene->itemsBoundingRect()));
 }
 
 void TestView::findEntity_data()

@@ -2,12 +2,7 @@
 
 #include "app/myscene.h"
 #include "model/diagramlayout.h"
-#include "model/itemdata.h"
-#include "model/lines.h"
-#include "model/scenewalk.h"
 
-#include <QGraphicsLineItem>
-#include <QGraphicsPolygonItem>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,20 +23,21 @@ constexpr qreal OutlineOnlyZoom = 0.1;
 // Pixels of room around the diagram when the whole sheet is shown.
 constexpr int FitMargin = 10;
 
-// A diamond's connector lines are its children drawn as lines. Told apart by
-// their class: asked its item type, a text child would make its document (see
-// SheetText), and reading its kind is another lookup in Qt's data table.
-void paintRelationshipOutline(QPainter &painter, const QGraphicsPolygonItem *diamond,
-                              const QRectF &exposed)
+void paintOutline(QPainter &painter, const SheetOutline &outline, const QRectF &exposed)
 {
-    for (const QGraphicsItem *child : diamond->childItems()) {
-        auto *line = dynamic_cast<const lineS *>(child);
-        if (line && line->sceneBoundingRect().intersects(exposed))
-            painter.drawLine(line->mapToScene(line->line().p1()),
-                             line->mapToScene(line->line().p2()));
+    for (const SheetOutline::Relationship &relationship : outline.relationships) {
+        for (int i = 0; i < relationship.lineCount; ++i) {
+            const SheetOutline::Line &line = outline.lines.at(relationship.firstLine + i);
+            if (line.bounds.intersects(exposed))
+                painter.drawLine(line.line);
+        }
+        if (relationship.diamond.bounds.intersects(exposed))
+            painter.drawPolygon(relationship.diamond.polygon);
     }
-    if (diamond->sceneBoundingRect().intersects(exposed))
-        painter.drawPolygon(diamond->mapToScene(diamond->polygon()));
+    for (const QRectF &entity : outline.entities) {
+        if (entity.intersects(exposed))
+            painter.drawRect(entity);
+    }
 }
 } // namespace
 
@@ -122,23 +118,10 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     drawBackground(&painter, exposed);
     painter.setPen(QPen(Qt::black, 0)); // one pixel wide at any scale
     painter.setBrush(Qt::white);
-    // Relationships first: entities stand over the ends of their lines. The
-    // diagram's items are entities and diamonds, and only a diamond is a
-    // polygon: no kind is read, each read being a lookup in Qt's table of the
-    // data of every item on the sheet (most of the time this drawing took).
-    QList<const QGraphicsItem *> entities;
-    for (const QGraphicsItem *item : diagramItems(scene())) {
-        if (!item->isVisible())
-            continue;
-        if (auto *diamond = qgraphicsitem_cast<const QGraphicsPolygonItem *>(item))
-            paintRelationshipOutline(painter, diamond, exposed);
-        else
-            entities.append(item);
-    }
-    for (const QGraphicsItem *entity : qAsConst(entities)) {
-        if (entity->sceneBoundingRect().intersects(exposed))
-            painter.drawRect(entity->sceneBoundingRect());
-    }
+    // Panning or repainting a sheet zoomed out this far reads the kept outline,
+    // not thousands of items spread over the memory.
+    paintOutline(painter, m_outline.get(scene(), [this] { return sheetOutline(scene()); }),
+                 exposed);
     drawForeground(&painter, exposed);
 }
 

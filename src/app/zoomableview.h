@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/dragpicture.h"
+#include "app/sheetoutline.h"
+#include "model/diagramindex.h"
 
 #include <QGraphicsView>
 #include <QPoint>
@@ -39,8 +41,8 @@ public slots:
 
 protected:
     // Zoomed out so far that attributes would be dots, only the entity boxes
-    // and the relationships are drawn, straight from the diagram's index:
-    // the whole sheet of thousands of tables shows at once.
+    // and the relationships are drawn, from an outline of the sheet kept until
+    // the diagram changes: the whole sheet of thousands of tables shows at once.
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -53,6 +55,7 @@ private:
     void paintOutlines(QPaintEvent *event);
 
     DragPicture m_dragPicture{this};
+    SheetCache<SheetOutline> m_outline;
     bool m_panning = false;
     QPoint m_panFrom;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
+#include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
@@ -146,6 +147,7 @@ QVariant atribut::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionChange && scene() && isEntity(parentItem()))
         pointLineAtEntity(value.toPointF());
+    diagramContentChanged(this);
     return QGraphicsEllipseItem::itemChange(change, value);
 }
 

@@ -156,6 +156,28 @@ public:
             m_linesDirty = true;
     }
 
+    // A diamond's lines join it after it entered the scene, each with its id
+    // already written: filed at once, the first lookup after drawing or
+    // loading a sheet does not read every line of the sheet again.
+    void childAdded(const QGraphicsItem *item, QGraphicsItem *child)
+    {
+        const auto rank = m_rankOf.constFind(item);
+        if (rank == m_rankOf.cend() || m_linesDirty || !isRelationship(item)) {
+            childrenChanged(item);
+            return;
+        }
+        changed();
+        if (!isKind(child, Kind::RelationshipLine))
+            return;
+        const int childIndex = item->childItems().indexOf(child);
+        if (childIndex < 0) {
+            m_linesDirty = true;
+            return;
+        }
+        m_linesById[slotText(child, LineSlot::Id)].append(
+            indexed(child, lineRank(*rank, childIndex)));
+    }
+
     // Top-level items of one level keep the order in which they entered the
     // scene; those that stack behind their parent lie below all others.
     QList<QGraphicsItem *> members(const QGraphicsScene *scene) const
@@ -218,6 +240,10 @@ public:
         m_changesSinceCheck = 0;
         m_lastWalkLength = walkLength;
     }
+
+    // Any change to the diagram's items or to what they carry.
+    quint64 revision() const { return m_revision; }
+    void revise() { m_revision = nextRevision(); }
 
 private:
     explicit DiagramIndex(QGraphicsScene *scene) : QObject(scene), m_scene(scene)
@@ -286,6 +312,12 @@ private:
         m_namesDirty = true;
     }
 
+    static quint64 nextRevision()
+    {
+        static quint64 last = 0;
+        return ++last;
+    }
+
     void rebuildLines()
     {
         m_linesById.clear();
@@ -318,6 +350,7 @@ private:
     QMap<quint64, Indexed> m_members;
     QHash<const QGraphicsItem *, quint64> m_rankOf;
     quint64 m_nextRank = 0;
+    quint64 m_revision = nextRevision();
 
     QHash<int, Entries> m_entitiesByNumber;
     QHash<QString, Entries> m_entitiesByName;
@@ -390,11 +423,13 @@ void checkAgainstWalk(const QGraphicsScene *scene, Question question,
 
 } // namespace
 
-void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change)
+void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change,
+                      const QVariant &value)
 {
     QGraphicsScene *scene = item->scene();
     if (!scene)
         return;
+    diagramContentChanged(item);
     switch (change) {
     case QGraphicsItem::ItemSceneChange:
         diagramItemLeaving(item);
@@ -403,6 +438,9 @@ void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange cha
         DiagramIndex::ensure(scene)->enter(item);
         break;
     case QGraphicsItem::ItemChildAddedChange:
+        if (DiagramIndex *index = DiagramIndex::of(scene))
+            index->childAdded(item, value.value<QGraphicsItem *>());
+        break;
     case QGraphicsItem::ItemChildRemovedChange:
         if (DiagramIndex *index = DiagramIndex::of(scene))
             index->childrenChanged(item);
@@ -414,8 +452,22 @@ void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange cha
 
 void diagramItemLeaving(QGraphicsItem *item)
 {
-    if (DiagramIndex *index = DiagramIndex::of(item->scene()))
+    if (DiagramIndex *index = DiagramIndex::of(item->scene())) {
+        index->revise();
         index->leave(item);
+    }
+}
+
+void diagramContentChanged(const QGraphicsItem *item)
+{
+    if (DiagramIndex *index = DiagramIndex::of(item->scene()))
+        index->revise();
+}
+
+quint64 diagramRevision(const QGraphicsScene *scene)
+{
+    const DiagramIndex *index = DiagramIndex::of(scene);
+    return index ? index->revision() : 0;
 }
 
 QList<QGraphicsItem *> diagramItems(const QGraphicsScene *scene)

@@ -27,10 +27,21 @@ class QGraphicsScene;
 // the first answer after every change, on a large one as often as a fixed share
 // of the work allows) and stop the program where they differ.
 
-// From the itemChange of entities and diamonds.
-void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change);
+// From the itemChange of entities and diamonds, with the change's value.
+void keepDiagramIndex(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change,
+                      const QVariant &value);
 // From the destructors, which the scene does not tell.
 void diagramItemLeaving(QGraphicsItem *item);
+// From what entities and diamonds carry (attributes, texts), whose changes the
+// index does not otherwise hear; the lines follow their entity, diamond or
+// attribute within the change that moves them.
+void diagramContentChanged(const QGraphicsItem *item);
+
+// A number that changes with every change to the diagram's items or to what
+// they carry: whatever is worked out from the whole sheet (its extent, its
+// outline) stays good while the number stays the same. No number is handed out
+// twice, by any scene; a sheet with no diagram item yet answers 0.
+quint64 diagramRevision(const QGraphicsScene *scene);
 
 // The entities and relationship diamonds, in walk order: what a walk gives when
 // it keeps only them. A pass that needs nothing else takes this walk.
@@ -44,3 +55,35 @@ QList<QGraphicsItem *> relationshipsNumbered(const QGraphicsScene *scene,
                                              const QSet<QString> &numbers);
 // Relationship lines whose id is one of `ids`, in walk order.
 QList<QGraphicsItem *> linesWithIds(const QGraphicsScene *scene, const QSet<QString> &ids);
+
+// A value worked out from the whole sheet, worked out again only once the
+// diagram changed (see diagramRevision). Builds with assertions work it out
+// every time and stop the program where the kept value differs, so a change
+// that misses the revision shows in whatever test runs into it.
+template <class Value> class SheetCache
+{
+public:
+    template <class Work> const Value &get(const QGraphicsScene *scene, Work work)
+    {
+        const quint64 revision = diagramRevision(scene);
+        if (m_known && m_scene == scene && m_revision == revision) {
+#ifndef NDEBUG
+            if (!(work() == m_value))
+                qFatal("A value kept for the sheet differs from the sheet: a change to the "
+                       "diagram did not reach its revision");
+#endif
+            return m_value;
+        }
+        m_value = work();
+        m_scene = scene;
+        m_revision = revision;
+        m_known = true;
+        return m_value;
+    }
+
+private:
+    const QGraphicsScene *m_scene = nullptr;
+    quint64 m_revision = 0;
+    bool m_known = false;
+    Value m_value{};
+};

@@ -2,12 +2,15 @@
 
 #include "dialogs/longwork.h"
 #include "model/atribut.h"
+#include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
+#include "model/svyaz.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QLineF>
@@ -59,18 +62,6 @@ bool placedApart(const QGraphicsItem *child)
     return dynamic_cast<const atribut *>(child) || dynamic_cast<const lineS *>(child);
 }
 
-// An item's outline with its own texts and handles, in its coordinates.
-QRectF ownOutline(const QGraphicsItem *item)
-{
-    QRectF outline = item->boundingRect();
-    for (const QGraphicsItem *child : item->childItems()) {
-        if (placedApart(child))
-            continue;
-        outline |= child->mapRectToParent(child->boundingRect());
-    }
-    return outline;
-}
-
 QPointF localCentre(const QGraphicsItem *item)
 {
     return item->boundingRect().center();
@@ -90,27 +81,60 @@ QPointF stretched(const QPointF &point, qreal ratio)
     return QPointF(point.x(), point.y() * ratio);
 }
 
-// On the stretched sheet: how far the item's outline and its own texts and
-// handles reach from its centre. An ellipse reaches no farther than its
-// radius, a rectangle to its corners.
-qreal stretchedReach(const QGraphicsItem *item, qreal ratio)
+// An entity's attributes as attributesOf lists them, told by their class
+// instead of their kind (every attribute is an `atribut`, see placedApart).
+QList<QGraphicsItem *> attributeChildren(const QGraphicsItem *entity)
 {
-    const QPointF centre = stretched(localCentre(item), ratio);
-    qreal reach = 0;
+    QList<QGraphicsItem *> attributes;
+    for (QGraphicsItem *child : entity->childItems()) {
+        if (dynamic_cast<atribut *>(child))
+            attributes.append(child);
+    }
+    Q_ASSERT(attributes == attributesOf(entity));
+    return attributes;
+}
+
+// What placing an entity or an attribute needs of its shape, read from the
+// item and its children in one pass (on a large sheet each read is a cache
+// miss): its outline with its own texts and handles and its centre, in its
+// coordinates, and how far that outline reaches from the centre on the
+// stretched sheet. An ellipse reaches no farther than its radius, a rectangle
+// to its corners.
+struct Shape
+{
+    QRectF outline;
+    QPointF centre;
+    qreal stretchedReach = 0;
+};
+
+Shape shapeOf(const QGraphicsItem *item, qreal ratio)
+{
+    Shape shape;
+    shape.outline = item->boundingRect();
+    shape.centre = shape.outline.center();
+    const QPointF centre = stretched(shape.centre, ratio);
     if (auto *ellipse = qgraphicsitem_cast<const QGraphicsEllipseItem *>(item)) {
         const QRectF circle = stretched(ellipse->rect(), ratio);
-        reach = qMax(circle.width(), circle.height()) / 2 + ellipse->pen().widthF() / 2;
+        shape.stretchedReach =
+            qMax(circle.width(), circle.height()) / 2 + ellipse->pen().widthF() / 2;
     } else {
-        reach = cornerReach(stretched(item->boundingRect(), ratio), centre);
+        shape.stretchedReach = cornerReach(stretched(shape.outline, ratio), centre);
     }
     for (const QGraphicsItem *child : item->childItems()) {
         if (placedApart(child))
             continue;
-        reach =
-            qMax(reach, cornerReach(stretched(child->mapRectToParent(child->boundingRect()), ratio),
-                                    centre));
+        const QRectF rect = child->mapRectToParent(child->boundingRect());
+        shape.outline |= rect;
+        shape.stretchedReach =
+            qMax(shape.stretchedReach, cornerReach(stretched(rect, ratio), centre));
     }
-    return reach;
+    return shape;
+}
+
+// An item's outline with its own texts and handles, in its coordinates.
+QRectF ownOutline(const QGraphicsItem *item)
+{
+    return shapeOf(item, 1).outline;
 }
 
 // A square of the occupancy grid. Qt hashes a 64-bit number by folding its
@@ -182,6 +206,8 @@ struct Node
 {
     QGraphicsItem *entity = nullptr;
     QList<QGraphicsItem *> attributes;
+    Shape entityShape;
+    QVector<Shape> attributeShapes;
     QVector<QPointF> attributeOffsets; // from the entity's centre to each attribute's
     // Half axes of the ellipse that holds the entity with its attribute rings,
     // and of the one that also holds its self-references.
@@ -300,16 +326,20 @@ private:
     void collect()
     {
         QHash<int, int> byNumber;
+        // The diagram's items are entities and diamonds, and only a diamond
+        // is a polygon: told apart without reading their kinds.
         for (QGraphicsItem *item : diagramItems(m_scene)) {
-            if (isEntity(item)) {
+            const bool diamond = qgraphicsitem_cast<QGraphicsPolygonItem *>(item);
+            Q_ASSERT(diamond ? isRelationship(item) : isEntity(item));
+            if (!diamond) {
                 // Where several entities carry a number the topmost answers, as
                 // the relationships' own lookup does.
                 byNumber.insert(slotInt(item, EntitySlot::Number), m_nodes.size());
                 Node node;
                 node.entity = item;
-                node.attributes = attributesOf(item);
+                node.attributes = attributeChildren(item);
                 m_nodes.append(node);
-            } else if (isRelationship(item)) {
+            } else {
                 m_relationships.append(Relationship{item});
             }
         }
@@ -350,10 +380,13 @@ private:
     void planRings()
     {
         for (Node &node : m_nodes) {
-            const qreal core = stretchedReach(node.entity, m_ratio);
+            node.entityShape = shapeOf(node.entity, m_ratio);
+            const qreal core = node.entityShape.stretchedReach;
             qreal attributeReach = 0;
-            for (const QGraphicsItem *attribute : qAsConst(node.attributes))
-                attributeReach = qMax(attributeReach, stretchedReach(attribute, m_ratio));
+            for (const QGraphicsItem *attribute : qAsConst(node.attributes)) {
+                node.attributeShapes.append(shapeOf(attribute, m_ratio));
+                attributeReach = qMax(attributeReach, node.attributeShapes.last().stretchedReach);
+            }
             qreal outer = 0;
             node.attributeOffsets =
                 ringOffsets(node.attributes.size(), core, attributeReach, &outer);
@@ -619,12 +652,12 @@ private:
     void occupyEntities()
     {
         for (const Node &node : qAsConst(m_nodes)) {
-            const QPointF shift = node.centre - localCentre(node.entity);
-            m_occupied.add(ownOutline(node.entity).translated(shift));
-            for (int i = 0; i < node.attributes.size(); ++i) {
-                const QGraphicsItem *attribute = node.attributes.at(i);
+            const Shape &entity = node.entityShape;
+            m_occupied.add(entity.outline.translated(node.centre - entity.centre));
+            for (int i = 0; i < node.attributeShapes.size(); ++i) {
+                const Shape &attribute = node.attributeShapes.at(i);
                 const QPointF at = node.centre + node.attributeOffsets.at(i);
-                m_occupied.add(ownOutline(attribute).translated(at - localCentre(attribute)));
+                m_occupied.add(attribute.outline.translated(at - attribute.centre));
             }
         }
     }
@@ -721,12 +754,10 @@ private:
         for (const Node &node : qAsConst(m_nodes)) {
             if (!advance(1))
                 return false;
-            const QPointF entityCentre = localCentre(node.entity);
-            for (int i = 0; i < node.attributes.size(); ++i) {
-                QGraphicsItem *attribute = node.attributes.at(i);
-                move(attribute,
-                     entityCentre + node.attributeOffsets.at(i) - localCentre(attribute));
-            }
+            const QPointF entityCentre = node.entityShape.centre;
+            for (int i = 0; i < node.attributes.size(); ++i)
+                move(node.attributes.at(i), entityCentre + node.attributeOffsets.at(i) -
+                                                node.attributeShapes.at(i).centre);
             move(node.entity, node.centre - entityCentre);
         }
         for (const auto &placed : qAsConst(m_diamondCentres))
@@ -746,11 +777,8 @@ private:
     void keepConnectorLines()
     {
         for (const Relationship &relationship : qAsConst(m_relationships)) {
-            for (QGraphicsItem *item :
-                 childrenOfKind(relationship.diamond, Kind::RelationshipLine)) {
-                if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item))
-                    m_linesBefore.append({line, line->line()});
-            }
+            for (lineS *line : connectorLinesOf(relationship.diamond))
+                m_linesBefore.append({line, line->line()});
         }
     }
 
@@ -788,10 +816,15 @@ private:
 
 QRectF diagramBounds(const QGraphicsScene *scene)
 {
-    QRectF bounds;
-    for (const QGraphicsItem *item : diagramItems(scene))
-        bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
-    return bounds;
+    // Every item the diagram carries is measured: on a large sheet, several
+    // milliseconds of reading items spread over hundreds of megabytes.
+    static SheetCache<QRectF> kept;
+    return kept.get(scene, [scene] {
+        QRectF bounds;
+        for (const QGraphicsItem *item : diagramItems(scene))
+            bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+        return bounds;
+    });
 }
 
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)

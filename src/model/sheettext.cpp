@@ -1,5 +1,8 @@
 #include "model/sheettext.h"
 
+#include "model/diagramindex.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QCoreApplication>
 #include <QPainterPath>
@@ -167,6 +170,7 @@ void SheetText::kept()
 {
     m_sizeKnown = false;
     m_plainTextKnown = false;
+    diagramContentChanged(this);
 }
 
 QString SheetText::toPlainText() const
@@ -216,13 +220,19 @@ void SheetText::layOut()
         QGraphicsTextItem::setFont(m_font);
     QGraphicsTextItem::setTextWidth(m_width);
     QGraphicsTextItem::setHtml(m_html);
-    if (QGraphicsTextItem::boundingRect() != measured)
+    if (QGraphicsTextItem::boundingRect() != measured) {
         prepareGeometryChange();
+        diagramContentChanged(this);
+    }
     m_laidOut = true;
     m_html.clear();
     m_plainText.clear();
     connect(QGraphicsTextItem::document(), &QTextDocument::contentsChanged, this,
             &SheetText::textChanged);
+    // The item's outline is the document's size from here on.
+    connect(QGraphicsTextItem::document()->documentLayout(),
+            &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { diagramContentChanged(this); });
 }
 
 // Whoever asks is about to use this as a text item, whose readers are not virtual.

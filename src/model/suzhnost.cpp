@@ -42,8 +42,7 @@ QVariant suzhnost::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && scene())
         followWithLines();
-    else
-        keepDiagramIndex(this, change);
+    keepDiagramIndex(this, change, value);
     return QGraphicsRectItem::itemChange(change, value);
 }
 

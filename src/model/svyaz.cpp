@@ -2,10 +2,13 @@
 
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/lines.h"
 #include "model/scenewalk.h"
 
 #include <QPolygonF>
 #include <QRectF>
+
+#include <algorithm>
 
 svyaz::svyaz()
 {
@@ -35,9 +38,8 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     if (change == ItemPositionHasChanged && scene()) {
         pointLineAt(0, RelationshipSlot::FirstEntity);
         pointLineAt(1, RelationshipSlot::SecondEntity);
-    } else {
-        keepDiagramIndex(this, change);
     }
+    keepDiagramIndex(this, change, value);
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
@@ -46,10 +48,9 @@ void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
 {
     positionAnswered = false;
     emit sendPosSuzhSvyaz(slotInt(this, entityNumberSlot));
-    const QList<QGraphicsItem *> lines = childrenOfKind(this, Kind::RelationshipLine);
-    if (!positionAnswered || lineIndex >= lines.size())
+    if (!positionAnswered)
         return;
-    auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(lines.at(lineIndex));
+    lineS *line = connectorLinesOf(this).value(lineIndex);
     if (!line)
         return;
     const QPoint end =
@@ -63,4 +64,22 @@ void svyaz::pointLineAt(int lineIndex, int entityNumberSlot)
 QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect)
 {
     return QPoint(whole(entityLeft + 55 - diamondRect.x()), whole(entityTop - diamondRect.y()));
+}
+
+// A `lineS` is made only as a diamond's or an attribute's line, so a diamond's
+// `lineS` children are its connector lines. Told by their class: reading each
+// child's kind is a lookup in Qt's table of every item's data, and arranging a
+// large sheet moves thousands of diamonds.
+QList<lineS *> connectorLinesOf(const QGraphicsItem *diamond)
+{
+    QList<lineS *> lines;
+    for (QGraphicsItem *child : diamond->childItems()) {
+        if (auto *line = dynamic_cast<lineS *>(child))
+            lines.append(line);
+    }
+#ifndef NDEBUG
+    const QList<QGraphicsItem *> byKind = childrenOfKind(diamond, Kind::RelationshipLine);
+    Q_ASSERT(std::equal(lines.cbegin(), lines.cend(), byKind.cbegin(), byKind.cend()));
+#endif
+    return lines;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QGraphicsPolygonItem>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 
 class QRectF;
+class lineS;
 
 // Relationship: a white diamond joined by two lines to its main and secondary
 // entity. Children: the two lines (main entity's first), the degree text, the
@@ -41,3 +43,7 @@ private:
 // whose scene bounding rectangle starts at (entityLeft, entityTop). The line
 // starts at the diamond's centre (60, 0) and ends near the entity's centre.
 QPoint connectorLineEnd(qreal entityLeft, qreal entityTop, const QRectF &diamondRect);
+
+// A diamond's connector lines (its "LineSuzh" children), in child order: the
+// main entity's first.
+QList<lineS *> connectorLinesOf(const QGraphicsItem *diamond);
