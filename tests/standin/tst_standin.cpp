@@ -128,6 +128,7 @@ private slots:
     void tableCatalog();
     void tableRefusals_data();
     void tableRefusals();
+    void forcedEncryption();
 
 private:
     QSqlDatabase connect(const QString &database);
@@ -1476,6 +1477,21 @@ void TestStandIn::tableRefusals()
              qPrintable(query.lastError().nativeErrorCode()));
     QCOMPARE(m_server->tables("tablerefusals"), QStringList{"Base"});
     QCOMPARE(m_server->columns("tablerefusals", "Base").size(), columnsBefore.size());
+}
+
+void TestStandIn::forcedEncryption()
+{
+    // A server with Force Encryption demands TLS at pre-login; the stand-in speaks none,
+    // so the client's handshake ends the connection, and the login never happens.
+    const int before = m_server->statementCount();
+    QVERIFY(m_server->control({{"cmd", "fault"}, {"force_encryption", true}}).value("ok").toBool());
+    const QString error = m_server->openConnection(kConnection, "tempdb");
+    QVERIFY2(!error.isEmpty(), "connected although the server demands encryption");
+    QCOMPARE(m_server->statementCount(), before);
+    QSqlDatabase::removeDatabase(kConnection);
+    QVERIFY(
+        m_server->control({{"cmd", "fault"}, {"force_encryption", false}}).value("ok").toBool());
+    QVERIFY2(m_server->openConnection(kConnection, "tempdb").isEmpty(), "no connection after");
 }
 
 QTEST_MAIN(TestStandIn)

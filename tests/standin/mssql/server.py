@@ -41,6 +41,7 @@ class Server(Definitions):
         self.stall_at = args.stall_after
         self.stall_seconds = args.stall_seconds
         self.refuse_logins = args.refuse_logins
+        self.force_encryption = args.force_encryption
         self.spid = 51
         self.clock = datetime.datetime(2024, 1, 1, 12, 0, 0)
         for name in ("master", "tempdb", "model", "msdb"):
