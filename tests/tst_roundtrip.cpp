@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -92,8 +93,7 @@ QStringList catalogOf(const StandIn &server, const QString &database)
                              query.lastError().text());
                 continue;
             }
-            const int columns = QString(catalog.statement).section(" from ", 0, 0).count(',') + 1;
-            for (const QString &row : rowsOf(query, columns))
+            for (const QString &row : rowsOf(query, query.record().count()))
                 lines.append(QLatin1String(catalog.label) + QLatin1Char('|') + row);
         }
         if (!query.exec(QLatin1String(KeyColumns))) {
