@@ -7,12 +7,14 @@
 
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "app/recovery.h"
 #include "db/catalogreader.h"
 #include "db/queryrows.h"
 #include "ddl/scriptexecution.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
 #include "model/scenewalk.h"
+#include "model/suzhnost.h"
 #include "schema/schemawriter.h"
 #include "ui_mainwindow.h"
 
@@ -30,6 +32,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QWidget>
 #include <cstdio>
 
@@ -198,6 +201,8 @@ Sample closeWindow(int tables)
     auto window = std::make_unique<MainWindow>();
     window->show();
     buildSettled(*window, tables);
+    // As after a save: the window closes without asking.
+    window->undoStack->setClean();
     QElapsedTimer timer;
     timer.start();
     window->close();
@@ -411,8 +416,9 @@ Sample deleteEntities(int tables)
     }
     Sample sample;
     sample.milliseconds = elapsedMs(timer) / doomed.size();
+    // A deleted entity stays alive off the sheet while undo may bring it back.
     for (const ItemRef &entity : qAsConst(doomed)) {
-        if (entity)
+        if (entity && entity->scene())
             sample.problem = QStringLiteral("an entity was not deleted");
     }
     return sample;
@@ -422,6 +428,8 @@ Sample newSheet(int tables)
 {
     MainWindow window;
     buildSettled(window, tables);
+    // As after a save: the sheet is left without a question.
+    window.undoStack->setClean();
     QElapsedTimer timer;
     timer.start();
     window.on_action_6_triggered();
@@ -548,6 +556,192 @@ Sample loadWithLayout(int tables)
     return sample;
 }
 
+// --- undo, redo and the recovery copy ------------------------------------------
+
+// Renames of entities through the name dialog's answer, with the step recorded
+// and, for comparison, with the history paused as the editor ran before it
+// had one: the time per rename.
+Sample renameEntities(int tables, bool recorded)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    window.history->setPaused(!recorded);
+    constexpr int Renames = 20;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Renames; ++i) {
+        auto *entity = dynamic_cast<suzhnost *>(
+            entityByName(window.scene, DiagramShape::tableName(tables / 2 + i)));
+        if (!entity) {
+            window.history->setPaused(false);
+            return failed(QStringLiteral("no entity to rename"));
+        }
+        entity->recNameSuzh(DiagramShape::tableName(tables / 2 + i));
+    }
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer) / Renames;
+    window.history->setPaused(false);
+    return sample;
+}
+
+Sample renameRecorded(int tables)
+{
+    return renameEntities(tables, true);
+}
+
+Sample renameUnrecorded(int tables)
+{
+    return renameEntities(tables, false);
+}
+
+// One step made on a full sheet, then undone and redone: the time of the undo
+// (or the redo) alone, with the events it leaves.
+Sample undoOrRedo(int tables, const std::function<void(MainWindow &)> &step, bool redo)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    const int before = window.undoStack->index();
+    step(window);
+    QApplication::processEvents();
+    if (window.undoStack->index() != before + 1)
+        return failed(QStringLiteral("the step was not recorded"));
+    const QByteArray after = schemaBytes(*window.scene);
+    Sample sample;
+    if (redo) {
+        window.undoStack->undo();
+        sample.milliseconds = commandMs([&window] { window.ui->action_Redo->trigger(); });
+        if (schemaBytes(*window.scene) != after)
+            sample.problem = QStringLiteral("the redone sheet differs");
+    } else {
+        sample.milliseconds = commandMs([&window] { window.ui->action_Undo->trigger(); });
+        if (window.undoStack->index() != before)
+            sample.problem = QStringLiteral("the step was not undone");
+    }
+    window.undoStack->setClean();
+    return sample;
+}
+
+// The entity in the middle of the row: undoing its deletion puts back every
+// entity after it, in order.
+void deleteMiddleEntity(MainWindow &window)
+{
+    const int tables = window.suzhCount;
+    const int table = tables / 2 + (tables / 2) % 2 + 1; // odd: secondary only
+    window.currentItem = entityByName(window.scene, DiagramShape::tableName(table));
+    answerYesWhenAsked();
+    window.delS();
+}
+
+void arrangeSheet(MainWindow &window)
+{
+    window.ui->action_Arrange->trigger();
+}
+
+void newSheetStep(MainWindow &window)
+{
+    window.undoStack->setClean();
+    window.ui->action_6->trigger();
+}
+
+Sample undoDelete(int tables)
+{
+    return undoOrRedo(tables, deleteMiddleEntity, false);
+}
+Sample redoDelete(int tables)
+{
+    return undoOrRedo(tables, deleteMiddleEntity, true);
+}
+Sample undoArrange(int tables)
+{
+    return undoOrRedo(tables, arrangeSheet, false);
+}
+Sample redoArrange(int tables)
+{
+    return undoOrRedo(tables, arrangeSheet, true);
+}
+Sample undoNewSheet(int tables)
+{
+    return undoOrRedo(tables, newSheetStep, false);
+}
+Sample redoNewSheet(int tables)
+{
+    return undoOrRedo(tables, newSheetStep, true);
+}
+
+long residentKilobytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : -1;
+}
+
+// A history of 100 steps on a full sheet, what the resident memory grew by
+// (in MB, reported in the time column): renames, deletions, drags, new
+// entities, and one arranging of the whole sheet.
+Sample historyMemory(int tables)
+{
+    MainWindow window;
+    window.show();
+    buildSettled(window, tables);
+    window.undoStack->clear();
+    QApplication::processEvents();
+    const long before = residentKilobytes();
+    // Entities past the middle of the row are no relationship's main entity,
+    // so each can be deleted.
+    int deleted = tables / 2 + 1;
+    for (int step = 0; step < 100; ++step) {
+        // Renamed: tables 1 to 25; dragged: 26 to 50.
+        const int table = step / 4 + 1 + (step % 4 == 2 ? 25 : 0);
+        QGraphicsItem *entity = entityByName(window.scene, DiagramShape::tableName(table));
+        switch (step % 4) {
+        case 0:
+            if (auto *named = dynamic_cast<suzhnost *>(entity))
+                named->recNameSuzh(QStringLiteral("Переименована%1").arg(step));
+            break;
+        case 1:
+            window.currentItem = entityByName(window.scene, DiagramShape::tableName(deleted));
+            deleted += 2;
+            answerYesWhenAsked();
+            window.delS();
+            break;
+        case 2:
+            if (entity)
+                drag(window, entity, UiDriver::freePointOf(entity));
+            break;
+        default:
+            if (step == 99)
+                window.ui->action_Arrange->trigger();
+            else
+                window.ui->action->trigger();
+            break;
+        }
+    }
+    QApplication::processEvents();
+    Sample sample;
+    sample.milliseconds = (residentKilobytes() - before) / 1024.0;
+    if (window.undoStack->count() != 100)
+        sample.problem = QStringLiteral("%1 steps recorded").arg(window.undoStack->count());
+    window.undoStack->setClean();
+    return sample;
+}
+
+// The recovery copy of a full sheet with unsaved changes: the pause it makes.
+Sample writeRecovery(int tables)
+{
+    MainWindow &window = BenchEnv::instance().diagram(tables);
+    window.undoStack->resetClean();
+    QElapsedTimer timer;
+    timer.start();
+    window.recovery->update();
+    Sample sample;
+    sample.milliseconds = elapsedMs(timer);
+    if (!QFile::exists(window.recovery->fileName()))
+        sample.problem = QStringLiteral("no copy written");
+    window.undoStack->setClean();
+    return sample;
+}
+
 } // namespace
 
 const QVector<Measure> &measures()
@@ -574,6 +768,16 @@ const QVector<Measure> &measures()
         {"zoom_fit", "«Весь лист» с перерисовкой, упорядоченный лист", "ms", zoomFitRepaint},
         {"save_layout", "«Сохранить схему» с расположением", "ms", saveWithLayout},
         {"load_layout", "«Загрузить схему» с расположением", "ms", loadWithLayout},
+        {"rename_recorded", "Переименование сущности, шаг записан", "ms", renameRecorded},
+        {"rename_unrecorded", "  то же без записи (как до отмены)", "ms", renameUnrecorded},
+        {"undo_delete", "«Отменить» удаление сущности в середине ряда", "ms", undoDelete},
+        {"redo_delete", "  «Повторить» его", "ms", redoDelete},
+        {"undo_arrange", "«Отменить» «Упорядочить диаграмму»", "ms", undoArrange},
+        {"redo_arrange", "  «Повторить» его", "ms", redoArrange},
+        {"undo_new_sheet", "«Отменить» «Новый лист»", "ms", undoNewSheet},
+        {"redo_new_sheet", "  «Повторить» его", "ms", redoNewSheet},
+        {"history_memory", "Память истории из 100 шагов", "MB", historyMemory},
+        {"recovery_write", "Запись копии для восстановления", "ms", writeRecovery},
     };
     return all;
 }

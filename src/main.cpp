@@ -1,5 +1,6 @@
 #include "app/allocator.h"
 #include "app/mainwindow.h"
+#include "app/recovery.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     auto *window = new MainWindow();
     window->show();
+    offerRecovery(*window);
     const int exitCode = app.exec();
     delete window;
     return exitCode;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/atrparam.h"
+#include "diagramcheck.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
@@ -350,7 +351,7 @@ void TestAttributes::addNeedsEntity()
         QCOMPARE(static_cast<QGraphicsItem *>(sheet.window.currentItem),
                  static_cast<QGraphicsItem *>(first.data()));
     } else {
-        sheet.window.ui->action_6->trigger();
+        DrawDriver::newSheet(sheet.window);
         QVERIFY(!sheet.window.currentItem);
     }
     QTest::mouseClick(sheet.window.atrButton, Qt::LeftButton);
@@ -635,7 +636,7 @@ void TestAttributes::emptyNameRemoves()
     field<QLineEdit>(dialog, "lineEdit")->clear();
     DrawDriver::confirmAttributeDialog(dialog);
 
-    QVERIFY(!attribute);
+    QVERIFY(!DiagramCheck::onSheet(attribute));
     QCOMPARE(attributeCount(sheet.entity), 1);
     QCOMPARE(attributesOf(sheet.entity).size(), 1);
     QCOMPARE(keyCount(sheet.entity), keysAfter);

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "diagramcheck.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
@@ -130,9 +131,9 @@ void TestDeletion::entityWithoutRelationships()
     QVERIFY(window.newAtrText);
 
     QCOMPARE(deleteWithHandle(window, doomed), AskedQuestion);
-    QVERIFY(doomed.isNull());
-    QVERIFY(key.isNull());
-    QVERIFY(plain.isNull());
+    QVERIFY(!DiagramCheck::onSheet(doomed));
+    QVERIFY(!DiagramCheck::onSheet(key));
+    QVERIFY(!DiagramCheck::onSheet(plain));
     QCOMPARE(window.newAtrText, nullptr);
     QCOMPARE(window.currentItem.get(), nullptr);
     QCOMPARE(window.suzhCount, 2);
@@ -158,8 +159,8 @@ void TestDeletion::secondaryEntityTakesItsRelationship()
     QVERIFY(relationship);
 
     QCOMPARE(deleteWithHandle(window, b), AskedQuestion);
-    QVERIFY(b.isNull());
-    QVERIFY(relationship.isNull());
+    QVERIFY(!DiagramCheck::onSheet(b));
+    QVERIFY(!DiagramCheck::onSheet(relationship));
     QCOMPARE(window.newSvyaz.data(), nullptr);
     for (const QString &kind :
          {Kind::Relationship, Kind::RelationshipLine, Kind::DegreeText, Kind::DescriptionText})
@@ -186,8 +187,8 @@ void TestDeletion::mainEntityIsKept()
     QCOMPARE(deleteWithHandle(window, a), AskedQuestion);
     QCOMPARE(window.msgBox->text(), MainEntityRefusal);
     QVERIFY(window.msgBox->isVisible());
-    QVERIFY(!a.isNull());
-    QVERIFY(!relationship.isNull());
+    QVERIFY(DiagramCheck::onSheet(a));
+    QVERIFY(DiagramCheck::onSheet(relationship));
     QCOMPARE(snapshot(window), before);
 }
 
@@ -205,9 +206,9 @@ void TestDeletion::mainOfOneSecondaryOfAnother()
 
     QCOMPARE(deleteWithHandle(window, a), AskedQuestion);
     QCOMPARE(window.msgBox->text(), MainEntityRefusal);
-    QVERIFY(!a.isNull());
-    QVERIFY(!first.isNull());
-    QVERIFY(second.isNull());
+    QVERIFY(DiagramCheck::onSheet(a));
+    QVERIFY(DiagramCheck::onSheet(first));
+    QVERIFY(!DiagramCheck::onSheet(second));
     QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;"));
     QCOMPARE(slotText(b, EntitySlot::RelationshipList), QStringLiteral("1;"));
     QCOMPARE(slotText(c, EntitySlot::RelationshipList), QString());
@@ -234,7 +235,7 @@ void TestDeletion::relationshipLeavesBothLists()
     QCOMPARE(slotText(c, EntitySlot::RelationshipList), QStringLiteral("2;3;"));
     QCOMPARE(deleteFromMenu(window, doomed->mapToScene(60, -25), QStringLiteral("Удалить связь")),
              AskedQuestion);
-    QVERIFY(doomed.isNull());
+    QVERIFY(!DiagramCheck::onSheet(doomed));
     QCOMPARE(window.currentItem.get(), nullptr);
     QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;4f;"));
     QCOMPARE(slotText(b, EntitySlot::RelationshipList), QStringLiteral("1;3f;4;"));
@@ -273,7 +274,7 @@ void TestDeletion::attribute()
         fromMenu ? deleteFromMenu(window, freePoint(doomed), QStringLiteral("Удалить атрибут"))
                  : deleteWithHandle(window, doomed);
     QCOMPARE(asked, AskedQuestion);
-    QVERIFY(doomed.isNull());
+    QVERIFY(!DiagramCheck::onSheet(doomed));
     QCOMPARE(window.newAtrText, nullptr);
     QCOMPARE(window.currentItem.get(), nullptr);
     QCOMPARE(slotInt(entity, EntitySlot::AttributeCount), 1);
@@ -367,13 +368,13 @@ void TestDeletion::importedDiagramQueuesStatements()
 
     QCOMPARE(deleteFromMenu(window, freePoint(attribute), QStringLiteral("Удалить атрибут")),
              AskedQuestion);
-    QVERIFY(attribute.isNull());
+    QVERIFY(!DiagramCheck::onSheet(attribute));
     const QString dropColumn =
         QStringLiteral("ALTER TABLE ") + quotedTable + " DROP COLUMN " + quotedColumn + ";\n";
     QCOMPARE(window.pendingSqlEdit->toPlainText(), dropColumn);
 
     QCOMPARE(deleteWithHandle(window, entity), AskedQuestion);
-    QVERIFY(entity.isNull());
+    QVERIFY(!DiagramCheck::onSheet(entity));
     QCOMPARE(window.pendingSqlEdit->toPlainText(),
              dropColumn + QStringLiteral("DROP TABLE ") + quotedTable + ";\n");
     QCOMPARE(window.suzhCount, 1);
@@ -393,12 +394,12 @@ void TestDeletion::importedDiagramKeepsRelationships()
     QCOMPARE(
         deleteFromMenu(window, relationship->mapToScene(60, -25), QStringLiteral("Удалить связь")),
         AskedQuestion);
-    QVERIFY(!relationship.isNull());
+    QVERIFY(DiagramCheck::onSheet(relationship));
     QCOMPARE(snapshot(window), before);
 
     // Its secondary entity still takes it along.
     QCOMPARE(deleteWithHandle(window, b), AskedQuestion);
-    QVERIFY(relationship.isNull());
+    QVERIFY(!DiagramCheck::onSheet(relationship));
     QCOMPARE(slotText(a, EntitySlot::RelationshipList), QString());
     QCOMPARE(window.pendingSqlEdit->toPlainText(), QStringLiteral("DROP TABLE [Сущность2];\n"));
 }

@@ -129,7 +129,7 @@ int TestFaults::messagesOf(Step step)
     run(step);
     const int sent = server->requestCount() - before;
     if (step == Step::Import) {
-        window->ui->action_6->trigger();
+        DrawDriver::newSheet(*window);
         window->ui->action_5->trigger();
         cleanImport = schemaText(*window->scene);
     } else if (step == Step::Execute) {
@@ -213,7 +213,7 @@ void TestFaults::verifyWorks(Step step)
         break;
     case Step::Import:
         DbDriver::chooseDatabase(*window, ShopDatabase);
-        window->ui->action_6->trigger();
+        DrawDriver::newSheet(*window);
         window->ui->action_5->trigger();
         QCOMPARE(schemaText(*window->scene), cleanImport);
         break;

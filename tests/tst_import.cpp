@@ -853,7 +853,7 @@ void TestImport::sampleDatabaseRoundTrip()
              expectedFromServer(server, database).relationships);
 
     const QString firstScript = window->scriptText;
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     window->ui->action_5->trigger();
     QCOMPARE(describeSheet(window->scene), imported);
     window->ui->action_2->trigger();
@@ -961,7 +961,7 @@ void TestImport::droppedConnectionMidImport()
     QVERIFY(server.clearFaults());
     QTest::mouseClick(window->dbButton, Qt::LeftButton);
     QCOMPARE(window->connIndicator->styleSheet(), QStringLiteral("background-color:#00ff00"));
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     window->ui->action_5->trigger();
     const QList<QGraphicsItem *> entities = itemsOfKind(window->scene, Kind::Entity);
     QCOMPARE(entities.size(), 11);
@@ -1094,7 +1094,7 @@ void TestImport::roundTrip()
     tables.sort();
     QCOMPARE(tables, createdTables(firstScript));
 
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     QVERIFY(itemsOfKind(window->scene, Kind::Entity).isEmpty());
     DbDriver::chooseDatabase(*window, database);
     window->ui->action_5->trigger();
@@ -1172,7 +1172,7 @@ void TestImport::entityNamesKeepEveryCharacter()
     QVERIFY(directory.isValid());
     const QString file = directory.filePath(QStringLiteral("imported.ermdb"));
     DrawDriver::saveScheme(*window, file);
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     DrawDriver::loadScheme(*window, file);
     names = entityNames(window->scene);
     names.sort();

@@ -534,7 +534,7 @@ void TestMainWindow::newSheetRestartsNumbering()
     window->dbImported = true;
     window->dbImportPending = true;
 
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
 
     QVERIFY(window->scene->items().isEmpty());
     QVERIFY(window->pendingSqlEdit->toPlainText().isEmpty());
@@ -555,7 +555,7 @@ void TestMainWindow::newSheetRestartsNumbering()
 
 void TestMainWindow::newSheetOnEmptySheetChangesNothing()
 {
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     QVERIFY(window->scene->items().isEmpty());
     QCOMPARE(window->suzhCount, 0);
     QCOMPARE(window->freeSuzhNumber, -1);
@@ -569,7 +569,7 @@ void TestMainWindow::newSheetOnEmptySheetChangesNothing()
 void TestMainWindow::newSheetAfterDeletionReusesFreeNumber()
 {
     window->freeSuzhNumber = 2;
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     window->ui->action->trigger();
     QGraphicsItem *entity = entitiesOf(*window).value(0);
     QCOMPARE(slotInt(entity, EntitySlot::Number), 1);
@@ -583,7 +583,7 @@ void TestMainWindow::commandsWithoutCurrentItemDoNothing()
     window->ui->action->trigger();
     UiDriver::click(viewOf(*window), UiDriver::freePointOf(entitiesOf(*window).first()));
     QVERIFY(window->suzhSelected);
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     QVERIFY(!window->currentItem);
 
     window->SetAtrBut_clicked();

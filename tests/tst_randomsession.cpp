@@ -43,6 +43,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <functional>
@@ -56,7 +57,7 @@ const QList<quint32> FixedImportedSeeds = {5};
 // Sessions check the save/load round trip at every save and every this many steps.
 constexpr int RoundTripEvery = 20;
 // The round-trip sessions check it after every step.
-const QList<quint32> RoundTripSeeds = {3, 8};
+const QList<quint32> RoundTripSeeds = {13, 8};
 constexpr int RoundTripSteps = 150;
 // Beyond this many entities, loading starts from a new sheet so that
 // diagrams stay small enough for quick steps.
@@ -346,6 +347,8 @@ private:
     void save();
     void load();
     void about();
+    void undo();
+    void redo();
 
     // Dialogs that hold the window until they are answered.
     void answerModalDialogs();
@@ -397,7 +400,9 @@ QString Session::run(int steps)
                                    {2, &Session::closeWindows},
                                    {3, &Session::save},
                                    {3, &Session::load},
-                                   {1, &Session::about}};
+                                   {1, &Session::about},
+                                   {4, &Session::undo},
+                                   {2, &Session::redo}};
     int totalWeight = 0;
     for (const Action &action : actions)
         totalWeight += action.weight;
@@ -732,7 +737,7 @@ void Session::clickRandomRow(QListWidget *list)
 void Session::newSheet()
 {
     note(QStringLiteral("\"Новый лист\""));
-    m_window.ui->action_6->trigger();
+    DrawDriver::newSheet(m_window);
 }
 
 void Session::generateScript()
@@ -818,6 +823,32 @@ void Session::load()
         newSheet();
     note(QStringLiteral("\"Загрузить схему\" %1").arg(QFileInfo(path).fileName()));
     DrawDriver::loadScheme(m_window, path);
+}
+
+// From the menu or with the keyboard; with nothing to undo or redo, nothing
+// happens.
+void Session::undo()
+{
+    note(QStringLiteral("\"%1\"").arg(m_window.ui->action_Undo->text()));
+    if (m_dice.chance(50)) {
+        m_window.ui->action_Undo->trigger();
+        return;
+    }
+    QApplication::setActiveWindow(&m_window);
+    QTest::keyClick(&m_window, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void Session::redo()
+{
+    note(QStringLiteral("\"%1\"").arg(m_window.ui->action_Redo->text()));
+    if (m_dice.chance(50)) {
+        m_window.ui->action_Redo->trigger();
+        return;
+    }
+    QApplication::setActiveWindow(&m_window);
+    QTest::keyClick(&m_window, m_dice.chance(50) ? Qt::Key_Y : Qt::Key_Z,
+                    m_dice.chance(50) ? Qt::ControlModifier
+                                      : Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 void Session::about()
@@ -909,7 +940,7 @@ QString Session::roundTrip(const QString &path)
     const QByteArray saved = fileBytes(path);
     if (saved.isEmpty())
         return QStringLiteral("\"Сохранить схему\" wrote nothing to %1").arg(path);
-    m_spare.ui->action_6->trigger();
+    DrawDriver::newSheet(m_spare);
     DrawDriver::loadScheme(m_spare, path);
     if (const QStringList problems = DiagramCheck::problems(m_spare); !problems.isEmpty())
         return QStringLiteral("after reading %1 into a new sheet: %2")
@@ -959,6 +990,8 @@ private slots:
     void saveLoadRoundTrip();
     void newSheetForgetsAttributeText();
     void deletedEntityClosesAttributeDialog();
+    void randomStepsUndoneAndRedone_data();
+    void randomStepsUndoneAndRedone();
 
 private:
     StandInSession standIn;
@@ -1032,6 +1065,43 @@ void TestRandomSession::sessions()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
+void TestRandomSession::randomStepsUndoneAndRedone_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {11u, 2024u, 31337u, 4242u, 77777u, 900001u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Twenty random steps of a session, every one of them undone and then redone:
+// the sheet returns to where it started and then to where the steps left it.
+// (The slots each script generation writes afresh are left out.)
+void TestRandomSession::randomStepsUndoneAndRedone()
+{
+    QFETCH(quint32, seed);
+    qInfo("session: VELTRIN_SEED=%u, 20 steps undone and redone", seed);
+    QTemporaryDir temporary;
+    window = standIn.openWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    MainWindow spare;
+    Session session(*window, spare, seed, temporary.path());
+    const QStringList start = DiagramCheck::sheetState(*window, false);
+    const QString failure = session.run(20);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList after = DiagramCheck::sheetState(*window, false);
+    const int steps = window->undoStack->index();
+    for (int i = 0; i < steps; ++i) {
+        window->ui->action_Undo->trigger();
+        QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    }
+    QVERIFY(!window->ui->action_Undo->isEnabled());
+    QCOMPARE(DiagramCheck::sheetState(*window, false), start);
+    for (int i = 0; i < steps; ++i) {
+        window->ui->action_Redo->trigger();
+        QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    }
+    QCOMPARE(DiagramCheck::sheetState(*window, false), after);
+}
+
 void TestRandomSession::saveLoadRoundTrip_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -1064,7 +1134,7 @@ void TestRandomSession::newSheetForgetsAttributeText()
     MainWindow window;
     DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/customers.ermdb"));
     QVERIFY(window.newAtrText);
-    window.ui->action_6->trigger();
+    DrawDriver::newSheet(window);
     QVERIFY(window.newAtrText.isNull());
     QCOMPARE(DiagramCheck::problems(window), QStringList());
 }

@@ -209,7 +209,7 @@ void TestRoundTrip::roundTrip()
     QCOMPARE(catalogOf(server, copy), original);
 
     const QString firstScript = window->scriptText;
-    window->ui->action_6->trigger();
+    DrawDriver::newSheet(*window);
     window->ui->action_5->trigger();
     QCOMPARE(schemaText(*window->scene), imported);
     window->ui->action_2->trigger();

@@ -158,7 +158,7 @@ void TestSceneWalk::lookupsAnswerAsAWalk_data()
         sheet.window.scene->addItem(diamond);
     });
     QTest::newRow("new sheet, drawn again") << Change([](Sheet &sheet) {
-        sheet.window.ui->action_6->trigger();
+        DrawDriver::newSheet(sheet.window);
         suzhnost *first = addKeyedEntity(sheet.window);
         suzhnost *second = addKeyedEntity(sheet.window);
         relate(sheet.window, first, second);
@@ -214,7 +214,7 @@ void TestSceneWalk::deletedItemsAreNeverFound()
                    UiDriver::freePointOf(first) + QPointF(40, 30));
     for (QGraphicsItem *line : lines)
         QCOMPARE(line->scene(), window.scene);
-    window.ui->action_6->trigger();
+    DrawDriver::newSheet(window);
     QCOMPARE(entityByName(window.scene, QStringLiteral("Сущность1")), nullptr);
     QCOMPARE(entitiesWithNumber(window.scene, 1), QList<QGraphicsItem *>());
 }

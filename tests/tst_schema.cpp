@@ -57,7 +57,7 @@ using DrawDriver::saveScheme;
 
 void newSheet(MainWindow &window)
 {
-    window.ui->action_6->trigger();
+    DrawDriver::newSheet(window);
 }
 
 QList<QGraphicsItem *> entities(const MainWindow &window)

@@ -37,7 +37,7 @@ void TestSchemaInputs::readsConsistently()
     QFETCH(QString, path);
     MainWindow window;
     DrawDriver::loadScheme(window, QFINDTESTDATA("fixtures/customers.ermdb"));
-    window.ui->action_6->trigger(); // "Новый лист"
+    DrawDriver::newSheet(window); // "Новый лист"
     QCOMPARE(DiagramCheck::problems(window), QStringList());
 
     DrawDriver::loadScheme(window, path);
@@ -48,7 +48,7 @@ void TestSchemaInputs::readsConsistently()
     bool importPending = window.dbImportPending;
     DdlGenerator(window.scene, importPending).generate();
 
-    window.ui->action_6->trigger();
+    DrawDriver::newSheet(window);
     QVERIFY(window.scene->items().isEmpty());
     QCOMPARE(DiagramCheck::problems(window), QStringList());
 }

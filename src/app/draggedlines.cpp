@@ -20,6 +20,18 @@ bool movesWithDrag(const QGraphicsItem *item)
 }
 } // namespace
 
+QList<QGraphicsItem *> itemsMovedByDrag(const QGraphicsScene *scene, QGraphicsItem *grabbed)
+{
+    if (!grabbed || !(grabbed->flags() & QGraphicsItem::ItemIsMovable))
+        return {};
+    QList<QGraphicsItem *> moved{grabbed};
+    for (QGraphicsItem *selected : scene->selectedItems()) {
+        if (selected != grabbed && movesWithDrag(selected))
+            moved.append(selected);
+    }
+    return moved;
+}
+
 void DraggedLines::hold(QGraphicsItem *grabbed)
 {
     release();

@@ -7,6 +7,10 @@
 class QGraphicsItem;
 class QGraphicsScene;
 
+// What a drag of `grabbed` moves: it and the other selected movable items,
+// each without a selected ancestor, as Qt moves them; none when it is fixed.
+QList<QGraphicsItem *> itemsMovedByDrag(const QGraphicsScene *scene, QGraphicsItem *grabbed);
+
 // While entities or diamonds are dragged, the relationship lines that follow
 // them are kept out of the scene's spatial index. A line runs from its diamond,
 // at the origin until it is moved, across the sheet to its entity; the index

@@ -2,8 +2,16 @@
 
 #include "app/abouttext.h"
 #include "app/myscene.h"
+#include "app/recovery.h"
+#include "dialogs/atrparam.h"
 #include "dialogs/login.h"
+#include "dialogs/suzhparam.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "model/textinell.h"
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
@@ -18,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -51,11 +60,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     pendingSqlEdit = new QTextEdit();
     msgBox = new QMessageBox();
 
-    setWindowTitle(QStringLiteral("ВЕЛТРИН"));
+    setUpHistory();
+    updateTitle();
 }
 
 MainWindow::~MainWindow()
 {
+    // Ending cleanly: no copy of the sheet is left to recover.
+    undoStack->disconnect();
+    delete recovery;
+    // The steps go first, with the items only they still hold.
+    undoStack->clear();
+    delete history;
+    delete undoStack;
+    for (const QPointer<QWidget> &window : qAsConst(scriptWindows))
+        delete window;
     delete statusLabel;
     delete connIndicator;
     delete suzhButton;
@@ -135,22 +154,93 @@ void MainWindow::markImportPending()
     dbImportPending = true;
 }
 
+SheetCounters MainWindow::sheetCounters() const
+{
+    SheetCounters counters;
+    counters.suzhCount = suzhCount;
+    counters.lineCounter = lineCounter;
+    counters.svyazCounter = svyazCounter;
+    counters.freeSuzhNumber = freeSuzhNumber;
+    counters.dbImportPending = dbImportPending;
+    counters.dbImported = dbImported;
+    counters.pendingSql = pendingSqlEdit->toPlainText();
+    return counters;
+}
+
+void MainWindow::setSheetCounters(const SheetCounters &counters)
+{
+    suzhCount = counters.suzhCount;
+    lineCounter = counters.lineCounter;
+    svyazCounter = counters.svyazCounter;
+    freeSuzhNumber = counters.freeSuzhNumber;
+    dbImportPending = counters.dbImportPending;
+    dbImported = counters.dbImported;
+    if (pendingSqlEdit->toPlainText() != counters.pendingSql)
+        pendingSqlEdit->setPlainText(counters.pendingSql);
+}
+
+namespace {
+void closeEditorsIn(QGraphicsItem *item)
+{
+    if (auto *entity = dynamic_cast<suzhnost *>(item); entity && entity->editor)
+        entity->editor->close();
+    else if (auto *attribute = dynamic_cast<atribut *>(item); attribute && attribute->editor)
+        attribute->editor->close();
+    for (QGraphicsItem *child : item->childItems())
+        closeEditorsIn(child);
+}
+} // namespace
+
+// What is held of a tree leaving the sheet would otherwise outlive it there:
+// the item stays alive for undo, so no guard would clear.
+void MainWindow::itemsLeaving(QGraphicsItem *root)
+{
+    auto within = [root](const QGraphicsItem *item) {
+        return item && (item == root || root->isAncestorOf(item));
+    };
+    if (within(currentItem)) {
+        currentItem = nullptr;
+        atrButton->setEnabled(false);
+    }
+    if (within(suzhA))
+        suzhA = nullptr;
+    if (within(suzhB))
+        suzhB = nullptr;
+    if (within(newAtr.data()))
+        newAtr = nullptr;
+    if (within(newAtrText.data()))
+        newAtrText = nullptr;
+    if (within(newSvyaz.data()))
+        newSvyaz = nullptr;
+    closeEditorsIn(root);
+}
+
 void MainWindow::on_action_4_triggered()
 {
     close();
 }
 
+// A step like any other: undoing it brings the sheet back. The empty sheet it
+// leaves has no file and nothing to save.
 void MainWindow::on_action_6_triggered()
 {
-    scene->clear();
-    // The current item went with the sheet; nothing is left to add an attribute to.
-    atrButton->setEnabled(false);
-    pendingSqlEdit->clear();
-    suzhCount = 0;
-    lineCounter = 0;
-    svyazCounter = 0;
-    dbImported = false;
-    dbImportPending = false;
+    if (!mayLeaveSheet())
+        return;
+    SheetHistory::recordWholeSheet(scene, QStringLiteral("новый лист"), [this] {
+        for (QGraphicsItem *item : diagramItems(scene))
+            SheetHistory::retire(item);
+        // The current item went with the sheet; nothing is left to add an attribute to.
+        atrButton->setEnabled(false);
+        pendingSqlEdit->clear();
+        suzhCount = 0;
+        lineCounter = 0;
+        svyazCounter = 0;
+        dbImported = false;
+        dbImportPending = false;
+    });
+    undoStack->setClean();
+    schemeFile.clear();
+    updateTitle();
 }
 
 void MainWindow::on_action_3_triggered()

@@ -2,6 +2,7 @@
 
 #include "model/itemref.h"
 #include "model/sheetbuilder.h"
+#include "model/sheethistory.h"
 #include "model/textinell.h"
 
 #include <QMainWindow>
@@ -21,6 +22,8 @@ class QMessageBox;
 class QPrintPreviewDialog;
 class QPushButton;
 class QTextEdit;
+class QUndoStack;
+class RecoveryCopy;
 class QWidget;
 
 class atribut;
@@ -38,7 +41,7 @@ class MainWindow;
 // every command shares; each user action arrives at one of its slots. Drawing
 // by hand, the schema reader and the import all build through its
 // SheetBuilder members.
-class MainWindow : public QMainWindow, public SheetBuilder
+class MainWindow : public QMainWindow, public SheetBuilder, public SheetOwner
 {
     Q_OBJECT
 public:
@@ -92,6 +95,19 @@ public:
     std::function<QString()> loadSchemeFileName;
     // Where "Экспорт изображения..." writes; unset, the standard dialog asks.
     std::function<QString()> exportImageFileName;
+    // Where "Открыть схему..." reads; unset, the standard dialog asks.
+    std::function<QString()> openSchemeFileName;
+
+    // Every change to the diagram is a step of this stack, recorded through
+    // `history` (model/sheethistory.h); its clean state is the saved sheet.
+    QUndoStack *undoStack;
+    SheetHistory *history;
+    // The file last saved, loaded into an empty sheet or opened; empty for none.
+    QString schemeFile;
+    // The copy of unsaved changes kept against a crash (app/recovery.h).
+    RecoveryCopy *recovery;
+    // Every script window opened from this window and still open.
+    QList<QPointer<QWidget>> scriptWindows;
     // The search form and the print preview opened last; each is released
     // when it closes.
     QPointer<QDialog> findDialog;
@@ -115,6 +131,10 @@ public:
     QGraphicsScene *sheet() const override;
     int entitiesNumbered() const override;
     void markImportPending() override;
+
+    SheetCounters sheetCounters() const override;
+    void setSheetCounters(const SheetCounters &counters) override;
+    void itemsLeaving(QGraphicsItem *root) override;
 
 private:
     void buildToolBar();
@@ -162,6 +182,10 @@ public slots:
     // diamond, to every relationship.
     void answerPosition(svyaz *asking, int nom);
 
+private:
+    svyaz *drawRelationship(QGraphicsItem *main, QGraphicsItem *secondary, const QString &degree,
+                            const QString &description);
+
     // model/deletionslots.cpp: deletion.
 public slots:
     void delS();
@@ -171,6 +195,36 @@ public slots:
 public slots:
     void on_action_SaveScheme_triggered();
     void on_action_LoadScheme_triggered();
+
+    // app/documentslots.cpp: the open file, unsaved changes, undo and redo.
+public slots:
+    void on_action_Save_triggered();
+    void on_action_Open_triggered();
+    void on_action_Undo_triggered();
+    void on_action_Redo_triggered();
+
+public:
+    // Asks "Сохранить изменения в схеме?" when the sheet changed since it was
+    // saved, loaded or started empty; false when the user keeps the sheet
+    // ("Отмена", or a save that did not happen).
+    bool mayLeaveSheet();
+    // Writes the schema and its layout; false, with the message shown, when
+    // the file could not be written.
+    bool saveSchemeTo(const QString &fileName);
+    void updateTitle();
+    // Clears the sheet without a step: for a new document.
+    void clearSheet();
+    // After a long step (loading, importing, arranging) the recovery copy is
+    // written at once.
+    void longStepDone();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpHistory();
+    void updateUndoActions();
+    bool loadSchemeFrom(const QString &fileName);
 
     // app/viewslots.cpp: the view (layout, zoom, search), image export, printing and
     // the positions kept beside a schema file.

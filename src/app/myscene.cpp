@@ -2,6 +2,8 @@
 
 #include "app/zoomableview.h"
 #include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "model/sheethistory.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>
@@ -12,6 +14,19 @@
 #include <algorithm>
 
 namespace {
+QString dragStepText(const QList<QGraphicsItem *> &moved)
+{
+    QString step = QStringLiteral("перемещение элементов (%1)").arg(moved.size());
+    if (moved.size() == 1 && isEntity(moved.first()))
+        step = QStringLiteral("перемещение сущности «%1»").arg(entityName(moved.first()));
+    else if (moved.size() == 1 && isAttribute(moved.first()))
+        step = QStringLiteral("перемещение атрибута «%1»")
+                   .arg(slotText(moved.first(), AttributeSlot::Name));
+    else if (moved.size() == 1 && isRelationship(moved.first()))
+        step = QStringLiteral("перемещение связи");
+    return step;
+}
+
 // Input that may change the sheet while an item is dragged: the pictures the
 // views draw the rest of the sheet from are then given up.
 bool mayChangeSheet(QEvent::Type type)
@@ -82,8 +97,10 @@ void myscene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     dispatchPress(itemAt(event->scenePos(), QTransform()));
     QGraphicsScene::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_draggedLines.hold(mouseGrabberItem());
+        beginDragStep();
+    }
 }
 
 void myscene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -104,7 +121,35 @@ void myscene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (!mouseGrabberItem()) {
         m_draggedLines.release();
         dropDragPictures();
+        finishDragStep();
     }
+}
+
+// A drag is one step however many items it moves. The lines of a moved entity
+// belong to its diamonds, which follow it; an attribute stands for its entity.
+void myscene::beginDragStep()
+{
+    finishDragStep();
+    SheetHistory *history = SheetHistory::of(this);
+    const QList<QGraphicsItem *> moved = itemsMovedByDrag(this, mouseGrabberItem());
+    if (!history || history->isOpen() || moved.isEmpty())
+        return;
+    QList<QGraphicsItem *> touched = moved;
+    for (QGraphicsItem *item : moved) {
+        if (isEntity(item))
+            touched += relationshipsOfEntity(this, item, true);
+    }
+    history->begin(touched, dragStepText(moved));
+    m_dragStepOpen = true;
+}
+
+void myscene::finishDragStep()
+{
+    if (!m_dragStepOpen)
+        return;
+    m_dragStepOpen = false;
+    if (SheetHistory *history = SheetHistory::of(this))
+        history->finish();
 }
 
 bool myscene::eventFilter(QObject *watched, QEvent *event)

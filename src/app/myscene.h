@@ -47,6 +47,11 @@ private:
     void showDragOverPictures();
     void dropDragPictures();
 
+    void beginDragStep();
+    void finishDragStep();
+
     DraggedLines m_draggedLines{this};
+    // A drag being recorded as one step.
+    bool m_dragStepOpen = false;
     bool m_dragOverPictures = false;
 };

@@ -8,6 +8,7 @@
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sheethistory.h"
 #include "schema/layoutfile.h"
 #include "ui_mainwindow.h"
 
@@ -78,8 +79,13 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 
 void MainWindow::on_action_Arrange_triggered()
 {
-    LongWork work(this, QStringLiteral("Упорядочение диаграммы"));
-    if (!arrangeDiagram(scene, &work))
+    bool arranged = false;
+    SheetHistory::recordWholeSheet(scene, QStringLiteral("упорядочение диаграммы"), [&] {
+        LongWork work(this, QStringLiteral("Упорядочение диаграммы"));
+        arranged = arrangeDiagram(scene, &work);
+    });
+    longStepDone();
+    if (!arranged)
         statusBar()->showMessage(
             QStringLiteral("Упорядочение отменено: диаграмма осталась как была"), NoteMilliseconds);
 }

@@ -3,6 +3,7 @@
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
 #include "dialogs/longwork.h"
+#include "model/sheethistory.h"
 
 #include <QMessageBox>
 
@@ -11,10 +12,16 @@ void MainWindow::on_action_5_triggered()
     const Catalog catalog = readCatalog();
     const int tables = catalog.tables.size();
     const int foreignKeys = catalog.foreignKeys.size();
-    LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
-    const CatalogDrawn drawn = drawCatalog(*this, catalog, &work);
-    dbImported = true;
-    if (!work.cancelled())
+    CatalogDrawn drawn;
+    bool cancelled = false;
+    SheetHistory::recordWholeSheet(sheet(), QStringLiteral("выгрузка структуры из БД"), [&] {
+        LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
+        drawn = drawCatalog(*this, catalog, &work);
+        dbImported = true;
+        cancelled = work.cancelled();
+    });
+    longStepDone();
+    if (!cancelled)
         return;
     msgBox->setText(QStringLiteral("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
                                    "%2, внешних ключей %3 из %4.")

@@ -51,6 +51,7 @@ void MainWindow::on_action_2_triggered()
     const ScriptWindow window = createScriptWindow();
     connect(window.button, &QPushButton::clicked, this, &MainWindow::ReciveTextForDB);
     scriptWindow = window.window;
+    scriptWindows.append(window.window);
     scriptEdit = window.editor;
 
     const DdlScript script = DdlGenerator(scene, dbImportPending).generate();

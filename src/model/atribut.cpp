@@ -7,6 +7,7 @@
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
+#include "model/sheethistory.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -74,8 +75,14 @@ atrparam *atribut::newEditor()
     // The properties arrive just before the answer that may remove the attribute.
     connect(dialog, &atrparam::sendProperties, this,
             [this](const ColumnProperties &properties, const AliasType &alias) {
-                setColumnProperties(this, properties);
-                setAliasType(this, alias);
+                // One step with the answer that follows.
+                SheetHistory::record(
+                    scene(), QStringLiteral("изменение атрибута"), {this},
+                    [&] {
+                        setColumnProperties(this, properties);
+                        setAliasType(this, alias);
+                    },
+                    this, this);
             });
     if (scene())
         dialog->setAliasTypes(aliasTypesOnSheet(scene()));
@@ -110,7 +117,21 @@ void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
 }
 
+// The answer to a new attribute's dialog (which has no name yet) joins the step
+// that added it.
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
+{
+    const bool isNew = slotText(this, AttributeSlot::Name).isEmpty();
+    const QString step = nameAtr.isEmpty() ? QStringLiteral("удаление атрибута")
+                                           : (isNew ? QStringLiteral("добавление атрибута «%1»")
+                                                    : QStringLiteral("изменение атрибута «%1»"))
+                                                 .arg(nameAtr);
+    SheetHistory::record(
+        scene(), step, {this}, [&] { answer(aa, bb, KolSimv, nameAtr, st); }, nullptr, this);
+}
+
+void atribut::answer(const QString &aa, const QString &bb, int KolSimv, const QString &nameAtr,
+                     bool st)
 {
     if (nameAtr.isEmpty()) {
         removeFromEntity();
@@ -133,7 +154,7 @@ void atribut::removeFromEntity()
         if (isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
             addToSlot(entity, EntitySlot::KeyCount, -1);
     }
-    delete this;
+    SheetHistory::retire(this);
 }
 
 // A key of type "int" ("keyInt") never carries a length.

@@ -51,6 +51,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    void answer(const QString &aa, const QString &bb, int KolSimv, const QString &nameAtr, bool st);
     void removeFromEntity();
     void confirmKey(const QString &marker, const QString &type, int length, bool wasKey);
     void confirmNonKey(const QString &type, int length, bool wasKey);

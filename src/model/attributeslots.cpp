@@ -5,6 +5,7 @@
 #include "model/atribut.h"
 #include "model/attributes.h"
 #include "model/itemdata.h"
+#include "model/sheethistory.h"
 #include "model/textinell.h"
 
 void MainWindow::SetAtrBut_clicked()
@@ -22,8 +23,15 @@ void MainWindow::addAtr()
     auto *attribute = new atribut();
     newAtr = attribute;
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
-    newAtrText = new textinell();
-    attachAttribute(entity, attribute, newAtrText, attributeNameHtml(QStringLiteral("Atribut")));
+    // The dialog's answer joins this step: adding an attribute is one step.
+    SheetHistory::record(
+        sheet(), QStringLiteral("добавление атрибута"), {entity},
+        [&] {
+            newAtrText = new textinell();
+            attachAttribute(entity, attribute, newAtrText,
+                            attributeNameHtml(QStringLiteral("Atribut")));
+        },
+        attribute);
     attribute->newEditor()->show();
 }
 

@@ -3,6 +3,7 @@
 #include "app/myscene.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sheethistory.h"
 #include "model/sqlnames.h"
 #include "model/textinell.h"
 
@@ -53,7 +54,7 @@ void destroyItem(MainWindow &window, QGraphicsItem *doomed)
 {
     if (window.newAtrText && holdsText(doomed, window.newAtrText))
         window.newAtrText = nullptr;
-    delete doomed;
+    SheetHistory::retire(doomed);
 }
 
 // Both ends forget the relationship, then it goes with its lines and texts. The
@@ -116,6 +117,36 @@ void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
     addToSlot(entity, EntitySlot::AttributeCount, -1);
     destroyItem(window, attribute);
 }
+
+// The ends of the relationships an entity deletion may remove, and the
+// relationships themselves.
+QList<QGraphicsItem *> touchedByDeletion(const QGraphicsScene *scene, QGraphicsItem *item)
+{
+    QList<QGraphicsItem *> touched{item};
+    QList<QGraphicsItem *> relationships;
+    if (isEntity(item))
+        relationships = relationshipsOfEntity(scene, item, true);
+    else if (isRelationship(item))
+        relationships.append(item);
+    for (QGraphicsItem *relationship : qAsConst(relationships)) {
+        touched.append(relationship);
+        for (const int end : {slotInt(relationship, RelationshipSlot::FirstEntity),
+                              slotInt(relationship, RelationshipSlot::SecondEntity)})
+            touched += entitiesWithNumber(scene, end);
+    }
+    return touched;
+}
+
+QString deletionStep(QGraphicsItem *item)
+{
+    if (isEntity(item))
+        return QStringLiteral("удаление сущности «%1»").arg(entityName(item));
+    if (isAttribute(item))
+        return QStringLiteral("удаление атрибута «%1»").arg(slotText(item, AttributeSlot::Name));
+    return QStringLiteral("удаление связи «%1» — «%2»")
+        .arg(slotText(item, RelationshipSlot::FirstName),
+             slotText(item, RelationshipSlot::SecondName));
+}
 } // namespace
 
 // The item is the one current when the question was asked.
@@ -125,16 +156,22 @@ void MainWindow::delS()
     if (!userConfirmsDeletion(this))
         return;
     QGraphicsItem *item = doomed;
-    if (isEntity(item))
-        deleteEntity(*this, item);
-    else if (isAttribute(item))
-        deleteAttribute(*this, item);
-    else if (isRelationship(item) && !dbImported)
-        delSvyaz(item);
+    if (!item)
+        return;
+    SheetHistory::record(scene, deletionStep(item), touchedByDeletion(scene, item), [&] {
+        if (isEntity(item))
+            deleteEntity(*this, item);
+        else if (isAttribute(item))
+            deleteAttribute(*this, item);
+        else if (isRelationship(item) && !dbImported)
+            delSvyaz(item);
+    });
 }
 
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
-    if (isRelationship(relationship))
-        removeRelationship(*this, relationship);
+    if (!isRelationship(relationship))
+        return;
+    SheetHistory::record(scene, deletionStep(relationship), touchedByDeletion(scene, relationship),
+                         [&] { removeRelationship(*this, relationship); });
 }

@@ -13,6 +13,19 @@
 
 namespace {
 
+QHash<const QGraphicsScene *, MembershipWatch> &membershipWatches()
+{
+    static QHash<const QGraphicsScene *, MembershipWatch> watches;
+    return watches;
+}
+
+void tellWatch(const QGraphicsScene *scene, QGraphicsItem *item, bool entered)
+{
+    const auto watch = membershipWatches().constFind(scene);
+    if (watch != membershipWatches().cend())
+        (*watch)(item, entered);
+}
+
 // An indexed item and its place in walk order. The guard reads null once the
 // item is deleted, so a stale entry is never handed out.
 struct Indexed
@@ -108,6 +121,7 @@ public:
         const quint64 rank = m_nextRank++;
         m_members.insert(rank, indexed(item, rank));
         m_rankOf.insert(item, rank);
+        tellWatch(m_scene, item, true);
         // The newest top-level item stands on top, so appending keeps walk order.
         if (isEntity(item)) {
             if (!m_entityNumbersDirty)
@@ -130,6 +144,7 @@ public:
         changed();
         m_members.remove(*found);
         m_rankOf.erase(found);
+        tellWatch(m_scene, item, false);
         if (isEntity(item)) {
             if (!m_entityNumbersDirty &&
                 !removeEntry(m_entitiesByNumber, slotInt(item, EntitySlot::Number), item))
@@ -462,6 +477,14 @@ void diagramContentChanged(const QGraphicsItem *item)
 {
     if (DiagramIndex *index = DiagramIndex::of(item->scene()))
         index->revise();
+}
+
+void watchDiagramMembership(const QGraphicsScene *scene, MembershipWatch watch)
+{
+    if (watch)
+        membershipWatches().insert(scene, std::move(watch));
+    else
+        membershipWatches().remove(scene);
 }
 
 quint64 diagramRevision(const QGraphicsScene *scene)

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class QGraphicsScene;
 
 // The diagram index of a scene: its entities and relationship diamonds in walk
@@ -36,6 +38,12 @@ void diagramItemLeaving(QGraphicsItem *item);
 // index does not otherwise hear; the lines follow their entity, diamond or
 // attribute within the change that moves them.
 void diagramContentChanged(const QGraphicsItem *item);
+
+// Told of every entity and diamond that enters the scene's diagram or leaves
+// it, as it happens (the undo history keeps the sheet's walk order by it). One
+// watch per scene; an empty one ends it.
+using MembershipWatch = std::function<void(QGraphicsItem *item, bool entered)>;
+void watchDiagramMembership(const QGraphicsScene *scene, MembershipWatch watch);
 
 // A number that changes with every change to the diagram's items or to what
 // they carry: whatever is worked out from the whole sheet (its extent, its

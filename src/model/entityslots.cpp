@@ -5,6 +5,7 @@
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/paramsuzh.h"
+#include "model/sheethistory.h"
 #include "model/suzhnost.h"
 #include "model/textinbox.h"
 
@@ -28,11 +29,13 @@ void MainWindow::addSuzh()
 void MainWindow::addNewEntity()
 {
     int shownNumber = suzhCount + 1;
-    if (freeSuzhNumber != -1) {
+    if (freeSuzhNumber != -1)
         shownNumber = freeSuzhNumber;
+    const QString name = QStringLiteral("Сущность") + QString::number(shownNumber);
+    SheetHistory::record(scene, QStringLiteral("добавление сущности «%1»").arg(name), {}, [&] {
         freeSuzhNumber = -1;
-    }
-    createEntity(QStringLiteral("Сущность") + QString::number(shownNumber), shownNumber);
+        createEntity(name, shownNumber);
+    });
 }
 
 suzhnost *MainWindow::createEntity(const QString &name, int place)

@@ -17,8 +17,13 @@ inline int slotInt(const QGraphicsItem *item, int slot)
 {
     return item ? item->data(slot).toInt() : 0;
 }
+// Which slot numbers were ever written, so that what an item carries can be
+// read without trying every number (see SheetHistory).
+inline quint64 writtenSlotBits[2] = {0, 0};
 inline void setSlot(QGraphicsItem *item, int slot, const QVariant &value)
 {
+    if (slot >= 0 && slot < 128)
+        writtenSlotBits[slot >> 6] |= quint64(1) << (slot & 63);
     item->setData(slot, value);
 }
 

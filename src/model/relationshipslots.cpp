@@ -7,6 +7,7 @@
 #include "model/lines.h"
 #include "model/relationshipitems.h"
 #include "model/scenewalk.h"
+#include "model/sheethistory.h"
 #include "model/svyaz.h"
 #include "model/textinbox.h"
 
@@ -103,6 +104,18 @@ void MainWindow::addNewSvyaz(QString degree, QString description)
 
 svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *secondary,
                                       const QString &degree, const QString &description)
+{
+    svyaz *diamond = nullptr;
+    SheetHistory::record(
+        scene,
+        QStringLiteral("добавление связи «%1» — «%2»").arg(entityName(main), entityName(secondary)),
+        {main, secondary},
+        [&] { diamond = drawRelationship(main, secondary, degree, description); });
+    return diamond;
+}
+
+svyaz *MainWindow::drawRelationship(QGraphicsItem *main, QGraphicsItem *secondary,
+                                    const QString &degree, const QString &description)
 {
     auto *diamond = new svyaz();
     newSvyaz = diamond;

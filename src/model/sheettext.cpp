@@ -127,6 +127,7 @@ SheetText::SheetText(QGraphicsItem *parent) : QGraphicsTextItem(parent) {}
 void SheetText::setHtml(const QString &html)
 {
     if (m_laidOut) {
+        m_html = html;
         QGraphicsTextItem::setHtml(html);
         return;
     }
@@ -139,6 +140,7 @@ void SheetText::setHtml(const QString &html)
 void SheetText::setPlainText(const QString &text)
 {
     layOut();
+    m_html = text.toHtmlEscaped();
     QGraphicsTextItem::setPlainText(text);
 }
 
@@ -225,7 +227,6 @@ void SheetText::layOut()
         diagramContentChanged(this);
     }
     m_laidOut = true;
-    m_html.clear();
     m_plainText.clear();
     connect(QGraphicsTextItem::document(), &QTextDocument::contentsChanged, this,
             &SheetText::textChanged);

@@ -38,6 +38,9 @@ public:
     QTextDocument *document() const;
 
     bool isLaidOut() const { return m_laidOut; }
+    // The HTML last given, laid out or not: what the text shows, read without
+    // making or reading its document.
+    QString givenHtml() const { return m_html; }
     // Makes the document now, with the HTML, width and font kept so far.
     void layOut();
 

@@ -5,6 +5,7 @@
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
+#include "model/sheethistory.h"
 #include "model/sheettext.h"
 #include "model/svyaz.h"
 
@@ -100,5 +101,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void suzhnost::recNameSuzh(QString name)
 {
-    setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name));
+    SheetHistory::record(
+        scene(), QStringLiteral("переименование сущности «%1»").arg(name), {this},
+        [&] { setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name)); });
 }

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUndoStack>
 
 namespace {
 using FileDialog = QString (*)(QWidget *, const QString &, const QString &, const QString &,
@@ -30,30 +32,42 @@ void MainWindow::on_action_SaveScheme_triggered()
     const QString fileName = askFileName(saveSchemeFileName, &QFileDialog::getSaveFileName);
     if (fileName.isEmpty())
         return;
-    if (!writeSchemaFile(*scene, fileName)) {
-        msgBox->setText(QStringLiteral("Ошибка записи файла"));
-        msgBox->show();
-        return;
-    }
-    saveLayoutBeside(fileName);
+    saveSchemeTo(fileName);
 }
 
-// Whatever was read before a read error stays on the sheet.
 void MainWindow::on_action_LoadScheme_triggered()
 {
     const QString fileName = askFileName(loadSchemeFileName, &QFileDialog::getOpenFileName);
     if (fileName.isEmpty())
         return;
+    loadSchemeFrom(fileName);
+}
+
+// Whatever was read before a read error stays on the sheet. Read whole into an
+// empty sheet, the file becomes the sheet's own: nothing is changed yet.
+bool MainWindow::loadSchemeFrom(const QString &fileName)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     const QList<QGraphicsItem *> before = diagramItems(scene);
-    LongWork work(this, QStringLiteral("Загрузка схемы"));
-    const SchemaRead read = readSchema(*this, bytes, &work);
-    applyLayoutBeside(fileName, before);
+    SchemaRead read;
+    SheetHistory::recordWholeSheet(
+        scene, QStringLiteral("загрузка схемы «%1»").arg(QFileInfo(fileName).fileName()), [&] {
+            LongWork work(this, QStringLiteral("Загрузка схемы"));
+            read = readSchema(*this, bytes, &work);
+            applyLayoutBeside(fileName, before);
+        });
+    const bool opened = before.isEmpty() && !read.cancelled && !readFailed;
+    longStepDone();
+    if (opened) {
+        schemeFile = fileName;
+        undoStack->setClean();
+        updateTitle();
+    }
     if (read.cancelled) {
         msgBox->setText(QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
                                        "связей %3 из %4.")
@@ -66,4 +80,5 @@ void MainWindow::on_action_LoadScheme_triggered()
         msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
         msgBox->show();
     }
+    return opened;
 }

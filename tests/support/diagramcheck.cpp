@@ -7,14 +7,21 @@
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sheettext.h"
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
 #include "model/textinell.h"
+#include "schema/layoutfile.h"
+#include "schema/schemawriter.h"
 
 #include <QApplication>
+#include <QGraphicsLineItem>
+#include <QTextEdit>
+
 #include <QHash>
 #include <QSet>
 #include <QWidget>
+#include <typeinfo>
 
 namespace DiagramCheck {
 
@@ -210,6 +217,68 @@ private:
 };
 
 } // namespace
+
+namespace {
+bool isGeneratorSlot(const QGraphicsItem *item, int slot)
+{
+    if (isEntity(item))
+        return slot == EntitySlot::KeyColumnDefs || slot == EntitySlot::NonKeyColumnDefs ||
+               slot == EntitySlot::KeyNames || slot == EntitySlot::LastKeyFkColumnDef ||
+               slot == EntitySlot::Statement || slot == EntitySlot::KeyNamesJoined ||
+               slot == EntitySlot::KeyCount;
+    return isRelationship(item) && slot >= RelationshipSlot::FirstWorking &&
+           slot <= RelationshipSlot::FirstFkColumnDef;
+}
+
+void describeTree(const QGraphicsItem *item, int depth, bool withGeneratorSlots, QStringList &into)
+{
+    QString line = QString(depth, QLatin1Char(' ')) + QString::fromLatin1(typeid(*item).name()) +
+                   QStringLiteral(" at %1,%2").arg(item->pos().x()).arg(item->pos().y());
+    for (int slot = 0; slot < 128; ++slot) {
+        const QVariant value = item->data(slot);
+        if (value.isValid() && (withGeneratorSlots || !isGeneratorSlot(item, slot)))
+            line += QStringLiteral(" [%1:%2]%3")
+                        .arg(slot)
+                        .arg(QString::fromLatin1(value.typeName()), value.toString());
+    }
+    if (auto *lineItem = dynamic_cast<const QGraphicsLineItem *>(item))
+        line += QStringLiteral(" line %1,%2-%3,%4")
+                    .arg(lineItem->line().x1())
+                    .arg(lineItem->line().y1())
+                    .arg(lineItem->line().x2())
+                    .arg(lineItem->line().y2());
+    if (isTextItem(item))
+        line += QStringLiteral(" text ") + plainTextOf(item);
+    into.append(line);
+    for (const QGraphicsItem *child : item->childItems())
+        describeTree(child, depth + 1, withGeneratorSlots, into);
+}
+} // namespace
+
+QStringList sheetState(const MainWindow &window, bool withGeneratorSlots)
+{
+    QStringList state{QString::fromUtf8(schemaBytes(*window.scene)),
+                      QString::fromUtf8(layoutBytes(*window.scene))};
+    for (const QGraphicsItem *item : sceneWalk(window.scene)) {
+        if (!item->parentItem())
+            describeTree(item, 0, withGeneratorSlots, state);
+    }
+    state << QStringLiteral("suzhCount %1 lineCounter %2 svyazCounter %3 freeSuzhNumber %4")
+                 .arg(window.suzhCount)
+                 .arg(window.lineCounter)
+                 .arg(window.svyazCounter)
+                 .arg(window.freeSuzhNumber)
+          << QStringLiteral("dbImportPending %1 dbImported %2")
+                 .arg(window.dbImportPending)
+                 .arg(window.dbImported)
+          << window.pendingSqlEdit->toPlainText();
+    return state;
+}
+
+bool onSheet(const QGraphicsItem *item)
+{
+    return item && item->scene();
+}
 
 QStringList problems(const MainWindow &window)
 {

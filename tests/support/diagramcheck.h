@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class MainWindow;
+class QGraphicsItem;
 
 // What must hold after any sequence of user actions, file loads or server
 // faults. Each broken rule is one line of the result; an empty list means the
@@ -22,5 +23,17 @@ class MainWindow;
 namespace DiagramCheck {
 
 QStringList problems(const MainWindow &window);
+
+// Everything undo must put back, one line each: the schema file and the
+// layout file the sheet would be saved as, then every item of the sheet in
+// walk order with its children (class, position, every data slot with its
+// type, line, text), then the window's counters, import flags and queued
+// statements. `withGeneratorSlots` false leaves out the slots every script
+// generation writes afresh (see the generator), for sessions that generate.
+QStringList sheetState(const MainWindow &window, bool withGeneratorSlots = true);
+
+// Whether the item stands on a sheet. A deleted item leaves the sheet but
+// stays alive while the undo history may bring it back.
+bool onSheet(const QGraphicsItem *item);
 
 } // namespace DiagramCheck

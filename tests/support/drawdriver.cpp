@@ -254,6 +254,13 @@ bool deleteItem(MainWindow &window, QGraphicsItem *item)
     return chosen != nullptr;
 }
 
+void newSheet(MainWindow &window)
+{
+    if (window.windowTitle().endsWith(QLatin1Char('*')))
+        UiDriver::answerNextQuestion(QMessageBox::Discard);
+    window.ui->action_6->trigger();
+}
+
 // The file dialogs answer for this one command only.
 void saveScheme(MainWindow &window, const QString &path)
 {

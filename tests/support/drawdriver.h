@@ -94,6 +94,10 @@ QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
 // sheet the attributes of a neighbour may cover an entity's "D" handle.)
 bool deleteItem(MainWindow &window, QGraphicsItem *item);
 
+// "Новый лист" from the menu; when the sheet has unsaved changes, the question
+// that follows is answered "Не сохранять".
+void newSheet(MainWindow &window);
+
 // "Сохранить схему" and "Загрузить схему" from the menu, the file dialog
 // answering with `path`.
 void saveScheme(MainWindow &window, const QString &path);

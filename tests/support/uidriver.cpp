@@ -143,11 +143,18 @@ void answerNextQuestion(QMessageBox::StandardButton button, QString *text)
     answerQuestionWhenOpen(button, text, 500);
 }
 
+void closeDiscarding(QWidget *window)
+{
+    if (window->windowTitle().endsWith(QLatin1Char('*')))
+        answerNextQuestion(QMessageBox::Discard);
+    window->close();
+}
+
 void closeOtherTopLevels(QWidget *keep)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget != keep && widget->isVisible())
-            widget->close();
+            closeDiscarding(widget);
     }
 }
 
@@ -159,7 +166,7 @@ void releaseClosedWindows()
 void closeAllWindows()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->close();
+        closeDiscarding(widget);
     releaseClosedWindows();
 }
 

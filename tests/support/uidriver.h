@@ -64,6 +64,10 @@ template <class T> QList<T *> visibleTopLevels()
 // records its text in `*text` when given.
 void answerNextQuestion(QMessageBox::StandardButton button, QString *text = nullptr);
 
+// Closes the window; a window whose title marks unsaved changes ("*" at its
+// end) asks first, and the changes are not saved.
+void closeDiscarding(QWidget *window);
+
 // Closes and releases every visible top-level window but `keep`.
 void closeOtherTopLevels(QWidget *keep);
 
