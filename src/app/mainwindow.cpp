@@ -7,6 +7,7 @@
 #include "dialogs/login.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -190,6 +191,14 @@ void closeEditorsIn(QGraphicsItem *item)
         closeEditorsIn(child);
 }
 } // namespace
+
+void MainWindow::slotsRestored(QGraphicsItem *item)
+{
+    if (auto *attribute = dynamic_cast<atribut *>(item)) {
+        const ColumnProperties properties = columnProperties(attribute);
+        attribute->showProperties(properties.isComputed(), columnSigns(properties));
+    }
+}
 
 // What is held of a tree leaving the sheet would otherwise outlive it there:
 // the item stays alive for undo, so no guard would clear.

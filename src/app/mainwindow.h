@@ -135,6 +135,7 @@ public:
     SheetCounters sheetCounters() const override;
     void setSheetCounters(const SheetCounters &counters) override;
     void itemsLeaving(QGraphicsItem *root) override;
+    void slotsRestored(QGraphicsItem *item) override;
 
 private:
     void buildToolBar();

@@ -317,8 +317,13 @@ void applyDiff(const SheetDiff &diff, bool after, QGraphicsScene *scene, SheetOw
         if (auto *line = dynamic_cast<QGraphicsLineItem *>(change.item))
             line->setLine(after ? change.after : change.before);
     }
-    for (const SlotChange &change : diff.slotChanges)
+    QSet<QGraphicsItem *> restored;
+    for (const SlotChange &change : diff.slotChanges) {
         change.item->setData(change.slot, after ? change.after : change.before);
+        restored.insert(change.item);
+    }
+    for (QGraphicsItem *item : qAsConst(restored))
+        owner->slotsRestored(item);
     for (const Change<QString> &change : diff.texts)
         setHtmlOf(change.item, after ? change.after : change.before);
     owner->setSheetCounters(after ? diff.countersAfter : diff.countersBefore);

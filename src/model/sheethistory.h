@@ -66,6 +66,9 @@ public:
     // The tree of `root` leaves the sheet (deleted, or undone): whatever the
     // window holds of it lets go, its open dialogs close.
     virtual void itemsLeaving(QGraphicsItem *root) = 0;
+    // An undo or redo wrote the item's slots back: what it shows of them
+    // follows.
+    virtual void slotsRestored(QGraphicsItem *item) = 0;
 
 protected:
     ~SheetOwner() = default;
