@@ -132,6 +132,7 @@ private slots:
     void tableRows_data();
     void tableRows();
     void boundRows();
+    void rolledBack();
     void rowRefusals_data();
     void rowRefusals();
 
@@ -1219,6 +1220,15 @@ void TestStandIn::tableCatalog_data()
            "OBJECT_ID(N'Batch')) order by 1"
         << Rows{{"Batch", "id", "1", "1", "1", "0", "1", "none"},
                 {"Ticket", "id", "100", "5", "0", "0", "1", "none"}};
+    QTest::newRow("identity and column functions")
+        << QStringList{"CREATE TABLE Counter(id bigint IDENTITY(5,2) NOT NULL, name "
+                       "varchar(5), shown AS (name + 'x'))",
+                       "INSERT INTO Counter (name) VALUES ('a'), ('b')"}
+        << "SELECT IDENT_SEED(N'Counter'), IDENT_INCR(N'dbo.Counter'), IDENT_CURRENT(N'Counter'), "
+           "SCOPE_IDENTITY(), COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'id', 'IsIdentity'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'shown', 'IsComputed'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'name', 'AllowsNull')"
+        << Rows{{"5", "2", "7", "7", "1", "1", "1"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
@@ -1635,6 +1645,40 @@ void TestStandIn::boundRows()
              qPrintable(shown(rows)));
     QVERIFY(query.exec("DELETE FROM Item"));
     QCOMPARE(query.numRowsAffected(), 3);
+}
+
+void TestStandIn::rolledBack()
+{
+    // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
+    // driver.
+    if (!m_server->databases().contains("rolledback"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
+    QSqlDatabase db = connect("rolledback");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (1, 10)"));
+    QVERIFY(query.exec("BEGIN TRANSACTION"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (2, 20)"));
+    QVERIFY(query.exec("ALTER TABLE Acct ADD note nvarchar(10) NULL"));
+    QVERIFY(query.exec("CREATE TABLE Tmp_Acct(id int)"));
+    QVERIFY(query.exec("SELECT @@TRANCOUNT"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    QVERIFY(query.exec("ROLLBACK TRANSACTION"));
+    QVERIFY(!query.exec("COMMIT"));
+    QCOMPARE(query.lastError().nativeErrorCode(), QString("3902"));
+
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("UPDATE Acct SET sum = 0"));
+    QVERIFY(db.rollback());
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (3, 30)"));
+    QVERIFY(db.commit());
+
+    QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == (Rows{{"1", "10.0000", "1"}, {"3", "30.0000", "1"}}), qPrintable(shown(rows)));
 }
 
 void TestStandIn::rowRefusals_data()

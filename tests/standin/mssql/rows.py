@@ -343,6 +343,8 @@ class RowStatements:
             new_rows.append(row)
         self.check_rows(db, table, table.rows + new_rows, new_rows, "INSERT")
         table.rows.extend(new_rows)
+        if identity is not None and new_rows:
+            session.last_identity = new_rows[-1][identity]
         self.rows_changed(db, table)
         return Result(count=len(new_rows), curcmd=CURCMD["INSERT"])
 
