@@ -1584,6 +1584,16 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Folder WHERE id = 1"}
         << "SELECT n.id, n.folder, n.moved FROM Note n ORDER BY n.id"
         << Rows{{"11", "2", "NULL"}, {"12", "2", "2"}};
+    QTest::newRow("key change carried to referencing rows")
+        << QStringList{"CREATE TABLE Shelf(code char(2) NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Book(id int NOT NULL PRIMARY KEY, shelf char(2) CONSTRAINT "
+                       "FK_Book_Shelf REFERENCES Shelf(code) ON UPDATE CASCADE, spare char(2) "
+                       "CONSTRAINT FK_Book_Spare REFERENCES Shelf(code) ON UPDATE SET NULL)",
+                       "INSERT INTO Shelf VALUES ('A1'), ('B2')",
+                       "INSERT INTO Book VALUES (1, 'A1', 'A1'), (2, 'B2', 'A1')",
+                       "UPDATE Shelf SET code = 'C3' WHERE code = 'A1'"}
+        << "SELECT b.id, b.shelf, b.spare FROM Book b ORDER BY b.id"
+        << Rows{{"1", "C3", "NULL"}, {"2", "B2", "NULL"}};
     QTest::newRow("another schema, joined")
         << QStringList{"CREATE SCHEMA Sales",
                        "CREATE TABLE Region(code char(2) NOT NULL "

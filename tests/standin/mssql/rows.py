@@ -181,11 +181,12 @@ class RowStatements:
                 out.append(r)
         return out
 
-    def release_parents(self, db, table, removed, verb, plan):
-        """What deleting rows (or changing their keys) does to the rows that reference
-        them: refused (NO ACTION), deleted (CASCADE) or set to NULL or the default;
-        plan collects (table, row, change) for the caller to apply."""
-        for r in removed:
+    def release_parents(self, db, table, removed, verb, plan, updated=None):
+        """What deleting rows (or changing their keys: updated holds the rows as they
+        become) does to the rows that reference them: refused (NO ACTION), deleted or
+        given the new key (CASCADE), set to NULL or the default; plan collects
+        (row, change or None for a deletion) for the caller to apply."""
+        for n, r in enumerate(removed):
             view = self.row_view(table, r)
             for k in table.referenced_by:
                 if k.disabled:
@@ -194,7 +195,12 @@ class RowStatements:
                 if not children:
                     continue
                 action = k.on_delete if verb == "DELETE" else k.on_update
-                if action == "CASCADE" and verb == "DELETE":
+                if action == "CASCADE" and verb == "UPDATE":
+                    after = self.row_view(table, updated[n])
+                    for c in children:
+                        plan.append((c, {k.table.column(a): after[ikey(b)]
+                                         for a, b in zip(k.columns, k.ref_columns)}))
+                elif action == "CASCADE":
                     for c in children:
                         if not any(x is c for x, _ in plan):
                             plan.append((c, None))
@@ -418,11 +424,12 @@ class RowStatements:
         after = [keyed.get(id(r), r) for r in table.rows]
         self.check_rows(db, table, after, updated, "UPDATE")
         # Keys that rows of other tables reference may not change under them.
-        moved = [r for r, u in zip(chosen, updated) if self.key_moved(table, r, u)]
+        moved = [(r, u) for r, u in zip(chosen, updated) if self.key_moved(table, r, u)]
         plan = []
-        self.release_parents(db, table, moved, "UPDATE", plan)
+        self.release_parents(db, table, [r for r, _ in moved], "UPDATE", plan,
+                             [u for _, u in moved])
         table.rows[:] = after
-        self.rows_changed(db, table)
+        self.apply_plan(db, table, plan)
         return Result(count=len(chosen), curcmd=CURCMD["UPDATE"])
 
     def key_moved(self, table, before, after):
