@@ -1574,6 +1574,30 @@ void TestStandIn::tableRows_data()
         << "SELECT t.id, t.name, CONVERT(int, ic.last_value) FROM Tag t CROSS JOIN "
            "sys.identity_columns ic WHERE ic.object_id = OBJECT_ID(N'Tag') ORDER BY t.id"
         << Rows{{"3", "три", "8"}, {"7", "семь", "8"}, {"8", "новый", "8"}};
+    QTest::newRow("a table rebuilt as SSMS's table designer scripts it")
+        << QStringList{"CREATE TABLE dbo.Unit(id int NOT NULL, name varchar(10) NULL)",
+                       "INSERT INTO dbo.Unit VALUES (4, 'kg'), (9, NULL)",
+                       "BEGIN TRANSACTION\nSET QUOTED_IDENTIFIER ON\nSET ARITHABORT ON\nSET "
+                       "NUMERIC_ROUNDABORT OFF\nSET CONCAT_NULL_YIELDS_NULL ON\nSET ANSI_NULLS "
+                       "ON\nSET ANSI_PADDING ON\nSET ANSI_WARNINGS ON\nCOMMIT",
+                       "BEGIN TRANSACTION",
+                       "CREATE TABLE dbo.Tmp_Unit\n\t(\n\tid int NOT NULL IDENTITY (1, 1),\n\t"
+                       "name varchar(10) NULL\n\t)  ON [PRIMARY]",
+                       "ALTER TABLE dbo.Tmp_Unit SET (LOCK_ESCALATION = TABLE)",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit ON",
+                       "IF EXISTS(SELECT * FROM dbo.Unit)\n\t EXEC('INSERT INTO dbo.Tmp_Unit (id, "
+                       "name)\n\t\tSELECT id, name FROM dbo.Unit WITH (HOLDLOCK TABLOCKX)')",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit OFF",
+                       "DROP TABLE dbo.Unit",
+                       "EXECUTE sp_rename N'dbo.Tmp_Unit', N'Unit', 'OBJECT' ",
+                       "ALTER TABLE dbo.Unit ADD CONSTRAINT\n\tPK_Unit PRIMARY KEY CLUSTERED \n\t"
+                       "(\n\tid\n\t) WITH( STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+                       "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]",
+                       "COMMIT",
+                       "INSERT INTO dbo.Unit (name) VALUES ('t')"}
+        << "SELECT u.id, u.name, c.is_identity FROM Unit u JOIN sys.columns c ON c.object_id = "
+           "OBJECT_ID(N'Unit') AND c.name = 'id' ORDER BY u.id"
+        << Rows{{"4", "kg", "1"}, {"9", "NULL", "1"}, {"10", "t", "1"}};
     QTest::newRow("cascading delete and SET NULL")
         << QStringList{"CREATE TABLE Folder(id int NOT NULL PRIMARY KEY)",
                        "CREATE TABLE Note(id int NOT NULL PRIMARY KEY, folder int CONSTRAINT "
