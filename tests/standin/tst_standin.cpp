@@ -1618,6 +1618,12 @@ void TestStandIn::tableRows_data()
                        "UPDATE Shelf SET code = 'C3' WHERE code = 'A1'"}
         << "SELECT b.id, b.shelf, b.spare FROM Book b ORDER BY b.id"
         << Rows{{"1", "C3", "NULL"}, {"2", "B2", "NULL"}};
+    QTest::newRow("Cyrillic names in another case")
+        << QStringList{"CREATE TABLE Книга(Код int NOT NULL PRIMARY KEY, Название nvarchar(20))",
+                       "INSERT INTO КНИГА (код, название) VALUES (1, N'Азбука'), (2, N'Букварь')",
+                       "UPDATE книга SET НАЗВАНИЕ = N'Ёлка' WHERE КОД = 2"}
+        << "SELECT к.код, к.НАЗВАНИЕ FROM [книга] к ORDER BY к.Название"
+        << Rows{{"1", "Азбука"}, {"2", "Ёлка"}};
     QTest::newRow("another schema, joined")
         << QStringList{"CREATE SCHEMA Sales",
                        "CREATE TABLE Region(code char(2) NOT NULL "

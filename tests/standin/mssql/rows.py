@@ -567,6 +567,32 @@ class RowStatements:
             db.materialised[place] = (t.object_id, t.version)
 
     @staticmethod
+    def exact_names(db, sql, text):
+        """The SQLite text with names of tables, schemas and columns written in another
+        case set as they are: SQLite matches names case-insensitively in ASCII only, SQL
+        Server in every alphabet."""
+        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
+        exact = {}
+        for t in db.tables.values():
+            if ikey(t.name) not in names:
+                continue
+            for n in [t.name, t.schema.name] + [c.name for c in t.columns]:
+                if not n.isascii():
+                    exact[ikey(n)] = n
+        if not exact:
+            return sql
+        out, pos = [], 0
+        for tok in tokenize(sql):
+            if tok.is_name and not tok.value.isascii():
+                real = exact.get(ikey(tok.value))
+                if real is not None and real != tok.value:
+                    out.append(sql[pos:tok.start])
+                    out.append('"%s"' % real.replace('"', '""'))
+                    pos = tok.end
+        out.append(sql[pos:])
+        return "".join(out)
+
+    @staticmethod
     def sqlite_name(db, t):
         quoted = '"%s"' % t.name.replace('"', '""')
         if t.schema.schema_id == 1:

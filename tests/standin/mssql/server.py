@@ -399,6 +399,8 @@ class Server(Definitions, RowStatements):
             else:
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
+        if db.materialised:
+            sql = self.exact_names(db, sql, text)
         try:
             cur = db.sql.execute(sql, binds)
             rows = cur.fetchall()
