@@ -1,15 +1,18 @@
 """The server's state and its batches: logins, databases, the fault settings, the
 log of SQL received; running a batch (IF/ELSE, BEGIN...END, compile errors that stop
 the whole batch), SET/PRINT/RAISERROR/USE, EXEC and sp_executesql, SELECT, the system
-procedures called by name, and the views of the catalog the control channel answers.
-The definition statements are in ddl.py (Server inherits them)."""
+procedures called by name, transactions, and the views of the catalog the control
+channel answers. The definition statements are in ddl.py, those on rows in rows.py
+(Server inherits both)."""
 
 import copy
 import datetime
 import json
 import re
 import sqlite3
+import sys
 import threading
+import traceback
 
 from .errors import COMPILE_ERRORS, RESERVED, SqlError, err, syntax_error, syntax_error_at
 from .lexer import (MODULE_WORDS, Parser, STATEMENT_WORDS, split_batches, split_statements,
@@ -183,6 +186,12 @@ class Server(Definitions, RowStatements):
                     results.append(self.failure(e, text, toks[0]))
                     if any(m[0] in COMPILE_ERRORS for m in e.messages):
                         raise BatchAborted()
+                    continue
+                except Exception as e:    # a fault of the stand-in, not of the statement
+                    traceback.print_exc(file=sys.stderr)
+                    results.append(self.failure(SqlError(err(
+                        50000, "The test server failed on this statement: %s: %s"
+                        % (type(e).__name__, e))), text, toks[0]))
                     continue
                 if isinstance(res, list):
                     results.extend(res)
