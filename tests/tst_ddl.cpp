@@ -64,7 +64,7 @@ struct Sheet
         return DrawDriver::addAttributeFromButton(window, entity, input);
     }
 
-    // The dialog of a new attribute closed with "Отмена": the placeholder stays.
+    // The dialog of a new attribute closed with "Отмена": the placeholder goes.
     atribut *addPlaceholder(QGraphicsItem *entity)
     {
         atribut *attribute = DrawDriver::openAttributeFromButton(window, entity);
@@ -286,7 +286,7 @@ void onlyKeysInRelationship(Sheet &sheet)
     sheet.relate(dept, emp, "1:N");
 }
 
-void placeholderCountsAsKey(Sheet &sheet)
+void cancelledNewAttribute(Sheet &sheet)
 {
     QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
     sheet.addPlaceholder(table);
@@ -358,9 +358,9 @@ void TestDdl::edgeCases_data()
     QTest::newRow("only keys in a relationship")
         << &onlyKeysInRelationship << onlyKeys << onlyKeys << true;
 
-    const QString placeholder = linesOf({"CREATE TABLE T(id int,, PRIMARY KEY(id,));"});
-    QTest::newRow("placeholder counted as key")
-        << &placeholderCountsAsKey << placeholder << placeholder << true;
+    const QString cancelled = linesOf({"CREATE TABLE T(id int, PRIMARY KEY(id));"});
+    QTest::newRow("cancelled new attribute")
+        << &cancelledNewAttribute << cancelled << cancelled << true;
 
     const QString twoClauses = linesOf(
         {"CREATE TABLE A(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
@@ -391,7 +391,7 @@ void TestDdl::edgeCases_data()
 
     const QString table = QStringLiteral("CREATE TABLE T(id int, PRIMARY KEY(id));\n");
     QTest::newRow("queued DROP TABLE follows the script")
-        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old]; ")
+        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old];\n")
         << table + QStringLiteral("DROP TABLE [Old];\n") << true;
 }
 

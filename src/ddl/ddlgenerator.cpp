@@ -43,6 +43,20 @@ QString takeUniqueName(const QString &base, QSet<QString> &taken)
     taken.insert(folded(name));
     return name;
 }
+
+// The attributes that are columns: one without a name (a file written while a
+// new attribute's dialog was left unanswered holds such a record) is none, and
+// would leave an empty name in the column list and the key.
+QList<QGraphicsItem *> columnsOf(const QGraphicsItem *entity)
+{
+    QList<QGraphicsItem *> columns = attributesOf(entity);
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [](const QGraphicsItem *attribute) {
+                                     return slotText(attribute, AttributeSlot::Name).isEmpty();
+                                 }),
+                  columns.end());
+    return columns;
+}
 } // namespace
 
 const DdlGenerator::RelationshipEnd DdlGenerator::FirstEnd{
@@ -101,7 +115,7 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
 {
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
         const QString quoted = quotedColumnDefinition(definition, name);
@@ -266,7 +280,7 @@ void DdlGenerator::buildStandaloneTable(QGraphicsItem *entity)
     const QString name = entityName(entity);
     QString statement = QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(');
     QStringList keyNames;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString column = slotText(attribute, AttributeSlot::Name);
         statement += quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), column) +
                      QLatin1Char(',');
