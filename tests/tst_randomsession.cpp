@@ -521,7 +521,9 @@ QString Session::questionNotAnswered()
 {
     QString problem;
     for (const std::unique_ptr<QString> &text : m_questions) {
-        if (*text != QStringLiteral("Вы действительно хотите удалить?"))
+        // A foreign-key column's relationship is named after the question.
+        const QString question = QStringLiteral("Вы действительно хотите удалить?");
+        if (*text != question && !text->startsWith(question + QStringLiteral("\n\n")))
             problem = QStringLiteral("the deletion question was not asked (got \"%1\")").arg(*text);
     }
     m_questions.clear();
