@@ -346,16 +346,17 @@ void TestMainWindow::menusInOrder()
         bar << action->text();
     QCOMPARE(bar, QStringList({"Файл", "Правка", "Сущность", "Код", "Вид", "Справка"}));
 
-    QCOMPARE(
-        entryTexts(window->ui->menu),
-        QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить", "Сохранить схему",
-                     "Загрузить схему", "Открыть схему...", "Экспорт изображения...",
-                     "Экспорт словаря данных...", "Печать...", "Выход"}));
+    QCOMPARE(entryTexts(window->ui->menu),
+             QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить",
+                          "Сохранить схему", "Загрузить схему", "Открыть схему...",
+                          "Экспорт изображения...", "Экспорт словаря данных...", "Печать...",
+                          "Выход"}));
     QCOMPARE(window->ui->menu->actions().at(2)->menu(), window->ui->menu_5);
     QCOMPARE(entryTexts(window->ui->menu_5),
              QStringList({"Соединиться с MS SQL Server", "Выгрузить структуру из БД",
-                          "Распознавать связи M:N и слабые сущности", "Сравнить с базой данных...",
-                          "Обновить диаграмму из БД", "Отключиться от MS SQL Server"}));
+                          "Распознавать связи M:N и слабые сущности",
+                          "Сравнить с базой данных...", "Обновить диаграмму из БД",
+                          "Отключиться от MS SQL Server"}));
     QCOMPARE(entryTexts(window->ui->menu_Edit),
              QStringList({"Отменить", "Повторить", separatorText, "Копировать", "Вставить",
                           "Удалить", "Выделить всё"}));
