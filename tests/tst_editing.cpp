@@ -194,6 +194,7 @@ private slots:
     void editedRelationshipPassesTheChecks();
     void diamondMenuEditsAndDeletes();
     void importedRelationshipDeletionDropsItsForeignKey();
+    void importedMainEntityKeptDropsItsForeignKeys();
 
     // Selection.
     void rubberBandSelects();
@@ -603,7 +604,7 @@ void TestEditing::importedRelationshipDeletionDropsItsForeignKey()
     QGraphicsItem *orders = entityByName(window->scene, QStringLiteral("Orders"));
     QVERIFY(orders);
     const QList<QGraphicsItem *> relationships = itemsOfKind(window->scene, Kind::Relationship);
-    QCOMPARE(relationships.size(), 2);
+    QCOMPARE(relationships.size(), 3);
 
     QPointer<svyaz> byCustomer;
     QPointer<svyaz> byShop;
@@ -643,6 +644,32 @@ void TestEditing::importedRelationshipDeletionDropsItsForeignKey()
                             "ALTER TABLE [Orders] DROP CONSTRAINT [FK_Orders_Shops];\n"
                             "ALTER TABLE [Orders] DROP COLUMN [ShopID];\n"));
     QCOMPARE(slotText(byShop, RelationshipSlot::ImportedFkName), QString());
+}
+
+// Orders stays (order lines refer to it) but loses the relationships in which
+// it is the secondary entity: the foreign keys of its table go with them.
+void TestEditing::importedMainEntityKeptDropsItsForeignKeys()
+{
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/orders_customers.sql")};
+    StandIn &server = session.start(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    MainWindow *window = session.openConnectedWindow(QStringLiteral("Продажи"));
+    QVERIFY(window);
+    window->ui->action_5->trigger();
+    QPointer<suzhnost> orders =
+        dynamic_cast<suzhnost *>(entityByName(window->scene, QStringLiteral("Orders")));
+    QVERIFY(orders);
+    window->reciveTekuzhSuzh(orders);
+    UiDriver::answerNextQuestion(QMessageBox::Yes);
+    window->delS();
+    QVERIFY(orders);
+    QCOMPARE(window->msgBox->text(), QStringLiteral("Вы хотите удалить главную сущность"));
+    QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 1);
+    QCOMPARE(window->pendingSqlEdit->toPlainText(),
+             QStringLiteral("ALTER TABLE [Orders] DROP CONSTRAINT [FK_Orders_Customers];\n"
+                            "ALTER TABLE [Orders] DROP CONSTRAINT [FK_Orders_Shops];\n"));
 }
 
 void TestEditing::rubberBandSelects()

@@ -105,8 +105,13 @@ bool isMainOfSome(const QGraphicsItem *entity)
 bool deleteEntityUnlessMain(MainWindow &window, QGraphicsItem *entity)
 {
     const bool isMain = isMainOfSome(entity);
-    for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))
-        removeRelationship(window, relationship);
+    // A table that goes takes its foreign keys along; one that stays loses them.
+    for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false)) {
+        if (isMain)
+            deleteRelationship(window, relationship);
+        else
+            removeRelationship(window, relationship);
+    }
     if (isMain)
         return false;
 
