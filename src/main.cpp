@@ -5,7 +5,7 @@
 
 int main(int argc, char *argv[])
 {
-    tuneAllocator(argv);
+    tuneAllocator();
     QApplication app(argc, argv);
     auto *window = new MainWindow();
     window->show();

@@ -7,6 +7,7 @@
 #include "diagramcheck.h"
 #include "dialogs/longwork.h"
 #include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sheettext.h"
@@ -43,8 +44,10 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -300,6 +303,10 @@ private slots:
     void zoomCommands_data();
     void zoomCommands();
     void zoomToFitShowsEveryItem();
+    void arrangeShowsWholeSheet();
+    void viewStaysWhenItemsAddedOrDragged();
+    void namesBreakBetweenWords_data();
+    void namesBreakBetweenWords();
     void ctrlWheelZoomsAboutPointer();
     void middleDragPansEmptySheet();
     void draggedLinesAsBefore_data();
@@ -571,10 +578,88 @@ void TestView::zoomToFitShowsEveryItem()
     QVERIFY(view->zoom() < 1);
 }
 
+// The arranged sheet rarely lies where the view looked before: it is shown whole.
+void TestView::arrangeShowsWholeSheet()
+{
+    loadNorthwind(*window);
+    ZoomableView *view = viewOf(*window);
+    view->centerOn(window->scene->itemsBoundingRect().bottomRight());
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(window->scene->itemsBoundingRect()));
+    QVERIFY(view->zoom() < 1);
+}
+
+// An entity added where the user sees it, then dragged within the view: the
+// items already shown stay where they were in the window.
+void TestView::viewStaysWhenItemsAddedOrDragged()
+{
+    ZoomableView *view = viewOf(*window);
+    suzhnost *first = DrawDriver::addEntity(*window);
+    QVERIFY(first);
+    QCoreApplication::processEvents();
+    const QPoint firstShown = view->mapFromScene(first->scenePos());
+    suzhnost *second = DrawDriver::addEntity(*window);
+    QVERIFY(second);
+    QCoreApplication::processEvents();
+    QVERIFY(view->viewport()->rect().contains(
+        view->mapFromScene(second->sceneBoundingRect()).boundingRect()));
+    QCOMPARE(view->mapFromScene(first->scenePos()), firstShown);
+
+    const QPointF grab = UiDriver::freePointOf(second);
+    UiDriver::drag(view, grab, grab + QPointF(60, 80));
+    QCoreApplication::processEvents();
+    QCOMPARE(second->scenePos(), QPointF(300, 100) + QPointF(60, 80));
+    QCOMPARE(view->mapFromScene(first->scenePos()), firstShown);
+}
+
+void TestView::namesBreakBetweenWords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin, one word") << "IsPermittedToLogonRemotely";
+    QTest::newRow("Latin, words") << "Date of the last successful logon";
+    QTest::newRow("Latin, underscores") << "is_permitted_to_logon_remotely";
+    QTest::newRow("Latin, words with underscores") << "last_logon date_of_the_record";
+    QTest::newRow("Cyrillic, one word") << "НомерАбонементаЧитателя";
+    QTest::newRow("Cyrillic, words") << "Дата поступления товара на склад";
+    QTest::newRow("Cyrillic, underscores") << "Номер_абонемента_читателя";
+    QTest::newRow("Cyrillic, words with underscores") << "Номер_абонемента читателя_библиотеки";
+}
+
+// Where a name is wider than its text it breaks between words only: a word
+// wider than the text is shown whole on its own line, never split.
+void TestView::namesBreakBetweenWords()
+{
+    QFETCH(QString, name);
+    suzhnost *entity = QuickSetup::entity(*window, name);
+    atribut *attribute = QuickSetup::attribute(*window, entity, name, QString(), "int");
+    for (QGraphicsItem *item : {entityNameText(entity), attributeNameText(attribute)}) {
+        const QRectF kept = item->boundingRect();
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(readyToRead(item));
+        QVERIFY(text);
+        // The outline measured before the text was made is the one it has.
+        QCOMPARE(text->boundingRect(), kept);
+        const QTextBlock block = text->document()->firstBlock();
+        QCOMPARE(block.text(), name);
+        QStringList lines;
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        const QString shown = lines.join(QStringLiteral(" | "));
+        for (int i = 1; i < lines.size(); ++i) {
+            const QChar before = lines.at(i - 1).back();
+            const QChar after = lines.at(i).front();
+            QVERIFY2(!before.isLetterOrNumber() || !after.isLetterOrNumber(), qPrintable(shown));
+        }
+    }
+}
+
 void TestView::ctrlWheelZoomsAboutPointer()
 {
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
     ZoomableView *view = viewOf(*window);
     const QPoint pointer(200, 150);
     const QPointF under = view->mapToScene(pointer);
@@ -598,6 +683,7 @@ void TestView::middleDragPansEmptySheet()
 {
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
     ZoomableView *view = viewOf(*window);
     view->centerOn(window->scene->itemsBoundingRect().center());
     QPoint start(view->viewport()->width() / 2, view->viewport()->height() / 2);

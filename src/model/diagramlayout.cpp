@@ -41,6 +41,11 @@ constexpr qreal DiamondStep = 40;
 constexpr qreal DiamondOffsets[] = {0, 30, -30, 60, -60};
 // Cells of the grid that answers "is this place free?".
 constexpr qreal GridCell = 256;
+// Where a drawn relationship's diamond looks for a free place: the points of
+// a grid this fine, along and across the line between its entities, up to
+// this many steps from the middle.
+constexpr int DrawnRings = 30;
+constexpr qreal DrawnRingStep = 30;
 
 // Distance from `centre` to the farthest corner of `rect`: a circle of that
 // radius holds the rectangle however it stands around the centre.
@@ -825,6 +830,75 @@ QRectF diagramBounds(const QGraphicsScene *scene)
             bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
         return bounds;
     });
+}
+
+namespace {
+// Whether the diamond's outline at `outline` would cover anything of the
+// diagram other than lines and the diamond's own items.
+bool coversNothing(const QGraphicsScene *scene, const QGraphicsItem *diamond, const QRectF &outline)
+{
+    for (const QGraphicsItem *item : scene->items(outline)) {
+        if (item == diamond || diamond->isAncestorOf(item) || !item->isVisible() ||
+            dynamic_cast<const lineS *>(item))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Places for a diamond between two entity centres `length` apart, nearest to
+// the middle first: those across the line between them (within the stretch
+// between the two centres), then the rest of the rings around the middle.
+QVector<QPointF> placesAround(const QPointF &middle, const QPointF &along, qreal length)
+{
+    const QPointF aside(-along.y(), along.x());
+    QVector<QPair<qreal, QPointF>> across;
+    QVector<QPair<qreal, QPointF>> beyond;
+    const int reach = DrawnRings;
+    for (int x = -reach; x <= reach; ++x) {
+        for (int y = -reach; y <= reach; ++y) {
+            const QPointF offset(x * DrawnRingStep, y * DrawnRingStep);
+            const qreal distance = std::hypot(offset.x(), offset.y());
+            if (distance > reach * DrawnRingStep)
+                continue;
+            const QPointF place = middle + along * offset.x() + aside * offset.y();
+            (qAbs(offset.x()) <= length / 2 ? across : beyond).append({distance, place});
+        }
+    }
+    auto nearestFirst = [](const QPair<qreal, QPointF> &a, const QPair<qreal, QPointF> &b) {
+        return a.first < b.first;
+    };
+    std::stable_sort(across.begin(), across.end(), nearestFirst);
+    std::stable_sort(beyond.begin(), beyond.end(), nearestFirst);
+    QVector<QPointF> places;
+    for (const auto &place : qAsConst(across))
+        places.append(place.second);
+    for (const auto &place : qAsConst(beyond))
+        places.append(place.second);
+    return places;
+}
+} // namespace
+
+void placeBetweenEntities(QGraphicsItem *diamond, const QGraphicsItem *first,
+                          const QGraphicsItem *second)
+{
+    const QGraphicsScene *scene = diamond->scene();
+    if (!scene || !first || !second)
+        return;
+    const QPointF from = first->sceneBoundingRect().center();
+    const QPointF to = second->sceneBoundingRect().center();
+    const qreal length = QLineF(from, to).length();
+    const QPointF along = length > 0 ? (to - from) / length : QPointF(1, 0);
+    const DiamondOutline outline(diamond);
+    const QPointF middle = (from + to) / 2;
+    QPointF chosen = middle;
+    for (const QPointF &place : placesAround(middle, along, length)) {
+        if (coversNothing(scene, diamond, outline.at(place))) {
+            chosen = place;
+            break;
+        }
+    }
+    diamond->setPos(diamond->pos() + chosen - diamond->mapToScene(outline.centre));
 }
 
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)

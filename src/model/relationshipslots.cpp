@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/setsvyaz.h"
+#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/relationshipitems.h"
@@ -56,7 +57,7 @@ void MainWindow::addSvyaz()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     svyazDialog = dialog;
     connect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
-    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::rec2Suzh);
+    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::drawRelationship);
     emit sendVec(entityNames(scene).toVector());
     dialog->show();
     // Later name lists reach no older dialog.
@@ -69,6 +70,18 @@ void MainWindow::rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString Te
     QGraphicsItem *main = entityByName(scene, aa);
     QGraphicsItem *secondary = aa == bb ? nullptr : entityByName(scene, bb);
     joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz);
+}
+
+// The dialog's answer: a relationship the user draws is placed where it can be
+// read, between its entities; readers of files and databases place theirs as
+// the sheet always did, and "Упорядочить диаграмму" lays those out.
+void MainWindow::drawRelationship(QString aa, QString bb, QString TextSvyazi,
+                                  QString TextFromUSvyaz)
+{
+    const QPointer<svyaz> before = newSvyaz;
+    rec2Suzh(aa, bb, TextSvyazi, TextFromUSvyaz);
+    if (newSvyaz && newSvyaz != before)
+        placeBetweenEntities(newSvyaz, suzhA, suzhB);
 }
 
 // A missing entity reads as one without keys.
