@@ -143,6 +143,7 @@ private slots:
     void unusedPropertiesKeepTodaysFile();
     void olderFileReadsAsBefore();
     void heapScriptedAsHeap();
+    void aliasTypeOffered();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -425,6 +426,39 @@ void TestTables::heapScriptedAsHeap()
     QVERIFY(window.scriptEdit);
     QCOMPARE(window.scriptEdit->toPlainText(),
              QStringLiteral("У данных сущностей отсутствует первичный ключ: \nNote\n"));
+}
+
+// An alias type of the sheet is offered by name; the script creates it
+// unless the database has it.
+void TestTables::aliasTypeOffered()
+{
+    MainWindow window;
+    window.show();
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *phone =
+        QuickSetup::attribute(window, entity, "phone", KeyMarker::NoKey, "Phone");
+    setAliasType(phone, {"Phone", "varchar(20)", true});
+
+    atribut *fax = DrawDriver::openAttributeFromButton(window, entity);
+    QVERIFY(fax && fax->editor);
+    QVERIFY(field<QComboBox>(fax->editor, "comboBox")->findText("Phone") >= 0);
+    DrawDriver::fillAttributeDialog(fax->editor, {"fax", "Phone", 0, false});
+    DrawDriver::confirmAttributeDialog(fax->editor);
+    QCOMPARE(aliasTypeOf(fax), (AliasType{"Phone", "varchar(20)", true}));
+    QCOMPARE(script(window),
+             QStringLiteral("IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                            "varchar(20) NOT NULL;\n"
+                            "CREATE TABLE T(id int,phone Phone NULL,fax Phone NULL, "
+                            "PRIMARY KEY(id));\n"));
+
+    // Another type chosen, the alias goes.
+    atrparam *editor = openAttributeEditor(window, fax);
+    QVERIFY(editor);
+    DrawDriver::fillAttributeDialog(editor, {"fax", "int", 0, false});
+    DrawDriver::confirmAttributeDialog(editor);
+    QCOMPARE(aliasTypeOf(fax).name, QString());
+    QVERIFY(!hasColumnProperties(fax));
 }
 
 QTEST_MAIN(TestTables)
