@@ -452,6 +452,15 @@ void TestTables::aliasTypeOffered()
                             "CREATE TABLE T(id int,phone Phone NULL,fax Phone NULL, "
                             "PRIMARY KEY(id));\n"));
 
+    // Saved and loaded, the alias type is the same.
+    const QString path = m_dir->filePath("alias.ermdb");
+    const QString scriptBefore = window.scriptText;
+    DrawDriver::saveScheme(window, path);
+    MainWindow loaded;
+    loaded.show();
+    DrawDriver::loadScheme(loaded, path);
+    QCOMPARE(script(loaded), scriptBefore);
+
     // Another type chosen, the alias goes.
     atrparam *editor = openAttributeEditor(window, fax);
     QVERIFY(editor);
