@@ -784,8 +784,13 @@ void TestRelationships::confirmWithoutChoice()
     window.show();
     suzhnost *a = addKeyedEntity(window);
     addKeyedEntity(window);
-    setSvyaz *dialog = openRelationshipDialog(window, a);
-    QVERIFY(dialog);
+    // The "S" handle chooses its entity as the main one; a dialog opened
+    // without an entity chooses nothing.
+    QCOMPARE(openRelationshipDialog(window, a)->mainName, entityName(a));
+    auto *dialog = new setSvyaz();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->recVec(entityNames(window.scene).toVector());
+    dialog->show();
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
                       Qt::LeftButton);

@@ -366,7 +366,7 @@ void TestView::viewMenuBetweenCodeAndHelp()
     QStringList bar;
     for (const QAction *action : window->ui->menuBar->actions())
         bar << action->text();
-    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Вид", "Справка"}));
+    QCOMPARE(bar, QStringList({"Файл", "Правка", "Сущность", "Код", "Вид", "Справка"}));
     QCOMPARE(entryTexts(window->ui->menu_View),
              QStringList({"Упорядочить диаграмму", "--", "Увеличить", "Уменьшить", "Весь лист",
                           "Масштаб 100%", "--", "Найти сущность..."}));
@@ -379,8 +379,9 @@ void TestView::viewMenuBetweenCodeAndHelp()
 void TestView::fileMenuHasExportAndPrint()
 {
     QCOMPARE(entryTexts(window->ui->menu),
-             QStringList({"Новый лист", "--", "Операции с БД", "Сохранить схему", "Загрузить схему",
-                          "Экспорт изображения...", "Печать...", "Выход"}));
+             QStringList({"Новый лист", "--", "Операции с БД", "Сохранить", "Сохранить схему",
+                          "Загрузить схему", "Открыть схему...", "Экспорт изображения...",
+                          "Экспорт словаря данных...", "Печать...", "Выход"}));
 }
 
 void TestView::arrangeLeavesNothingOverlapping_data()

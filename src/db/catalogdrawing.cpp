@@ -97,6 +97,8 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
         builder.createRelationship(main.entity, secondary.entity, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
             columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
 }
