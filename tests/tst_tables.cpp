@@ -144,6 +144,7 @@ private slots:
     void olderFileReadsAsBefore();
     void heapScriptedAsHeap();
     void aliasTypeOffered();
+    void aliasTypeNameQuoted();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -468,6 +469,23 @@ void TestTables::aliasTypeOffered()
     DrawDriver::confirmAttributeDialog(editor);
     QCOMPARE(aliasTypeOf(fax).name, QString());
     QVERIFY(!hasColumnProperties(fax));
+}
+
+// An alias type whose name is no regular identifier is bracketed as a table name is.
+void TestTables::aliasTypeNameQuoted()
+{
+    MainWindow window;
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *code =
+        QuickSetup::attribute(window, entity, "code", KeyMarker::NoKey, "Sales.Код товара");
+    setAliasType(code, {"Sales.Код товара", "char(8)", false});
+    QCOMPARE(script(window),
+             QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                            "sys.sp_executesql N'CREATE SCHEMA [Sales]';\n"
+                            "IF TYPE_ID(N'[Sales].[Код товара]') IS NULL CREATE TYPE "
+                            "[Sales].[Код товара] FROM char(8) NULL;\n"
+                            "CREATE TABLE T(id int,code Sales.[Код товара], PRIMARY KEY(id));\n"));
 }
 
 QTEST_MAIN(TestTables)

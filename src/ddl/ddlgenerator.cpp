@@ -448,12 +448,20 @@ QStringList DdlGenerator::schemaStatements() const
 {
     QStringList statements;
     QSet<QString> seen{folded(DefaultSchema)};
-    for (const QGraphicsItem *entity : m_entities) {
-        const QString schema = tableNameOfEntity(entityName(entity)).schema;
+    const auto need = [&statements, &seen](const QString &schema) {
         if (schema.isEmpty() || seen.contains(folded(schema)))
-            continue;
+            return;
         seen.insert(folded(schema));
         statements.append(createSchemaStatement(schema) + QLatin1Char(';'));
+    };
+    for (const QGraphicsItem *entity : m_entities)
+        need(tableNameOfEntity(entityName(entity)).schema);
+    // The alias types the script creates live in schemas too.
+    for (const QGraphicsItem *entity : m_entities) {
+        for (const QGraphicsItem *attribute : attributesOf(entity)) {
+            if (!slotText(attribute, AttributeSlot::AliasBase).isEmpty())
+                need(tableNameOfEntity(slotText(attribute, AttributeSlot::Type)).schema);
+        }
     }
     return statements;
 }
