@@ -145,6 +145,7 @@ private slots:
     void heapScriptedAsHeap();
     void aliasTypeOffered();
     void aliasTypeNameQuoted();
+    void copiesKeepProperties();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -486,6 +487,34 @@ void TestTables::aliasTypeNameQuoted()
                             "IF TYPE_ID(N'[Sales].[Код товара]') IS NULL CREATE TYPE "
                             "[Sales].[Код товара] FROM char(8) NULL;\n"
                             "CREATE TABLE T(id int,code Sales.[Код товара], PRIMARY KEY(id));\n"));
+}
+
+// "Копировать" and "Вставить" carry the properties with the entity.
+void TestTables::copiesKeepProperties()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *entity = DrawDriver::drawEntity(window, "T");
+    QVERIFY(DrawDriver::addKey(window, entity, "id", "int"));
+    atribut *attribute = DrawDriver::addAttributeFromButton(window, entity, {"n", "int", 0, false});
+    ColumnProperties column;
+    column.notNull = true;
+    column.defaultValue = QStringLiteral("((0))");
+    setColumnProperties(attribute, column);
+    TableProperties table;
+    table.description = QStringLiteral("Таблица");
+    setTableProperties(entity, table);
+
+    UiDriver::click(window.ui->graphicsView, UiDriver::freePointOf(entity));
+    window.ui->action_Copy->trigger();
+    window.ui->action_Paste->trigger();
+    auto *copy = dynamic_cast<suzhnost *>(entityByName(window.scene, "T_2"));
+    QVERIFY(copy);
+    QVERIFY(::tableProperties(copy) == table);
+    atribut *copied = onlyNonKey(copy);
+    QVERIFY(copied);
+    QVERIFY(columnProperties(copied) == column);
+    QCOMPARE(copied->signs(), QStringLiteral("NN"));
 }
 
 QTEST_MAIN(TestTables)
