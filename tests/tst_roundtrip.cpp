@@ -201,7 +201,10 @@ void TestRoundTrip::roundTrip()
     QVERIFY(server.exec("master", "CREATE DATABASE " + copy).isEmpty());
     QPointer<MainWindow> window = session.openConnectedWindow(database);
     QVERIFY(window);
+    // A few statements for the whole catalog, whatever it holds.
+    const int statementsBefore = server.statementCount();
     window->ui->action_5->trigger();
+    QCOMPARE(server.statementCount() - statementsBefore, 8);
     const QString imported = schemaText(*window->scene);
 
     DbDriver::chooseDatabase(*window, copy);
