@@ -489,15 +489,15 @@ QStringList DdlGenerator::closedStatements()
         for (const AppendedKey &key : m_appendedKeys.value(entity)) {
             if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
                 continue;
-            const QString inline_ = foreignKeyClauseText(key.clause);
+            const QString inlineClause = foreignKeyClauseText(key.clause);
             const QString kept = key.clause.addedColumns.isEmpty()
                                      ? QString()
                                      : key.clause.addedColumns + QLatin1Char(',');
             QString statement = slotText(entity, EntitySlot::Statement);
-            const int at = statement.lastIndexOf(inline_);
+            const int at = statement.lastIndexOf(inlineClause);
             if (at < 0)
                 continue;
-            statement.replace(at, inline_.size(), kept);
+            statement.replace(at, inlineClause.size(), kept);
             setSlot(entity, EntitySlot::Statement, statement);
             ForeignKeyClause added = key.clause;
             added.addedColumns.clear();
