@@ -125,9 +125,11 @@ Sample generate(int tables)
     window.on_action_2_triggered();
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
+    // One CREATE TABLE per table and one description of its datetime column.
     const int statements = window.scriptText.count(QLatin1Char(';'));
-    if (statements != tables)
-        sample.problem = QStringLiteral("%1 statements instead of %2").arg(statements).arg(tables);
+    if (statements != 2 * tables)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(statements).arg(2 * tables);
     delete window.scriptWindow.data();
     return sample;
 }

@@ -95,7 +95,10 @@ QString columnDeclaration(const QGraphicsItem *attribute, const QString &definit
                 text += QStringLiteral(" NOT NULL");
         }
     } else {
-        text = definition;
+        // An alias type is named as a table is, each part quoted where needed.
+        const QString alias = aliasTypeOf(attribute).name;
+        text = alias.isEmpty() ? definition
+                               : quotedName(name) + QLatin1Char(' ') + quotedTableName(alias);
         if (properties.identity)
             text += QStringLiteral(" IDENTITY(") + QString::number(properties.identitySeed) +
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');
