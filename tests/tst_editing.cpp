@@ -9,6 +9,7 @@
 #include "dialogs/setsvyaz.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sheettext.h"
@@ -832,8 +833,14 @@ void TestEditing::copyPaste()
     QFETCH(bool, shortcut);
     auto window = openWindow();
     suzhnost *book = keyedEntity(*window, QStringLiteral("Книга"));
-    QuickSetup::attribute(*window, book, QStringLiteral("Название"), KeyMarker::NoKey,
-                          QStringLiteral("varchar"), QStringLiteral("-1"));
+    atribut *title =
+        QuickSetup::attribute(*window, book, QStringLiteral("Название"), KeyMarker::NoKey,
+                              QStringLiteral("varchar"), QStringLiteral("-1"));
+    ColumnProperties titleProperties;
+    titleProperties.notNull = true;
+    titleProperties.defaultValue = QStringLiteral("(N'без названия')");
+    titleProperties.description = QStringLiteral("как на обложке");
+    setColumnProperties(title, titleProperties);
     suzhnost *loan = keyedEntity(*window, QStringLiteral("Выдача"));
     keyedEntity(*window, QStringLiteral("Автор"));
     svyaz *relationship = DrawDriver::drawRelationship(*window, book, loan, QStringLiteral("1:N"),
@@ -870,6 +877,7 @@ void TestEditing::copyPaste()
             QCOMPARE(slotText(attributesOf(copy).at(i), slot),
                      slotText(attributesOf(book).at(i), slot));
     }
+    QCOMPARE(columnProperties(attributesOf(copy).at(1)), titleProperties);
     QGraphicsItem *copiedRelationship = itemsOfKind(window->scene, Kind::Relationship).last();
     QCOMPARE(copiedRelationship->pos(), relationship->pos() + QPointF(40, 40));
     QCOMPARE(slotText(copiedRelationship, RelationshipSlot::Description), QStringLiteral("берут"));
