@@ -184,6 +184,7 @@ private slots:
     void cancelledEditKeepsAttribute();
     void namelessAttributeOfAFileIsNoColumn();
     void deletedForeignKeyColumnFallsBack();
+    void renamedForeignKeyColumnStaysTheKey();
     void questionAndStandardDialogsInRussian();
 
     // Handles and relationships.
@@ -356,6 +357,30 @@ void TestEditing::deletedForeignKeyColumnFallsBack()
     QVERIFY2(script.contains(QStringLiteral("Код_Customers_FK int CONSTRAINT FK_Orders_Customers "
                                             "FOREIGN KEY (Код_Customers_FK)")),
              qPrintable(script));
+}
+
+// Renamed in its dialog, the column is still the one the foreign key takes.
+void TestEditing::renamedForeignKeyColumnStaysTheKey()
+{
+    auto window = openWindow();
+    suzhnost *customers = keyedEntity(*window, QStringLiteral("Customers"));
+    suzhnost *orders = keyedEntity(*window, QStringLiteral("Orders"));
+    atribut *column = QuickSetup::attribute(*window, orders, QStringLiteral("CustomerID"),
+                                            KeyMarker::NoKey, QStringLiteral("int"));
+    QPointer<svyaz> relationship = QuickSetup::relateAsImported(
+        *window, customers, orders, QStringLiteral("1:N"), QStringLiteral("CustomerID"));
+    UiDriver::doubleClick(viewOf(*window), column->mapToScene(0, -10));
+    QVERIFY(column->editor);
+    DrawDriver::fillAttributeDialog(column->editor, {"CustomerNo", "int", 0, false});
+    DrawDriver::confirmAttributeDialog(column->editor);
+
+    QCOMPARE(slotText(relationship, RelationshipSlot::ImportedFkColumn),
+             QStringLiteral("CustomerNo"));
+    const QString script = generatedScript(*window);
+    QVERIFY2(script.contains(QStringLiteral("FOREIGN KEY (CustomerNo) REFERENCES "
+                                            "Customers(Код_Customers)")),
+             qPrintable(script));
+    QVERIFY2(!script.contains(QStringLiteral("CustomerID")), qPrintable(script));
 }
 
 // Qt's Russian translations: the deletion question and a text field's menu.
