@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    tuneAllocator(argv);
+    tuneAllocator();
     QApplication app(argc, argv);
     installQtTranslations(app);
     auto *window = new MainWindow();

@@ -516,7 +516,7 @@ void TestEditing::diamondDoubleClickEditsRelationship()
         *window, book, loan, QStringLiteral("1:N"), QStringLiteral("берут"));
     QVERIFY(relationship);
     UiDriver::drag(viewOf(*window), diamondPoint(relationship),
-                   diamondPoint(relationship) + QPointF(150, -180));
+                   diamondPoint(relationship) + QPointF(150, 180));
     const QPointF place = relationship->pos();
 
     UiDriver::doubleClick(viewOf(*window), diamondPoint(relationship));

@@ -167,6 +167,9 @@ signals:
 public slots:
     void addSvyaz();
     void rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
+    // rec2Suzh for the relationship dialog, which then places the new diamond
+    // between its entities.
+    void drawRelationship(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
     void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/setsvyaz.h"
+#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/relationshipitems.h"
@@ -71,7 +72,7 @@ void MainWindow::addSvyaz()
     }
 
     setSvyaz *dialog = openRelationshipDialog();
-    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::rec2Suzh);
+    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::drawRelationship);
     // The entity whose "S" was pressed, or whose menu was opened, is the main one.
     if (const QGraphicsItem *main = currentItem; isEntity(main))
         dialog->choose(entityName(main), QString(), OneToOne, QString());
@@ -167,6 +168,18 @@ void MainWindow::rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString Te
     QGraphicsItem *main = entityByName(scene, aa);
     QGraphicsItem *secondary = aa == bb ? nullptr : entityByName(scene, bb);
     joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz);
+}
+
+// The dialog's answer: a relationship the user draws is placed where it can be
+// read, between its entities; readers of files and databases place theirs as
+// the sheet always did, and "Упорядочить диаграмму" lays those out.
+void MainWindow::drawRelationship(QString aa, QString bb, QString TextSvyazi,
+                                  QString TextFromUSvyaz)
+{
+    const QPointer<svyaz> before = newSvyaz;
+    rec2Suzh(aa, bb, TextSvyazi, TextFromUSvyaz);
+    if (newSvyaz && newSvyaz != before)
+        placeBetweenEntities(newSvyaz, suzhA, suzhB);
 }
 
 void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
