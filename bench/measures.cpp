@@ -415,6 +415,39 @@ Sample deleteEntities(int tables)
     return sample;
 }
 
+// "Выделить всё", then "Удалить" answered yes: the whole sheet in one step.
+Sample deleteSelection(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        answerYesWhenAsked();
+        window.ui->action_Delete->trigger();
+    });
+    if (!diagramItems(window.scene).isEmpty())
+        sample.problem = QStringLiteral("the sheet is not empty");
+    return sample;
+}
+
+// "Выделить всё", "Копировать", "Вставить": every table copied once, each
+// copy renamed beside its original.
+Sample copyPaste(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        window.ui->action_Copy->trigger();
+        window.ui->action_Paste->trigger();
+    });
+    if (window.suzhCount != 2 * tables)
+        sample.problem = QStringLiteral("%1 entities after the paste").arg(window.suzhCount);
+    return sample;
+}
+
 Sample newSheet(int tables)
 {
     MainWindow window;
@@ -574,6 +607,8 @@ const QVector<Measure> &measures()
         {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
         {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
         {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
+        {"delete_selection", "«Выделить всё», «Удалить»", "ms", deleteSelection},
+        {"copy_paste", "«Выделить всё», «Копировать», «Вставить»", "ms", copyPaste},
         {"new_sheet", "«Новый лист»", "ms", newSheet},
         {"close", "Закрытие окна", "ms", closeWindow},
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",

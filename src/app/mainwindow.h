@@ -118,6 +118,7 @@ public:
 
 private:
     void buildToolBar();
+    QIcon loadIcon(const QString &fileName) const;
 
     // app/editslots.cpp: "Правка": the selection, copying and pasting.
 public slots:
@@ -133,7 +134,6 @@ public:
 private:
     // Escape clears the selection.
     void setUpSelection();
-    QIcon loadIcon(const QString &fileName) const;
 
     // model/entityslots.cpp: entities.
 public:
