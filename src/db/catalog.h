@@ -27,6 +27,12 @@ struct CatalogTable
     QVector<CatalogColumn> columns;  // in name order
     QStringList primaryKey;          // column names in key order
     QVector<QStringList> uniqueKeys; // unique constraints and indexes, each in key order
+    // The names of the primary key and of each unique key, which a script
+    // altering the table has to drop them by; a unique index (not a
+    // constraint) is dropped with DROP INDEX.
+    QString primaryKeyName;
+    QStringList uniqueKeyNames;
+    QVector<bool> uniqueKeyIsIndex;
 };
 
 struct CatalogForeignKey

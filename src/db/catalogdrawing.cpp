@@ -19,8 +19,9 @@ struct DrawnTable
     const CatalogTable *table = nullptr;
     QGraphicsItem *entity = nullptr;
 };
+} // namespace
 
-QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table)
 {
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
@@ -32,6 +33,7 @@ QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
     return entity;
 }
 
+namespace {
 bool sameColumns(const QStringList &columns, const QStringList &key)
 {
     return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
@@ -66,8 +68,6 @@ QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const 
     return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
 }
 
-// The referenced table is the main end. The relationship keeps the foreign
-// key's own columns, so that the script names them again.
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
@@ -75,15 +75,25 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
     const DrawnTable secondary = drawn.value(foreignKey.parentId);
     if (!main.entity || !secondary.entity)
         return;
-    const QString degree = degreeOf(foreignKey, *secondary.table);
-    svyaz *relationship =
-        builder.createRelationship(main.entity, secondary.entity, degree, QString());
-    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
-    if (degree == OneToMany)
-        builder.markImportPending();
+    drawCatalogForeignKey(builder, foreignKey, *main.table, main.entity, *secondary.table,
+                          secondary.entity);
 }
 } // namespace
+
+// The referenced table is the main end. The relationship keeps the foreign
+// key's own columns, so that the script names them again.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary)
+{
+    const QString degree = degreeOf(foreignKey, secondaryTable);
+    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
+    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+            columnsPairedWithMainKey(foreignKey, mainTable).join(QLatin1Char(',')));
+    if (degree == OneToMany)
+        builder.markImportPending();
+    return relationship;
+}
 
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work)
 {
@@ -93,7 +103,7 @@ CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork
     for (const CatalogTable &table : catalog.tables) {
         if (!goOn())
             return done;
-        drawn.insert(table.id, DrawnTable{&table, drawTable(builder, table)});
+        drawn.insert(table.id, DrawnTable{&table, drawCatalogTable(builder, table)});
         ++done.tables;
     }
     for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {

@@ -3,7 +3,9 @@
 #include "db/catalog.h"
 
 class LongWork;
+class QGraphicsItem;
 class SheetBuilder;
+class svyaz;
 
 // What a drawing got through before it finished or was cancelled.
 struct CatalogDrawn
@@ -21,6 +23,14 @@ struct CatalogDrawn
 // once the user cancels: every entity drawn is whole, every relationship
 // joins two of them.
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work = nullptr);
+
+// One table as drawCatalog draws it: an entity numbered next, in the row
+// after those there, with one attribute per column.
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table);
+// One foreign key as drawCatalog draws it between the two entities of its tables.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary);
 
 // "Table" in the default schema dbo, "Schema.Table" in any other.
 QString catalogEntityName(const CatalogTable &table);

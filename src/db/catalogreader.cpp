@@ -69,8 +69,11 @@ void addKeys(QVector<CatalogTable> &tables, const Rows &rows)
             const bool primary = row.value(2) == QLatin1String("1");
             if (primary) {
                 key = &table->primaryKey;
+                table->primaryKeyName = row.value(4);
             } else {
                 table->uniqueKeys.append(QStringList());
+                table->uniqueKeyNames.append(row.value(4));
+                table->uniqueKeyIsIndex.append(row.value(5) != QLatin1String("1"));
                 key = &table->uniqueKeys.last();
             }
         }

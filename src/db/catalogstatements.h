@@ -20,9 +20,10 @@ inline const QString TablesAndColumns = QStringLiteral(
     "order by s.name, o.name, c.name");
 
 // The key columns of every primary key, unique constraint and unique index of
-// a user table, in key order.
+// a user table, in key order, with its name and whether it is a constraint.
 inline const QString UniqueKeyColumns = QStringLiteral(
-    "select i.object_id, i.index_id, i.is_primary_key, c.name from sys.indexes i "
+    "select i.object_id, i.index_id, i.is_primary_key, c.name, i.name, i.is_unique_constraint "
+    "from sys.indexes i "
     "inner join sys.objects o on o.object_id = i.object_id "
     "inner join sys.index_columns k on k.object_id = i.object_id and k.index_id = i.index_id "
     "inner join sys.columns c on c.object_id = k.object_id and c.column_id = k.column_id "

@@ -18,20 +18,26 @@ QString errorText(const QSqlError &error)
 
 void MainWindow::ReciveTextForDB()
 {
-    const QStringList statements = scriptStatements(scriptText);
+    runScript(scriptText, false);
+}
+
+void MainWindow::runScript(const QString &script, bool changes)
+{
+    const QStringList statements = scriptStatements(script);
     QString result;
     if (!statements.isEmpty()) {
         QSqlQuery query;
         query.setForwardOnly(true);
         LongWork work(this, QStringLiteral("Выполнение скрипта"), statements.size());
         int sent = 0;
-        result = executeScript(statements, [&](const QString &statement) {
+        const StatementRunner run = [&](const QString &statement) {
             // Once cancelled, the rest is reported as not run, and no round repeats.
             if (!work.advance(sent++))
                 return StatementRun{false, QStringLiteral("не выполнено: прервано пользователем")};
             const bool succeeded = query.exec(statement);
             return StatementRun{succeeded, succeeded ? QString() : errorText(query.lastError())};
-        });
+        };
+        result = changes ? executeChangeScript(statements, run) : executeScript(statements, run);
     }
     msgBox->setText(result);
     msgBox->show();

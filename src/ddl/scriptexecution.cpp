@@ -194,6 +194,95 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     return phrases + QLatin1Char('\n') + failures.join(QLatin1Char('\n'));
 }
 
+QString executeChangeScript(const QStringList &texts, const StatementRunner &execute)
+{
+    QStringList done;
+    QStringList failures;
+    for (const QString &text : texts) {
+        const StatementRun run = execute(text);
+        if (!run.succeeded) {
+            failures.append(subjectOf(text) + QStringLiteral(": ") + run.error);
+            continue;
+        }
+        const QString outcome = statementOutcome(text);
+        if (!outcome.isEmpty())
+            done.append(outcome);
+    }
+    if (failures.isEmpty())
+        return done.join(QLatin1Char('\n'));
+    return (done + QStringList{QString()} + failures).join(QLatin1Char('\n'));
+}
+
+QString statementOutcome(const QString &statement)
+{
+    // A name as the script writes it: bracketed, double-quoted or regular,
+    // with its schema (and table) before it.
+    static const QString part =
+        QStringLiteral("(?:\\[(?:[^\\]]|\\]\\])*\\]|\"(?:[^\"]|\"\")*\"|[^\\s.,;()\\[\"]+)");
+    static const QString name =
+        part + QStringLiteral("(?:\\s*\\.\\s*") + part + QStringLiteral(")*");
+    struct Form
+    {
+        QRegularExpression pattern;
+        QString phrase;
+    };
+    const auto form = [](const QString &pattern, const QString &phrase) {
+        return Form{QRegularExpression(QStringLiteral("^\\s*") + pattern,
+                                       QRegularExpression::CaseInsensitiveOption),
+                    phrase};
+    };
+    static const QVector<Form> forms{
+        form(QStringLiteral("CREATE\\s+TABLE\\b"), QStringLiteral("Таблица успешно добавлена.")),
+        form(QStringLiteral("DROP\\s+TABLE\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Таблица удалена: %1")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ADD\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Ограничение добавлено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Ограничение удалено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Столбец удалён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ALTER\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Столбец изменён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name + QStringLiteral(")\\s+ADD\\s+(") + name +
+                 QLatin1Char(')'),
+             QStringLiteral("Столбец добавлен: %1.%2")),
+        form(QStringLiteral("DROP\\s+INDEX\\s+(") + name + QStringLiteral(")\\s+ON\\s+(") + name +
+                 QLatin1Char(')'),
+             QStringLiteral("Индекс удалён: %2.%1")),
+        form(QStringLiteral("ALTER\\s+SCHEMA\\s+(") + name + QStringLiteral(")\\s+TRANSFER\\s+(") +
+                 name + QLatin1Char(')'),
+             QStringLiteral("Таблица перенесена в схему %1: %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_rename\\s+N?'((?:[^']|'')*)'\\s*,\\s*N?'"
+                            "((?:[^']|'')*)'"),
+             QStringLiteral("Переименовано: %1 → %2")),
+        form(QStringLiteral("INSERT\\s+(?:INTO\\s+)?(") + name + QLatin1Char(')'),
+             QStringLiteral("Строки перенесены: %1")),
+    };
+    static const QRegularExpression leadingComments(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*"));
+    const QString text = QString(statement).remove(leadingComments);
+    for (const Form &candidate : forms) {
+        const QRegularExpressionMatch match = candidate.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        const auto captured = [&match](int i) {
+            return match.captured(i).replace(QStringLiteral("''"), QStringLiteral("'"));
+        };
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return candidate.phrase;
+        case 1:
+            return candidate.phrase.arg(captured(1));
+        default:
+            return candidate.phrase.arg(captured(1), captured(2));
+        }
+    }
+    return QString();
+}
+
 QString executeScript(const QStringList &statements,
                       const std::function<bool(const QString &)> &execute)
 {

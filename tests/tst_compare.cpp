@@ -1,0 +1,824 @@
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "db/catalogreader.h"
+#include "db/comparedialog.h"
+#include "db/schemacompare.h"
+#include "db/sheetcatalog.h"
+#include "ddl/alterscript.h"
+#include "ddl/scriptexecution.h"
+#include "diagramcheck.h"
+#include "drawdriver.h"
+#include "model/itemdata.h"
+#include "model/scenewalk.h"
+#include "quicksetup.h"
+#include "standinsession.h"
+#include "ui_mainwindow.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+// A catalog written the short way: "Dept: id int key, name varchar(50)".
+struct TableSpec
+{
+    QString name;        // "Dept" or "Sales.Region"
+    QStringList columns; // "id int", "name varchar(50)"
+    QStringList key;
+    QVector<QStringList> uniqueKeys = {};
+};
+struct KeySpec
+{
+    QString table;
+    QStringList columns;
+    QString referenced;
+    QStringList referencedColumns;
+    QString name = QString();
+};
+
+Catalog catalogOf(const QVector<TableSpec> &tables, const QVector<KeySpec> &keys = {})
+{
+    Catalog catalog;
+    int id = 0;
+    QHash<QString, int> ids;
+    for (const TableSpec &spec : tables) {
+        CatalogTable table;
+        table.id = ++id;
+        const int dot = spec.name.indexOf(QLatin1Char('.'));
+        table.schema = dot < 0 ? QStringLiteral("dbo") : spec.name.left(dot);
+        table.name = spec.name.mid(dot + 1);
+        for (const QString &column : spec.columns) {
+            const QStringList parts = column.split(QLatin1Char(' '));
+            table.columns.append(CatalogColumn{parts.at(0), parts.at(1), QString()});
+        }
+        table.primaryKey = spec.key;
+        table.primaryKeyName = QStringLiteral("PK_") + table.name;
+        table.uniqueKeys = spec.uniqueKeys;
+        for (const QStringList &unique : spec.uniqueKeys) {
+            table.uniqueKeyNames.append(QStringLiteral("UQ_") + table.name + QLatin1Char('_') +
+                                        unique.join(QLatin1Char('_')));
+            table.uniqueKeyIsIndex.append(false);
+        }
+        ids.insert(spec.name, table.id);
+        catalog.tables.append(table);
+    }
+    for (const KeySpec &spec : keys) {
+        CatalogForeignKey key;
+        key.name = spec.name.isEmpty()
+                       ? QStringLiteral("FK_") + spec.table + QLatin1Char('_') + spec.referenced
+                       : spec.name;
+        key.parentId = ids.value(spec.table);
+        key.referencedId = ids.value(spec.referenced);
+        key.columns = spec.columns;
+        key.referencedColumns = spec.referencedColumns;
+        catalog.foreignKeys.append(key);
+    }
+    return catalog;
+}
+
+// "table | name | change | database | sheet", "!" after a change that loses data.
+QStringList describe(const SchemaComparison &comparison)
+{
+    QStringList lines;
+    for (const SchemaDifference &difference : comparison.differences)
+        lines.append(QStringList{comparison.tableOf(difference), difference.name,
+                                 changeText(difference.change()) +
+                                     (difference.losesData ? QStringLiteral("!") : QString()),
+                                 difference.databaseValue, difference.sheetValue}
+                         .join(QStringLiteral(" | ")));
+    return lines;
+}
+
+QVector<bool> all(const SchemaComparison &comparison)
+{
+    return QVector<bool>(comparison.differences.size(), true);
+}
+
+// The tree as the user reads it: "name | column 1 | column 2 | column 3", a
+// child after its table with "  " before it, "[x]" or "[ ]" before a check box.
+QStringList treeLines(const QTreeWidget *tree)
+{
+    QStringList lines;
+    const std::function<void(const QTreeWidgetItem *, const QString &)> visit =
+        [&](const QTreeWidgetItem *item, const QString &indent) {
+            QString box;
+            if (item->data(0, Qt::CheckStateRole).isValid())
+                box = item->checkState(0) == Qt::Checked ? QStringLiteral("[x] ")
+                                                         : QStringLiteral("[ ] ");
+            lines.append(
+                indent + box +
+                QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(
+                    QStringLiteral(" | ")));
+            for (int i = 0; i < item->childCount(); ++i)
+                visit(item->child(i), indent + QStringLiteral("  "));
+        };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        visit(tree->topLevelItem(i), QString());
+    return lines;
+}
+
+// SSMS's "Script Table as CREATE" form for the tables of the scenarios.
+const QString SeedShop = QStringLiteral(
+    "CREATE TABLE [dbo].[Dept](\n"
+    "\t[id] [int] NOT NULL,\n"
+    "\t[title] [varchar](40) NULL,\n"
+    " CONSTRAINT [PK_Dept] PRIMARY KEY CLUSTERED \n"
+    "(\n\t[id] ASC\n)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+    "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]\n"
+    ") ON [PRIMARY]\n"
+    "GO\n"
+    "CREATE TABLE [dbo].[Emp](\n"
+    "\t[num] [int] NOT NULL,\n"
+    "\t[fio] [varchar](60) NULL,\n"
+    "\t[dept] [int] NULL,\n"
+    "\t[note] [varchar](100) NULL,\n"
+    "\t[boss] [int] NULL,\n"
+    " CONSTRAINT [PK_Emp] PRIMARY KEY CLUSTERED \n"
+    "(\n\t[num] ASC\n)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+    "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]\n"
+    ") ON [PRIMARY]\n"
+    "GO\n"
+    "ALTER TABLE [dbo].[Emp]  WITH CHECK ADD  CONSTRAINT [FK_Emp_Dept] FOREIGN KEY([dept])\n"
+    "REFERENCES [dbo].[Dept] ([id])\n"
+    "GO\n"
+    "ALTER TABLE [dbo].[Emp] CHECK CONSTRAINT [FK_Emp_Dept]\n"
+    "GO\n"
+    "ALTER TABLE [dbo].[Emp]  WITH CHECK ADD  CONSTRAINT [FK_Emp_Emp] FOREIGN KEY([boss])\n"
+    "REFERENCES [dbo].[Emp] ([num])\n"
+    "GO\n"
+    "ALTER TABLE [dbo].[Emp] CHECK CONSTRAINT [FK_Emp_Emp]\n"
+    "GO\n");
+} // namespace
+
+Q_DECLARE_METATYPE(Catalog)
+
+class TestCompare : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void comparison_data();
+    void comparison();
+    void renamesPairObjects();
+    void changeScript_data();
+    void changeScript();
+    void narrowing_data();
+    void narrowing();
+    void statementOutcomes_data();
+    void statementOutcomes();
+    void changeScriptRunsInOrder();
+    void sheetAsCatalog();
+
+    void dialogShowsDifferences();
+    void dialogMarksRename();
+
+    void actionsFollowConnection();
+    void scenarios_data();
+    void scenarios();
+    void updateFromDatabase();
+
+private:
+    MainWindow *openImported(const QString &seed);
+    CompareDialog *compare();
+    QString runChangeScript(CompareDialog *dialog);
+
+    StandInSession session;
+    QPointer<MainWindow> window;
+};
+
+void TestCompare::initTestCase()
+{
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
+}
+
+void TestCompare::cleanup()
+{
+    session.end();
+    delete window;
+}
+
+void TestCompare::comparison_data()
+{
+    QTest::addColumn<Catalog>("database");
+    QTest::addColumn<Catalog>("sheet");
+    QTest::addColumn<QStringList>("expected");
+
+    const TableSpec dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
+    const TableSpec emp{"Emp", {"num int", "dept int"}, {"num"}};
+    const KeySpec empDept{"Emp", {"dept"}, "Dept", {"id"}};
+    QTest::newRow("same") << catalogOf({dept, emp}, {empDept})
+                          << catalogOf({dept, emp}, {{"Emp", {"DEPT"}, "Dept", {"id"}, "other"}})
+                          << QStringList();
+    QTest::newRow("letter case of names")
+        << catalogOf({dept}) << catalogOf({{"DEPT", {"ID int", "Title VARCHAR(40)"}, {"Id"}}})
+        << QStringList();
+    QTest::newRow("table added and removed")
+        << catalogOf({dept, emp}) << catalogOf({dept, {"Sales.Region", {"code int"}, {"code"}}})
+        << QStringList{"dbo.Emp | dbo.Emp | удалено! | dbo.Emp | ",
+                       "Sales.Region | Sales.Region | добавлено |  | Sales.Region"};
+    QTest::newRow("columns")
+        << catalogOf({{"Emp",
+                       {"num int", "fio varchar(60)", "note varchar(100)", "age smallint"},
+                       {"num"}}})
+        << catalogOf({{"Emp",
+                       {"num int", "fio varchar(80)", "note varchar(50)", "age int", "born date"},
+                       {"num"}}})
+        << QStringList{"dbo.Emp | fio | изменено | varchar(60) | varchar(80)",
+                       "dbo.Emp | note | изменено! | varchar(100) | varchar(50)",
+                       "dbo.Emp | age | изменено | smallint | int",
+                       "dbo.Emp | born | добавлено |  | date"};
+    QTest::newRow("column removed") << catalogOf({{"Emp", {"num int", "fio varchar(60)"}, {"num"}}})
+                                    << catalogOf({{"Emp", {"num int"}, {"num"}}})
+                                    << QStringList{"dbo.Emp | fio | удалено! | varchar(60) | "};
+    QTest::newRow("primary key") << catalogOf({{"Emp", {"num int", "tab int"}, {"num"}}})
+                                 << catalogOf({{"Emp", {"num int", "tab int"}, {"tab", "num"}}})
+                                 << QStringList{
+                                        "dbo.Emp | PRIMARY KEY | изменено | (num) | (tab, num)"};
+    QTest::newRow("composite key in another order")
+        << catalogOf({{"Emp", {"a int", "b int"}, {"b", "a"}}})
+        << catalogOf({{"Emp", {"a int", "b int"}, {"a", "b"}}}) << QStringList();
+    QTest::newRow("foreign key added and removed")
+        << catalogOf({dept, emp, {"Job", {"id int"}, {"id"}}}, {empDept})
+        << catalogOf({dept, emp, {"Job", {"id int"}, {"id"}}},
+                     {{"Emp", {"dept"}, "Job", {"id"}, "FK_Emp_Job"}})
+        << QStringList{"dbo.Emp | FK_Emp_Dept | удалено | (dept) → dbo.Dept (id) | ",
+                       "dbo.Emp | FK_Emp_Job | добавлено |  | (dept) → dbo.Job (id)"};
+    QTest::newRow("foreign key to a removed table")
+        << catalogOf({dept, emp}, {empDept})
+        << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
+        << QStringList{"dbo.Dept | dbo.Dept | удалено! | dbo.Dept | ",
+                       "dbo.Emp | FK_Emp_Dept | удалено | (dept) → dbo.Dept (id) | "};
+    QTest::newRow("self-reference")
+        << catalogOf({{"Emp", {"num int", "boss int"}, {"num"}}})
+        << catalogOf({{"Emp", {"num int", "boss int"}, {"num"}}},
+                     {{"Emp", {"boss"}, "Emp", {"num"}}})
+        << QStringList{"dbo.Emp | FK_Emp_Emp | добавлено |  | (boss) → dbo.Emp (num)"};
+    QTest::newRow("degree: a unique key on the foreign key's columns")
+        << catalogOf({dept, emp}, {empDept})
+        << catalogOf({dept, {"Emp", {"num int", "dept int"}, {"num"}, {{"dept"}}}}, {empDept})
+        << QStringList{"dbo.Emp | UNIQUE (dept) | добавлено |  | (dept)"};
+    QTest::newRow("degree: one to many again")
+        << catalogOf({dept, {"Emp", {"num int", "dept int"}, {"num"}, {{"dept"}}}}, {empDept})
+        << catalogOf({dept, emp}, {empDept})
+        << QStringList{"dbo.Emp | UNIQUE (dept) | удалено | (dept) | "};
+    QTest::newRow("unique keys the sheet cannot tell")
+        << catalogOf({{"Emp", {"num int", "mail varchar(50)"}, {"num"}, {{"mail"}}}})
+        << catalogOf({{"Emp", {"num int", "mail varchar(50)"}, {"num"}}}) << QStringList();
+}
+
+void TestCompare::comparison()
+{
+    QFETCH(Catalog, database);
+    QFETCH(Catalog, sheet);
+    QFETCH(QStringList, expected);
+    QCOMPARE(describe(compareSchemas(database, sheet)), expected);
+}
+
+void TestCompare::renamesPairObjects()
+{
+    const Catalog database = catalogOf({{"Staff", {"num int", "fio varchar(60)"}, {"num"}}});
+    const Catalog sheet = catalogOf({{"Emp", {"num int", "name varchar(60)"}, {"num"}}});
+    QCOMPARE(describe(compareSchemas(database, sheet)),
+             QStringList({"dbo.Staff | dbo.Staff | удалено! | dbo.Staff | ",
+                          "dbo.Emp | dbo.Emp | добавлено |  | dbo.Emp"}));
+    SchemaRenames renames;
+    renames.tables.append(qMakePair(QStringLiteral("dbo.Staff"), QStringLiteral("dbo.Emp")));
+    QCOMPARE(describe(compareSchemas(database, sheet, renames)),
+             QStringList({"dbo.Emp | dbo.Emp | изменено | dbo.Staff | dbo.Emp",
+                          "dbo.Emp | fio | удалено! | varchar(60) | ",
+                          "dbo.Emp | name | добавлено |  | varchar(60)"}));
+    renames.columns.append(SchemaRenames::Column{"dbo.Emp", "fio", "name"});
+    const SchemaComparison renamed = compareSchemas(database, sheet, renames);
+    QCOMPARE(describe(renamed), QStringList({"dbo.Emp | dbo.Emp | изменено | dbo.Staff | dbo.Emp",
+                                             "dbo.Emp | name | изменено | fio | name"}));
+    QCOMPARE(alterScript(renamed, all(renamed)),
+             QStringList({"EXEC sp_rename N'[Staff].[fio]', N'name', N'COLUMN';",
+                          "EXEC sp_rename N'[Staff]', N'Emp';"}));
+}
+
+void TestCompare::changeScript_data()
+{
+    QTest::addColumn<Catalog>("database");
+    QTest::addColumn<Catalog>("sheet");
+    QTest::addColumn<QStringList>("expected");
+
+    const TableSpec dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
+    const TableSpec emp{"Emp", {"num int", "dept int"}, {"num"}};
+    const KeySpec empDept{"Emp", {"dept"}, "Dept", {"id"}};
+    QTest::newRow("every step in its order")
+        << catalogOf({dept,
+                      {"Emp", {"num int", "dept int", "note varchar(100)"}, {"num"}},
+                      {"Old", {"a int"}, {"a"}}},
+                     {empDept})
+        << catalogOf({{"Dept", {"id int", "title varchar(80)", "city varchar(30)"}, {"id"}},
+                      {"Emp", {"num int", "dept int", "note varchar(10)", "job int"}, {"num"}},
+                      {"Job", {"id int"}, {"id"}},
+                      {"Sales.Region", {"code int", "job int"}, {"code"}}},
+                     {{"Emp", {"job"}, "Job", {"id"}, "FK_Emp_Job"},
+                      {"Sales.Region", {"job"}, "Job", {"id"}, "FK_Region_Job"}})
+        << QStringList{
+               "ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
+               "ALTER TABLE [Dept] ALTER COLUMN [title] varchar(80) NULL;",
+               DataLossComment,
+               "ALTER TABLE [Emp] ALTER COLUMN [note] varchar(10) NULL;",
+               "DROP TABLE [Old];",
+               "ALTER TABLE [Dept] ADD [city] varchar(30) NULL;",
+               "ALTER TABLE [Emp] ADD [job] int NULL;",
+               "CREATE TABLE [Job] ([id] int NOT NULL, CONSTRAINT [PK_Job] PRIMARY KEY ([id]));",
+               "IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+               "sys.sp_executesql N'CREATE SCHEMA [Sales]';",
+               "CREATE TABLE [Sales].[Region] ([code] int NOT NULL, [job] int NULL, CONSTRAINT "
+               "[PK_Region] PRIMARY KEY ([code]));",
+               "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Job] FOREIGN KEY ([job]) REFERENCES "
+               "[Job] ([id]);",
+               "ALTER TABLE [Sales].[Region] ADD CONSTRAINT [FK_Region_Job] FOREIGN KEY ([job]) "
+               "REFERENCES [Job] ([id]);"};
+    QTest::newRow("a key changed: its foreign keys make way and come back")
+        << catalogOf({{"Dept", {"id int", "code int"}, {"id"}}, emp}, {empDept})
+        << catalogOf({{"Dept", {"id int", "code int"}, {"id", "code"}}, emp}, {})
+        << QStringList{"ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
+                       "ALTER TABLE [Dept] DROP CONSTRAINT [PK_Dept];",
+                       "ALTER TABLE [Dept] ALTER COLUMN [code] int NOT NULL;",
+                       "ALTER TABLE [Dept] ADD CONSTRAINT [PK_Dept] PRIMARY KEY ([id], [code]);"};
+    QTest::newRow("a referenced key column widened")
+        << catalogOf(
+               {{"Dept", {"id smallint"}, {"id"}}, {"Emp", {"num int", "dept smallint"}, {"num"}}},
+               {empDept})
+        << catalogOf({{"Dept", {"id int"}, {"id"}}, {"Emp", {"num int", "dept int"}, {"num"}}},
+                     {empDept})
+        << QStringList{"ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
+                       "ALTER TABLE [Dept] DROP CONSTRAINT [PK_Dept];",
+                       "ALTER TABLE [Dept] ALTER COLUMN [id] int NOT NULL;",
+                       "ALTER TABLE [Emp] ALTER COLUMN [dept] int NULL;",
+                       "ALTER TABLE [Dept] ADD CONSTRAINT [PK_Dept] PRIMARY KEY ([id]);",
+                       "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Dept] FOREIGN KEY ([dept]) "
+                       "REFERENCES [Dept] ([id]);"};
+    QTest::newRow("a column of a foreign key dropped")
+        << catalogOf({dept, emp}, {empDept}) << catalogOf({dept, {"Emp", {"num int"}, {"num"}}})
+        << QStringList{"ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];", DataLossComment,
+                       "ALTER TABLE [Emp] DROP COLUMN [dept];"};
+    QTest::newRow("degree one to one")
+        << catalogOf({dept, emp}, {empDept})
+        << catalogOf({dept, {"Emp", {"num int", "dept int"}, {"num"}, {{"dept"}}}}, {empDept})
+        << QStringList{"ALTER TABLE [Emp] ADD CONSTRAINT [UQ_Emp_dept] UNIQUE ([dept]);"};
+    QTest::newRow("new tables, the referenced one first")
+        << catalogOf({})
+        << catalogOf({{"Emp", {"num int", "boss int", "dept int"}, {"num"}},
+                      {"Dept", {"id int"}, {"id"}}},
+                     {{"Emp", {"dept"}, "Dept", {"id"}, "FK_Emp_Dept"},
+                      {"Emp", {"boss"}, "Emp", {"num"}, "FK_Emp_Emp"}})
+        << QStringList{
+               "CREATE TABLE [Dept] ([id] int NOT NULL, CONSTRAINT [PK_Dept] PRIMARY KEY ([id]));",
+               "CREATE TABLE [Emp] ([num] int NOT NULL, [boss] int NULL, [dept] int NULL, "
+               "CONSTRAINT [PK_Emp] PRIMARY KEY ([num]));",
+               "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Dept] FOREIGN KEY ([dept]) REFERENCES "
+               "[Dept] ([id]);",
+               "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Emp] FOREIGN KEY ([boss]) REFERENCES "
+               "[Emp] ([num]);"};
+    QTest::newRow("a dropped table takes the foreign keys to it")
+        << catalogOf({dept, emp}, {empDept})
+        << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
+        << QStringList{"ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];", DataLossComment,
+                       "DROP TABLE [Dept];"};
+}
+
+void TestCompare::changeScript()
+{
+    QFETCH(Catalog, database);
+    QFETCH(Catalog, sheet);
+    QFETCH(QStringList, expected);
+    const SchemaComparison comparison = compareSchemas(database, sheet);
+    QCOMPARE(alterScript(comparison, all(comparison)), expected);
+}
+
+void TestCompare::narrowing_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("lossy");
+    QTest::newRow("longer") << "varchar(10)"
+                            << "varchar(20)" << false;
+    QTest::newRow("shorter") << "varchar(20)"
+                             << "varchar(10)" << true;
+    QTest::newRow("to max") << "nvarchar(20)"
+                            << "nvarchar(max)" << false;
+    QTest::newRow("from max") << "varchar(max)"
+                              << "varchar(8000)" << true;
+    QTest::newRow("to Unicode") << "varchar(20)"
+                                << "nvarchar(20)" << false;
+    QTest::newRow("from Unicode") << "nvarchar(20)"
+                                  << "varchar(20)" << true;
+    QTest::newRow("wider integer") << "smallint"
+                                   << "bigint" << false;
+    QTest::newRow("narrower integer") << "int"
+                                      << "tinyint" << true;
+    QTest::newRow("decimal with room") << "decimal(8,2)"
+                                       << "decimal(10,3)" << false;
+    QTest::newRow("decimal losing scale") << "decimal(8,2)"
+                                          << "decimal(8,1)" << true;
+    QTest::newRow("another kind") << "varchar(20)"
+                                  << "int" << true;
+}
+
+void TestCompare::narrowing()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, lossy);
+    QCOMPARE(narrows(from, to), lossy);
+}
+
+void TestCompare::statementOutcomes_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("add column") << "\nALTER TABLE [T] ADD [c] int NULL"
+                                << "Столбец добавлен: [T].[c]";
+    QTest::newRow("after a comment") << "\n-- note;\nALTER TABLE [S].[T] DROP COLUMN [c]"
+                                     << "Столбец удалён: [S].[T].[c]";
+    QTest::newRow("alter column") << "ALTER TABLE [T] ALTER COLUMN [c] int NOT NULL"
+                                  << "Столбец изменён: [T].[c]";
+    QTest::newRow("add constraint") << "ALTER TABLE [T] ADD CONSTRAINT [FK_a] FOREIGN KEY ([a])"
+                                    << "Ограничение добавлено: [T].[FK_a]";
+    QTest::newRow("drop constraint") << "ALTER TABLE [T] DROP CONSTRAINT [PK_T]"
+                                     << "Ограничение удалено: [T].[PK_T]";
+    QTest::newRow("drop table") << "DROP TABLE [a]]b]"
+                                << "Таблица удалена: [a]]b]";
+    QTest::newRow("drop index") << "DROP INDEX [IX] ON [T]"
+                                << "Индекс удалён: [T].[IX]";
+    QTest::newRow("rename") << "EXEC sp_rename N'[T].[o''k]', N'new', N'COLUMN'"
+                            << "Переименовано: [T].[o'k] → new";
+    QTest::newRow("create table") << "CREATE TABLE [T] ([a] int)"
+                                  << "Таблица успешно добавлена.";
+    QTest::newRow("transaction") << "BEGIN TRANSACTION"
+                                 << "";
+}
+
+void TestCompare::statementOutcomes()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, outcome);
+    QCOMPARE(statementOutcome(statement), outcome);
+}
+
+// Every statement runs once, in order, and failures are named with the server's words.
+void TestCompare::changeScriptRunsInOrder()
+{
+    QStringList sent;
+    const QStringList statements{"\nALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept]",
+                                 "\nALTER TABLE [Emp] DROP COLUMN [dept]",
+                                 "\nALTER TABLE [Emp] ADD CONSTRAINT [FK_x] FOREIGN KEY ([a]) "
+                                 "REFERENCES [D] ([id])",
+                                 "\nALTER TABLE [Emp] ADD [b] int NULL"};
+    const QString message = executeChangeScript(statements, [&](const QString &statement) {
+        sent.append(statement);
+        const bool fails = statement.contains(QStringLiteral("FK_x"));
+        return StatementRun{!fails,
+                            fails ? QStringLiteral("Could not create constraint.") : QString()};
+    });
+    QCOMPARE(sent, statements);
+    QCOMPARE(message, QStringLiteral("Ограничение удалено: [Emp].[FK_Emp_Dept]\n"
+                                     "Столбец удалён: [Emp].[dept]\n"
+                                     "Столбец добавлен: [Emp].[b]\n\n"
+                                     "Таблица Emp: Could not create constraint."));
+}
+
+// What the script of "Сформировать код" would create, with the columns it adds
+// for relationships drawn by hand.
+void TestCompare::sheetAsCatalog()
+{
+    MainWindow sheet;
+    suzhnost *dept = QuickSetup::entity(sheet, "Dept");
+    QuickSetup::attribute(sheet, dept, "id", KeyMarker::KeyInt, "int");
+    QuickSetup::attribute(sheet, dept, "title", KeyMarker::NoKey, "varchar", "40");
+    suzhnost *emp = QuickSetup::entity(sheet, "Sales.Emp");
+    QuickSetup::attribute(sheet, emp, "num", KeyMarker::KeyInt, "int");
+    QuickSetup::attribute(sheet, emp, "dept", KeyMarker::NoKey, "int");
+    QVERIFY(QuickSetup::relate(sheet, dept, emp, "1:N"));
+    QVERIFY(QuickSetup::relateAsImported(sheet, dept, emp, "1:1", "dept"));
+
+    const Catalog catalog = sheetCatalog(sheet.scene);
+    QCOMPARE(catalog.tables.size(), 2);
+    const CatalogTable &table = catalog.tables.at(1);
+    QCOMPARE(table.schema, QStringLiteral("Sales"));
+    QCOMPARE(table.name, QStringLiteral("Emp"));
+    QStringList columns;
+    for (const CatalogColumn &column : table.columns)
+        columns.append(column.name + QLatin1Char(' ') + declaredType(column));
+    QCOMPARE(columns, QStringList({"num int", "dept int", "id_FK int"}));
+    QCOMPARE(table.primaryKey, QStringList{"num"});
+    QCOMPARE(table.uniqueKeys, QVector<QStringList>{{"dept"}});
+    QCOMPARE(catalog.foreignKeys.size(), 2);
+    QCOMPARE(catalog.foreignKeys.at(0).columns, QStringList{"id_FK"});
+    QCOMPARE(catalog.foreignKeys.at(1).columns, QStringList{"dept"});
+    QCOMPARE(catalog.foreignKeys.at(1).referencedColumns, QStringList{"id"});
+}
+
+void TestCompare::dialogShowsDifferences()
+{
+    const SchemaComparison comparison = compareSchemas(
+        catalogOf({{"Emp", {"num int", "fio varchar(60)"}, {"num"}}, {"Old", {"a int"}, {"a"}}}),
+        catalogOf({{"Emp", {"num int", "age int"}, {"num"}}}));
+    CompareDialog dialog(comparison);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    QCOMPARE(dialog.objectName(), QStringLiteral("CompareDialog"));
+    auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("treeWidget_Differences"));
+    auto *summary = dialog.findChild<QLabel *>(QStringLiteral("label_CompareSummary"));
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_CompareScript"));
+    QVERIFY(tree && summary && button);
+    QCOMPARE(tree->columnCount(), 4);
+    QCOMPARE(summary->text(), QStringLiteral("Различий: 3"));
+    const QStringList expected{"dbo.Emp |  |  | ", "  [ ] fio | удалено | varchar(60) | ",
+                               "  [x] age | добавлено |  | int",
+                               "[ ] dbo.Old | удалено | dbo.Old | ", "  a |  | int | "};
+    QCOMPARE(treeLines(tree), expected);
+    QCOMPARE(dialog.itemOf(0)->foreground(0).color(), QColor(Qt::red));
+    QVERIFY(dialog.itemOf(1)->foreground(0).color() != QColor(Qt::red));
+    QVERIFY(button->isEnabled());
+    dialog.itemOf(1)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!button->isEnabled());
+    dialog.itemOf(2)->setCheckState(0, Qt::Checked);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(dialog.chosen(), QVector<bool>({false, false, true}));
+
+    const SchemaComparison same =
+        compareSchemas(catalogOf({{"A", {"a int"}, {"a"}}}), catalogOf({{"A", {"a int"}, {"a"}}}));
+    CompareDialog agreeing(same);
+    agreeing.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(agreeing.findChild<QLabel *>("label_CompareSummary")->text(),
+             QStringLiteral("Различий: 0"));
+    QVERIFY(!agreeing.findChild<QPushButton *>("pushButton_CompareScript")->isEnabled());
+}
+
+// The user selects the removed and the added column and marks them as one renamed.
+void TestCompare::dialogMarksRename()
+{
+    const SchemaComparison comparison =
+        compareSchemas(catalogOf({{"Emp", {"num int", "fio varchar(60)"}, {"num"}}}),
+                       catalogOf({{"Emp", {"num int", "name varchar(60)"}, {"num"}}}));
+    CompareDialog dialog(comparison);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    QPushButton *rename = dialog.renameButton();
+    QVERIFY(!rename->isEnabled());
+    dialog.itemOf(0)->setSelected(true);
+    dialog.itemOf(1)->setSelected(true);
+    QVERIFY(rename->isEnabled());
+    QTest::mouseClick(rename, Qt::LeftButton);
+    QCOMPARE(treeLines(dialog.tree()),
+             QStringList({"dbo.Emp |  |  | ", "  [x] name | изменено | fio | name"}));
+    QCOMPARE(dialog.findChild<QLabel *>("label_CompareSummary")->text(),
+             QStringLiteral("Различий: 1"));
+}
+
+MainWindow *TestCompare::openImported(const QString &seed)
+{
+    StandIn &server = session.start();
+    if (!server.isRunning())
+        return nullptr;
+    const QStringList errors =
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Cmp"));
+    if (!errors.isEmpty() || !server.exec(QStringLiteral("Cmp"), seed).isEmpty())
+        return nullptr;
+    window = session.openConnectedWindow(QStringLiteral("Cmp"));
+    window->ui->action_5->trigger();
+    return window;
+}
+
+CompareDialog *TestCompare::compare()
+{
+    window->ui->action_CompareDb->trigger();
+    return window->compareDialog;
+}
+
+QString TestCompare::runChangeScript(CompareDialog *dialog)
+{
+    QTest::mouseClick(dialog->scriptButton(), Qt::LeftButton);
+    if (!window->scriptWindow)
+        return QStringLiteral("<no script window>");
+    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
+    if (buttons.size() != 1)
+        return QStringLiteral("<no button>");
+    window->msgBox->hide();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return window->msgBox->isVisible() ? window->msgBox->text() : QStringLiteral("<no message>");
+}
+
+void TestCompare::actionsFollowConnection()
+{
+    MainWindow idle;
+    QVERIFY(!idle.ui->action_CompareDb->isEnabled());
+    QVERIFY(!idle.ui->action_UpdateFromDb->isEnabled());
+    QVERIFY(openImported(SeedShop));
+    QVERIFY(window->ui->action_CompareDb->isEnabled());
+    QVERIFY(window->ui->action_UpdateFromDb->isEnabled());
+    window->ui->action_MS_SQL_Server->trigger();
+    QVERIFY(!window->ui->action_CompareDb->isEnabled());
+    QVERIFY(!window->ui->action_UpdateFromDb->isEnabled());
+}
+
+using SheetEdit = std::function<bool(MainWindow &)>;
+Q_DECLARE_METATYPE(SheetEdit)
+
+namespace {
+QGraphicsItem *entityOnSheet(MainWindow &window, const QString &name)
+{
+    return entityByName(window.scene, name);
+}
+
+QGraphicsItem *attributeOf(QGraphicsItem *entity, const QString &name)
+{
+    for (QGraphicsItem *attribute : attributesOf(entity)) {
+        if (slotText(attribute, AttributeSlot::Name) == name)
+            return attribute;
+    }
+    return nullptr;
+}
+
+QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
+                                   const QString &secondary)
+{
+    const int first = slotInt(entityOnSheet(window, main), EntitySlot::Number);
+    const int second = slotInt(entityOnSheet(window, secondary), EntitySlot::Number);
+    for (QGraphicsItem *relationship : itemsOfKind(window.scene, Kind::Relationship)) {
+        if (slotInt(relationship, RelationshipSlot::FirstEntity) == first &&
+            slotInt(relationship, RelationshipSlot::SecondEntity) == second)
+            return relationship;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestCompare::scenarios_data()
+{
+    QTest::addColumn<SheetEdit>("edit");
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QString>("outcome"); // the message of the script's run
+
+    QTest::newRow("add a column") << SheetEdit([](MainWindow &w) {
+        return DrawDriver::drawAttribute(w, entityOnSheet(w, "Emp"), {"phone", "varchar", 20}) !=
+               nullptr;
+    }) << QStringList{"dbo.Emp |  |  | ", "  [x] phone | добавлено |  | varchar(20)"}
+                                  << QStringLiteral("Столбец добавлен: [Emp].[phone]");
+    QTest::newRow("drop a column") << SheetEdit([](MainWindow &w) {
+        return DrawDriver::deleteItem(w, attributeOf(entityOnSheet(w, "Emp"), "note"));
+    }) << QStringList{"dbo.Emp |  |  | ", "  [ ] note | удалено | varchar(100) | "}
+                                   << QStringLiteral("Столбец удалён: [Emp].[note]");
+    QTest::newRow("drop a foreign key") << SheetEdit([](MainWindow &w) {
+        // An imported sheet offers no deletion of a relationship; the
+        // relationship goes as the sheet's own deletion takes it.
+        QGraphicsItem *relationship = relationshipBetween(w, "Dept", "Emp");
+        w.delSvyaz(relationship);
+        return relationship != nullptr;
+    }) << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Dept | удалено | (dept) → dbo.Dept (id) | "}
+                                        << QStringLiteral(
+                                               "Ограничение удалено: [Emp].[FK_Emp_Dept]");
+    QTest::newRow("add a foreign key")
+        << SheetEdit([](MainWindow &w) {
+               return DrawDriver::drawRelationship(w, entityOnSheet(w, "Emp"),
+                                                   entityOnSheet(w, "Dept"), "1:N") != nullptr;
+           })
+        << QStringList{"dbo.Dept |  |  | ", "  [x] num_FK | добавлено |  | int",
+                       "  [x] FK_Dept_Emp | добавлено |  | (num_FK) → dbo.Emp (num)"}
+        << QStringLiteral(
+               "Столбец добавлен: [Dept].[num_FK]\nОграничение добавлено: [Dept].[FK_Dept_Emp]");
+    // The relationship dialog never joins an entity to itself; the self-reference
+    // of the seed (FK_Emp_Emp) is read and compared in every scenario.
+    QTest::newRow("drop a self-reference")
+        << SheetEdit([](MainWindow &w) {
+               QGraphicsItem *relationship = relationshipBetween(w, "Emp", "Emp");
+               w.delSvyaz(relationship);
+               return relationship != nullptr;
+           })
+        << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Emp | удалено | (boss) → dbo.Emp (num) | "}
+        << QStringLiteral("Ограничение удалено: [Emp].[FK_Emp_Emp]");
+    QTest::newRow("add a table that references an existing one")
+        << SheetEdit([](MainWindow &w) {
+               suzhnost *job = DrawDriver::drawEntity(w, "Job");
+               return job && DrawDriver::addKey(w, job, "code", "int") &&
+                      DrawDriver::drawRelationship(w, entityOnSheet(w, "Dept"), job, "1:N");
+           })
+        << QStringList{"[x] dbo.Job | добавлено |  | dbo.Job", "  code |  |  | int",
+                       "  id_FK |  |  | int"}
+        << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
+    QTest::newRow("a schema other than dbo") << SheetEdit([](MainWindow &w) {
+        suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
+        return region && DrawDriver::addKey(w, region, "code", "int");
+    }) << QStringList{"[x] Sales.Region | добавлено |  | Sales.Region", "  code |  |  | int"}
+                                             << QStringLiteral("Таблица успешно добавлена.");
+}
+
+// Import, edit as a user does, compare, run the change script, compare again.
+void TestCompare::scenarios()
+{
+    QFETCH(SheetEdit, edit);
+    QFETCH(QStringList, differences);
+    QFETCH(QString, outcome);
+    QVERIFY(openImported(SeedShop));
+    QVERIFY(edit(*window));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()), differences);
+    // A change that loses data is made only once the user checks it.
+    for (QTreeWidgetItem *item :
+         dialog->tree()->findItems(QString(), Qt::MatchContains | Qt::MatchRecursive)) {
+        if (item->data(0, Qt::CheckStateRole).isValid())
+            item->setCheckState(0, Qt::Checked);
+    }
+    const QString message = runChangeScript(dialog);
+    QCOMPARE(message, outcome);
+    dialog = compare();
+    QCOMPARE(treeLines(dialog->tree()), QStringList());
+    QCOMPARE(dialog->findChild<QLabel *>("label_CompareSummary")->text(),
+             QStringLiteral("Различий: 0"));
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+}
+
+namespace {
+// Tables, their columns in name order, keys and foreign keys: what a fresh
+// import shows, apart from where it stands.
+QStringList describeCatalog(const Catalog &catalog)
+{
+    QHash<int, QString> names;
+    QStringList lines;
+    for (const CatalogTable &table : catalog.tables) {
+        names.insert(table.id, qualifiedTableName(table));
+        QStringList columns;
+        for (const CatalogColumn &column : table.columns)
+            columns.append(column.name + QLatin1Char(' ') + declaredType(column));
+        columns.sort();
+        QStringList key = table.primaryKey;
+        key.sort();
+        lines.append(qualifiedTableName(table) + QStringLiteral(": ") + columns.join(", ") +
+                     QStringLiteral(" key ") + key.join(","));
+    }
+    for (const CatalogForeignKey &key : catalog.foreignKeys)
+        lines.append(names.value(key.parentId) + QLatin1Char('(') + key.columns.join(",") +
+                     QStringLiteral(") -> ") + names.value(key.referencedId));
+    lines.sort();
+    return lines;
+}
+} // namespace
+
+// The database changed by a script; "Обновить диаграмму из БД" makes the sheet
+// what a fresh import would be, and what did not change stays where it stood.
+void TestCompare::updateFromDatabase()
+{
+    QVERIFY(openImported(SeedShop));
+    QGraphicsItem *dept = entityOnSheet(*window, "Dept");
+    QGraphicsItem *emp = entityOnSheet(*window, "Emp");
+    dept->setPos(dept->pos() + QPointF(40, 700));
+    const QPointF deptAt = dept->pos();
+    const QPointF empAt = emp->pos();
+    const QPointF fioAt = attributeOf(emp, "fio")->pos();
+    StandIn &server = session.server();
+    QCOMPARE(server.exec(QStringLiteral("Cmp"),
+                         QStringLiteral("ALTER TABLE [dbo].[Emp] DROP CONSTRAINT [FK_Emp_Dept]\n"
+                                        "GO\n"
+                                        "ALTER TABLE [dbo].[Emp] ADD [phone] [varchar](20) NULL\n"
+                                        "GO\n"
+                                        "CREATE TABLE [dbo].[Task](\n"
+                                        "\t[id] [int] NOT NULL,\n"
+                                        "\t[emp] [int] NULL,\n"
+                                        " CONSTRAINT [PK_Task] PRIMARY KEY CLUSTERED ([id] ASC)\n"
+                                        ") ON [PRIMARY]\n"
+                                        "GO\n"
+                                        "ALTER TABLE [dbo].[Task] WITH CHECK ADD CONSTRAINT "
+                                        "[FK_Task_Emp] FOREIGN KEY([emp]) REFERENCES "
+                                        "[dbo].[Emp] ([num])\n"
+                                        "GO\n")),
+             QStringList());
+    window->ui->action_UpdateFromDb->trigger();
+
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    QCOMPARE(dept->pos(), deptAt);
+    QCOMPARE(emp->pos(), empAt);
+    QCOMPARE(attributeOf(emp, "fio")->pos(), fioAt);
+    QVERIFY(attributeOf(emp, "phone"));
+    QVERIFY(!relationshipBetween(*window, "Dept", "Emp"));
+    QVERIFY(relationshipBetween(*window, "Emp", "Task"));
+    QGraphicsItem *task = entityOnSheet(*window, "Task");
+    QVERIFY(task);
+    QVERIFY(QLineF(task->pos(), emp->pos()).length() < 1000);
+
+    window->ui->action_CompareDb->trigger();
+    QCOMPARE(window->compareDialog->findChild<QLabel *>("label_CompareSummary")->text(),
+             QStringLiteral("Различий: 0"));
+
+    const QStringList updated = describeCatalog(sheetCatalog(window->scene));
+    window = session.openConnectedWindow(QStringLiteral("Cmp"));
+    window->ui->action_5->trigger();
+    QCOMPARE(updated, describeCatalog(sheetCatalog(window->scene)));
+}
+
+QTEST_MAIN(TestCompare)
+#include "tst_compare.moc"
