@@ -7,13 +7,17 @@
 #include "ddl/alterscript.h"
 #include "ddl/scriptexecution.h"
 #include "diagramcheck.h"
+#include "dialogs/atrparam.h"
 #include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "quicksetup.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
+#include "uidriver.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -644,6 +648,22 @@ QGraphicsItem *attributeOf(QGraphicsItem *entity, const QString &name)
     return nullptr;
 }
 
+// The attribute form opened by a double-click on the attribute, the box ticked, confirmed.
+bool tickInAttributeForm(MainWindow &window, QGraphicsItem *attribute, const char *box)
+{
+    auto *editable = dynamic_cast<atribut *>(attribute);
+    if (!editable)
+        return false;
+    UiDriver::doubleClick(window.ui->graphicsView, attribute->mapToScene(0, -10));
+    atrparam *form = editable->editor;
+    auto *check = form ? form->findChild<QCheckBox *>(QLatin1String(box)) : nullptr;
+    if (!check)
+        return false;
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    DrawDriver::confirmAttributeDialog(form);
+    return true;
+}
+
 QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
                                    const QString &secondary)
 {
@@ -710,6 +730,13 @@ void TestCompare::scenarios_data()
         << QStringList{"[x] dbo.Job | добавлено |  | dbo.Job", "  code |  |  | int",
                        "  id_FK |  |  | int"}
         << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
+    QTest::newRow("add a unique constraint")
+        << SheetEdit([](MainWindow &w) {
+               return tickInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
+                                          "checkBox_Unique");
+           })
+        << QStringList{"dbo.Emp |  |  | ", "  [x] UNIQUE (fio) | добавлено |  | (fio)"}
+        << QStringLiteral("Ограничение добавлено: [Emp].[UQ_Emp_fio]");
     QTest::newRow("a schema other than dbo") << SheetEdit([](MainWindow &w) {
         suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
         return region && DrawDriver::addKey(w, region, "code", "int");

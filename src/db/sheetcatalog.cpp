@@ -1,5 +1,6 @@
 #include "db/sheetcatalog.h"
 
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -33,11 +34,15 @@ SheetTable tableOf(const QGraphicsItem *entity)
     sheet.table.id = slotInt(entity, EntitySlot::Number);
     sheet.table.schema = name.schema.isEmpty() ? DefaultSchema : name.schema;
     sheet.table.name = name.table;
+    for (const QStringList &unique : tableProperties(entity).uniqueConstraints)
+        sheet.table.uniqueKeys.append(unique);
     for (const QGraphicsItem *attribute : attributesOf(entity)) {
         const QString column = slotText(attribute, AttributeSlot::Name);
         const QString type = definedType(slotText(attribute, AttributeSlot::ColumnDef), column);
         sheet.table.columns.append(CatalogColumn{column, type, QString()});
         sheet.takenNames.insert(column.toLower());
+        if (columnProperties(attribute).unique)
+            sheet.table.uniqueKeys.append(QStringList{column});
         // Only "nokey" leaves the key, as in the script.
         if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::NoKey)
             continue;
@@ -81,6 +86,14 @@ bool sameNames(const QStringList &a, const QStringList &b)
     return left == right;
 }
 
+bool hasUniqueKey(const CatalogTable &table, const QStringList &columns)
+{
+    for (const QStringList &key : table.uniqueKeys) {
+        if (sameNames(key, columns))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 Catalog sheetCatalog(const QGraphicsScene *scene, QVector<QGraphicsItem *> *relationships)
@@ -123,7 +136,8 @@ Catalog sheetCatalog(const QGraphicsScene *scene, QVector<QGraphicsItem *> *rela
         foreignKey.name = uniqueName(QStringLiteral("FK_") + secondary.table.name +
                                          QLatin1Char('_') + main.table.name,
                                      foreignKeyNames);
-        if (degree == OneToOne && !sameNames(foreignKey.columns, secondary.table.primaryKey))
+        if (degree == OneToOne && !sameNames(foreignKey.columns, secondary.table.primaryKey) &&
+            !hasUniqueKey(secondary.table, foreignKey.columns))
             secondary.table.uniqueKeys.append(foreignKey.columns);
         catalog.foreignKeys.append(foreignKey);
         if (relationships)

@@ -13,8 +13,9 @@ class QGraphicsScene;
 // one foreign key per relationship whose two entities are on the sheet, with
 // the columns the script gives it: those read from a database, the secondary
 // entity's key for "1:1", else a column "<key>_FK" per key column, which the
-// table then holds too. A "1:1" relationship on columns other than the
-// secondary entity's key makes those columns a unique key.
+// table then holds too. Unique keys are the entity's unique constraints, its
+// columns marked unique, and the columns of a "1:1" relationship other than
+// the secondary entity's key.
 // With `relationships`, the relationship each foreign key stands for, index for index.
 Catalog sheetCatalog(const QGraphicsScene *scene,
                      QVector<QGraphicsItem *> *relationships = nullptr);
