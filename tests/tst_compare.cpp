@@ -185,6 +185,8 @@ private slots:
     void dialogMarksRename();
 
     void actionsFollowConnection();
+    void freshImportAgrees_data();
+    void freshImportAgrees();
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
@@ -628,6 +630,46 @@ void TestCompare::actionsFollowConnection()
     window->ui->action_MS_SQL_Server->trigger();
     QVERIFY(!window->ui->action_CompareDb->isEnabled());
     QVERIFY(!window->ui->action_UpdateFromDb->isEnabled());
+}
+
+void TestCompare::freshImportAgrees_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("northwind") << "northwind_like.sql"
+                               << "northwind_like";
+    QTest::newRow("pubs") << "pubs_like.sql"
+                          << "pubs_like";
+    QTest::newRow("two schemas") << "two_schemas.sql"
+                                 << "two_schemas";
+    QTest::newRow("shop") << "seeded_shop.sql"
+                          << "Магазин";
+}
+
+// A sheet just imported is the database: nothing to list, nothing to bring over.
+void TestCompare::freshImportAgrees()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, database);
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
+    QVERIFY(session.start(options).isRunning());
+    window = session.openConnectedWindow(database);
+    window->ui->action_5->trigger();
+    QVERIFY(!itemsOfKind(window->scene, Kind::Entity).isEmpty());
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()), QStringList());
+    QVERIFY(!dialog->scriptButton()->isEnabled());
+
+    QList<QPointF> places;
+    for (QGraphicsItem *item : sceneWalk(window->scene))
+        places.append(item->scenePos());
+    window->ui->action_UpdateFromDb->trigger();
+    QList<QPointF> after;
+    for (QGraphicsItem *item : sceneWalk(window->scene))
+        after.append(item->scenePos());
+    QCOMPARE(after, places);
 }
 
 using SheetEdit = std::function<bool(MainWindow &)>;

@@ -3,6 +3,7 @@
 #include "db/schemacompare.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QVector>
 
 class QLabel;
