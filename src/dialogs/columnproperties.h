@@ -50,6 +50,7 @@ struct TableProperties
         return description == other.description && uniqueConstraints == other.uniqueConstraints &&
                checks == other.checks && heap == other.heap;
     }
+    bool operator!=(const TableProperties &other) const { return !(*this == other); }
 };
 
 inline bool ColumnProperties::operator==(const ColumnProperties &other) const
