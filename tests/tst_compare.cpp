@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -45,6 +46,38 @@ struct KeySpec
     QString name = QString();
 };
 
+// "name type" and then its properties, each a word: NN (NOT NULL), ID (IDENTITY(1,1)),
+// DF:expression, CK:expression, AS:expression, PS (PERSISTED), DS:description.
+// DEFAULT and CHECK take the names DF_<table>_<column> and CK_<table>_<column>.
+CatalogColumn columnOf(const QString &table, const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    CatalogColumn column{parts.at(0), parts.at(1), QString()};
+    ColumnProperties &properties = column.properties;
+    for (const QString &part : parts.mid(2)) {
+        const QString value = part.mid(3);
+        if (part == QLatin1String("NN"))
+            properties.notNull = true;
+        else if (part == QLatin1String("ID"))
+            properties.identity = properties.notNull = true;
+        else if (part == QLatin1String("PS"))
+            properties.persisted = true;
+        else if (part.startsWith(QLatin1String("DF:")))
+            properties.defaultValue = value;
+        else if (part.startsWith(QLatin1String("CK:")))
+            properties.check = value;
+        else if (part.startsWith(QLatin1String("AS:")))
+            properties.computed = value;
+        else if (part.startsWith(QLatin1String("DS:")))
+            properties.description = value;
+    }
+    if (!properties.defaultValue.isEmpty())
+        column.defaultName = QStringLiteral("DF_") + table + QLatin1Char('_') + column.name;
+    if (!properties.check.isEmpty())
+        column.checkName = QStringLiteral("CK_") + table + QLatin1Char('_') + column.name;
+    return column;
+}
+
 Catalog catalogOf(const QVector<TableSpec> &tables, const QVector<KeySpec> &keys = {})
 {
     Catalog catalog;
@@ -56,10 +89,8 @@ Catalog catalogOf(const QVector<TableSpec> &tables, const QVector<KeySpec> &keys
         const int dot = spec.name.indexOf(QLatin1Char('.'));
         table.schema = dot < 0 ? QStringLiteral("dbo") : spec.name.left(dot);
         table.name = spec.name.mid(dot + 1);
-        for (const QString &column : spec.columns) {
-            const QStringList parts = column.split(QLatin1Char(' '));
-            table.columns.append(CatalogColumn{parts.at(0), parts.at(1), QString()});
-        }
+        for (const QString &column : spec.columns)
+            table.columns.append(columnOf(table.name, column));
         table.primaryKey = spec.key;
         table.primaryKeyName = QStringLiteral("PK_") + table.name;
         table.uniqueKeys = spec.uniqueKeys;
@@ -156,6 +187,14 @@ const QString SeedShop = QStringLiteral(
     "REFERENCES [dbo].[Emp] ([num])\n"
     "GO\n"
     "ALTER TABLE [dbo].[Emp] CHECK CONSTRAINT [FK_Emp_Emp]\n"
+    "GO\n"
+    "CREATE TABLE [dbo].[Note](\n"
+    "\t[id] [int] NOT NULL,\n"
+    "\t[line] [int] NOT NULL,\n"
+    " CONSTRAINT [PK_Note] PRIMARY KEY CLUSTERED \n"
+    "(\n\t[id] ASC\n)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+    "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]\n"
+    ") ON [PRIMARY]\n"
     "GO\n");
 } // namespace
 
@@ -275,9 +314,28 @@ void TestCompare::comparison_data()
         << catalogOf({dept, {"Emp", {"num int", "dept int"}, {"num"}, {{"dept"}}}}, {empDept})
         << catalogOf({dept, emp}, {empDept})
         << QStringList{"dbo.Emp | UNIQUE (dept) | удалено | (dept) | "};
-    QTest::newRow("unique keys the sheet cannot tell")
+    QTest::newRow("column properties")
+        << catalogOf({{"Emp",
+                       {"num int", "fio varchar(60)", "age int DF:((0))",
+                        "code int CK:([code]>(0))", "pay money", "tax money AS:([pay]*(0.2))"},
+                       {"num"}}})
+        << catalogOf({{"Emp",
+                       {"num int", "fio varchar(60) NN DS:ФИО", "age int DF:0",
+                        "code int CK:code>10", "pay money DF:0", "tax money AS:pay*0.2 PS"},
+                       {"num"}}})
+        << QStringList{"dbo.Emp | fio: NOT NULL | изменено! | NULL | NOT NULL",
+                       "dbo.Emp | fio: описание | изменено |  | ФИО",
+                       "dbo.Emp | code: CHECK | изменено | ([code]>(0)) | code>10",
+                       "dbo.Emp | pay: DEFAULT | изменено |  | 0",
+                       "dbo.Emp | tax: AS | изменено | ([pay]*(0.2)) | pay*0.2 PERSISTED"};
+    QTest::newRow("identity") << catalogOf({{"Emp", {"num int", "fio varchar(60)"}, {"num"}}})
+                              << catalogOf({{"Emp", {"num int ID", "fio varchar(60)"}, {"num"}}})
+                              << QStringList{
+                                     "dbo.Emp | num: IDENTITY | изменено |  | IDENTITY(1,1)"};
+    QTest::newRow("a unique key the sheet lacks")
         << catalogOf({{"Emp", {"num int", "mail varchar(50)"}, {"num"}, {{"mail"}}}})
-        << catalogOf({{"Emp", {"num int", "mail varchar(50)"}, {"num"}}}) << QStringList();
+        << catalogOf({{"Emp", {"num int", "mail varchar(50)"}, {"num"}}})
+        << QStringList{"dbo.Emp | UNIQUE (mail) | удалено | (mail) | "};
 }
 
 void TestCompare::comparison()
@@ -334,8 +392,8 @@ void TestCompare::changeScript_data()
                "ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
                "ALTER TABLE [Dept] ALTER COLUMN [title] varchar(80) NULL;",
                DataLossComment,
-               "ALTER TABLE [Emp] ALTER COLUMN [note] varchar(10) NULL;",
                "DROP TABLE [Old];",
+               "ALTER TABLE [Emp] ALTER COLUMN [note] varchar(10) NULL;",
                "ALTER TABLE [Dept] ADD [city] varchar(30) NULL;",
                "ALTER TABLE [Emp] ADD [job] int NULL;",
                "CREATE TABLE [Job] ([id] int NOT NULL, CONSTRAINT [PK_Job] PRIMARY KEY ([id]));",
@@ -389,6 +447,50 @@ void TestCompare::changeScript_data()
                "[Dept] ([id]);",
                "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Emp] FOREIGN KEY ([boss]) REFERENCES "
                "[Emp] ([num]);"};
+    QTest::newRow("properties of a column")
+        << catalogOf(
+               {{"Emp",
+                 {"num int", "fio varchar(60) DF:('?')", "code int CK:([code]>(0))", "pay money"},
+                 {"num"}}})
+        << catalogOf({{"Emp",
+                       {"num int", "fio varchar(80) NN DF:('?')", "code int CK:code>10",
+                        "pay money DF:0 DS:Оклад"},
+                       {"num"}}})
+        << QStringList{"ALTER TABLE [Emp] DROP CONSTRAINT [DF_Emp_fio];",
+                       "ALTER TABLE [Emp] DROP CONSTRAINT [CK_Emp_code];",
+                       DataLossComment,
+                       "ALTER TABLE [Emp] ALTER COLUMN [fio] varchar(80) NOT NULL;",
+                       "ALTER TABLE [Emp] ADD CONSTRAINT [DF_Emp_fio] DEFAULT ('?') FOR [fio];",
+                       "ALTER TABLE [Emp] ADD CONSTRAINT [CK_Emp_code] CHECK (code>10);",
+                       "ALTER TABLE [Emp] ADD CONSTRAINT [DF_Emp_pay] DEFAULT (0) FOR [pay];",
+                       "EXEC sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Оклад', "
+                       "@level0type=N'SCHEMA', @level0name=N'dbo', @level1type=N'TABLE', "
+                       "@level1name=N'Emp', @level2type=N'COLUMN', @level2name=N'pay';"};
+    QTest::newRow("identity: the table rebuilt with its rows")
+        << catalogOf({{"Dept", {"id int", "title varchar(40)", "old int"}, {"id"}}, emp}, {empDept})
+        << catalogOf({{"Dept", {"id int ID", "title varchar(40) NN"}, {"id"}}, emp}, {empDept})
+        << QStringList{
+               "ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
+               "BEGIN TRANSACTION;",
+               "CREATE TABLE [tmp_Dept] ([id] int NOT NULL IDENTITY(1,1), [title] varchar(40) "
+               "NOT NULL, CONSTRAINT [PK_Dept] PRIMARY KEY ([id]));",
+               "SET IDENTITY_INSERT [tmp_Dept] ON;",
+               "INSERT INTO [tmp_Dept] ([id], [title]) SELECT [id], [title] FROM [Dept];",
+               "SET IDENTITY_INSERT [tmp_Dept] OFF;",
+               "DROP TABLE [Dept];",
+               "EXEC sp_rename N'[tmp_Dept]', N'Dept';",
+               "COMMIT TRANSACTION;",
+               "ALTER TABLE [Emp] ADD CONSTRAINT [FK_Emp_Dept] FOREIGN KEY ([dept]) REFERENCES "
+               "[Dept] ([id]);"};
+    QTest::newRow("a new table with its properties")
+        << catalogOf({})
+        << catalogOf({{"Job",
+                       {"id int ID", "name nvarchar(40) NN CK:len(name)>0", "at date DF:getdate()"},
+                       {"id"}}})
+        << QStringList{"CREATE TABLE [Job] ([id] int NOT NULL IDENTITY(1,1), [name] nvarchar(40) "
+                       "NOT NULL CONSTRAINT CK_Job_name CHECK (len(name)>0), [at] date NULL "
+                       "CONSTRAINT DF_Job_at DEFAULT (getdate()), CONSTRAINT [PK_Job] PRIMARY KEY "
+                       "([id]));"};
     QTest::newRow("a dropped table takes the foreign keys to it")
         << catalogOf({dept, emp}, {empDept})
         << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
@@ -690,18 +792,50 @@ QGraphicsItem *attributeOf(QGraphicsItem *entity, const QString &name)
     return nullptr;
 }
 
-// The attribute form opened by a double-click on the attribute, the box ticked, confirmed.
-bool tickInAttributeForm(MainWindow &window, QGraphicsItem *attribute, const char *box)
+using Widgets = QVariantMap; // object name -> what the user enters there
+
+// Boxes ticked or cleared, texts typed, as a user does in the attribute form.
+bool enterInForm(QWidget *form, const Widgets &widgets)
+{
+    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
+        QWidget *widget = form->findChild<QWidget *>(it.key());
+        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            if (box->isChecked() != it.value().toBool())
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+            UiDriver::typeInto(line, it.value().toString());
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The attribute form opened by a double-click on the attribute, filled, confirmed.
+bool editInAttributeForm(MainWindow &window, QGraphicsItem *attribute, const Widgets &widgets)
 {
     auto *editable = dynamic_cast<atribut *>(attribute);
     if (!editable)
         return false;
     UiDriver::doubleClick(window.ui->graphicsView, attribute->mapToScene(0, -10));
     atrparam *form = editable->editor;
-    auto *check = form ? form->findChild<QCheckBox *>(QLatin1String(box)) : nullptr;
-    if (!check)
+    if (!form || !enterInForm(form, widgets))
         return false;
-    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    DrawDriver::confirmAttributeDialog(form);
+    return true;
+}
+
+// A new attribute through the tool bar's button and its form.
+bool addInAttributeForm(MainWindow &window, QGraphicsItem *entity,
+                        const DrawDriver::Attribute &attribute, const Widgets &widgets)
+{
+    atribut *added = DrawDriver::openAttributeFromButton(window, entity);
+    atrparam *form = added ? added->editor.data() : nullptr;
+    if (!form)
+        return false;
+    DrawDriver::fillAttributeDialog(form, attribute);
+    if (!enterInForm(form, widgets))
+        return false;
     DrawDriver::confirmAttributeDialog(form);
     return true;
 }
@@ -774,11 +908,38 @@ void TestCompare::scenarios_data()
         << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
     QTest::newRow("add a unique constraint")
         << SheetEdit([](MainWindow &w) {
-               return tickInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
-                                          "checkBox_Unique");
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
+                                          {{"checkBox_Unique", true}});
            })
         << QStringList{"dbo.Emp |  |  | ", "  [x] UNIQUE (fio) | добавлено |  | (fio)"}
         << QStringLiteral("Ограничение добавлено: [Emp].[UQ_Emp_fio]");
+    QTest::newRow("add a column NOT NULL with a default")
+        << SheetEdit([](MainWindow &w) {
+               return addInAttributeForm(w, entityOnSheet(w, "Emp"), {"status", "int", 0, false},
+                                         {{"checkBox_NotNull", true}, {"lineEdit_Default", "0"}});
+           })
+        << QStringList{"dbo.Emp |  |  | ", "  [x] status | добавлено |  | int"}
+        << QStringLiteral("Столбец добавлен: [Emp].[status]");
+    QTest::newRow("add a check constraint")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "dept"),
+                                          {{"lineEdit_Check", "dept > 0"}});
+           })
+        << QStringList{"dbo.Emp |  |  | ", "  [x] dept: CHECK | изменено |  | dept > 0"}
+        << QStringLiteral("Ограничение добавлено: [Emp].[CK_Emp_dept]");
+    QTest::newRow("change a primary key")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Note"), "line"),
+                                          {{"checkBox", true}});
+           })
+        << QStringList{"dbo.Note |  |  | ", "  [x] PRIMARY KEY | изменено | (id) | (id, line)"}
+        << QStringLiteral("Ограничение удалено: [Note].[PK_Note]\n"
+                          "Ограничение добавлено: [Note].[PK_Note]");
+    QTest::newRow("describe a column") << SheetEdit([](MainWindow &w) {
+        return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Dept"), "title"),
+                                   {{"lineEdit_Description", "Название отдела"}});
+    }) << QStringList{"dbo.Dept |  |  | ", "  [x] title: описание | изменено |  | Название отдела"}
+                                       << QStringLiteral("Описание добавлено");
     QTest::newRow("a schema other than dbo") << SheetEdit([](MainWindow &w) {
         suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
         return region && DrawDriver::addKey(w, region, "code", "int");

@@ -27,16 +27,35 @@ QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table
 {
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
-    for (const CatalogColumn &column : table.columns) {
-        const QString marker =
-            table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        atribut *attribute =
-            builder.createAttribute(entity, column.name, marker, column.type, column.length);
-        if (column.properties != ColumnProperties())
-            setColumnProperties(attribute, column.properties);
-        if (!column.alias.name.isEmpty())
-            setAliasType(attribute, column.alias);
-    }
+    for (const CatalogColumn &column : table.columns)
+        drawCatalogColumn(builder, entity, table, column);
+    const TableProperties properties = catalogTableProperties(table);
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
+    return entity;
+}
+
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column)
+{
+    const QString marker =
+        table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
+    atribut *attribute =
+        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+    defineCatalogProperties(attribute, column);
+    return attribute;
+}
+
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column)
+{
+    if (column.properties != ColumnProperties() || hasColumnProperties(attribute))
+        setColumnProperties(attribute, column.properties);
+    if (!column.alias.name.isEmpty() || !aliasTypeOf(attribute).name.isEmpty())
+        setAliasType(attribute, column.alias);
+}
+
+TableProperties catalogTableProperties(const CatalogTable &table)
+{
     TableProperties properties;
     properties.description = table.description;
     for (const QStringList &key : table.uniqueKeys) {
@@ -45,9 +64,7 @@ QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table
     }
     properties.checks = table.checks;
     properties.heap = table.primaryKey.isEmpty();
-    if (properties != TableProperties())
-        setTableProperties(entity, properties);
-    return entity;
+    return properties;
 }
 
 namespace {

@@ -34,14 +34,16 @@ inline const QString IdentityColumns =
 inline const QString ComputedColumns = QStringLiteral(
     "select m.object_id, m.column_id, m.definition, m.is_persisted from sys.computed_columns m");
 
-// DEFAULT constraints, each of one column.
-inline const QString DefaultConstraints = QStringLiteral(
-    "select d.parent_object_id, d.parent_column_id, d.definition from sys.default_constraints d");
+// DEFAULT constraints, each of one column, with its name.
+inline const QString DefaultConstraints =
+    QStringLiteral("select d.parent_object_id, d.parent_column_id, d.definition, d.name "
+                   "from sys.default_constraints d");
 
-// CHECK constraints: of one column where its column id is given, else of the table.
-inline const QString CheckConstraints = QStringLiteral(
-    "select k.parent_object_id, k.parent_column_id, k.definition from sys.check_constraints k "
-    "order by k.parent_object_id, k.name");
+// CHECK constraints: of one column where its column id is given, else of the
+// table; with its name.
+inline const QString CheckConstraints =
+    QStringLiteral("select k.parent_object_id, k.parent_column_id, k.definition, k.name "
+                   "from sys.check_constraints k order by k.parent_object_id, k.name");
 
 // The descriptions of tables (column id 0) and columns.
 inline const QString Descriptions = QStringLiteral(

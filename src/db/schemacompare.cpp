@@ -144,6 +144,7 @@ private:
         compareColumns(d, s, columnRenames);
         comparePrimaryKeys(d, s, columnRenames);
         compareUniqueKeys(d, s, columnRenames);
+        compareTableProperties(d, s);
         compareForeignKeys(d, s, columnRenames);
     }
 
@@ -197,9 +198,12 @@ private:
                 difference.databaseItem = c;
                 difference.sheetItem = onSheetAt;
             }
+            compareProperties(d, s, c, onSheetAt);
             const QString from = declaredType(column);
             const QString to = declaredType(other);
-            if (folded(from) != folded(to)) {
+            // A computed column takes its type from its expression.
+            if (folded(from) != folded(to) && !column.properties.isComputed() &&
+                !other.properties.isComputed()) {
                 SchemaDifference &difference =
                     add(DifferenceKind::ColumnChanged, d, s, other.name, from, to);
                 difference.databaseItem = c;
@@ -214,6 +218,116 @@ private:
             SchemaDifference &difference = add(DifferenceKind::ColumnAdded, d, s, column.name,
                                                QString(), declaredType(column));
             difference.sheetItem = c;
+        }
+    }
+
+    void compareProperties(int d, int s, int databaseColumn, int sheetColumn)
+    {
+        const CatalogTable &database = m_result.database.tables.at(d);
+        const CatalogTable &sheet = m_result.sheet.tables.at(s);
+        const CatalogColumn &from = database.columns.at(databaseColumn);
+        const CatalogColumn &to = sheet.columns.at(sheetColumn);
+        const ColumnProperties &a = from.properties;
+        const ColumnProperties &b = to.properties;
+        const auto differs = [&](ColumnProperty property, const QString &label,
+                                 const QString &databaseValue, const QString &sheetValue,
+                                 bool losesData) {
+            SchemaDifference &difference =
+                add(DifferenceKind::ColumnPropertyChanged, d, s,
+                    to.name + QStringLiteral(": ") + label, databaseValue, sheetValue);
+            difference.property = property;
+            difference.databaseItem = databaseColumn;
+            difference.sheetItem = sheetColumn;
+            difference.losesData = losesData;
+        };
+        const bool computed = a.isComputed() || b.isComputed();
+        if (comparableExpression(a.computed) != comparableExpression(b.computed) ||
+            (computed && a.persisted != b.persisted))
+            differs(ColumnProperty::Computed, QStringLiteral("AS"), computedText(a),
+                    computedText(b), false);
+        const bool nullRefused = refusesNull(database, from);
+        // A column the sheet makes a key refuses NULL with its key (comparePrimaryKeys).
+        const bool sheetKey = refusesNull(sheet, to) && !b.notNull;
+        // NULLs the column holds would have to go.
+        if (!sheetKey && nullRefused != b.notNull && (!computed || a.persisted || b.persisted))
+            differs(ColumnProperty::NotNull, QStringLiteral("NOT NULL"), nullText(nullRefused),
+                    nullText(!nullRefused), !nullRefused);
+        if (a.identity != b.identity ||
+            (a.identity && (a.identitySeed != b.identitySeed || a.identityStep != b.identityStep)))
+            differs(ColumnProperty::Identity, QStringLiteral("IDENTITY"), identityText(a),
+                    identityText(b), false);
+        if (comparableExpression(a.defaultValue) != comparableExpression(b.defaultValue))
+            differs(ColumnProperty::Default, QStringLiteral("DEFAULT"), a.defaultValue,
+                    b.defaultValue, false);
+        // A CHECK added to a table is the table's, whatever column it names:
+        // the column's own and the table's count as one pool.
+        if (comparableExpression(a.check) != comparableExpression(b.check) &&
+            !(checksOf(sheet).contains(comparableExpression(a.check)) &&
+              checksOf(database).contains(comparableExpression(b.check))))
+            differs(ColumnProperty::Check, QStringLiteral("CHECK"), a.check, b.check, false);
+        if (a.description != b.description)
+            differs(ColumnProperty::Description, QStringLiteral("описание"), a.description,
+                    b.description, false);
+    }
+
+    // Every CHECK of the table and of its columns, comparable; "" counts as
+    // the one a column without CHECK has.
+    static QSet<QString> checksOf(const CatalogTable &table)
+    {
+        QSet<QString> checks{QString()};
+        for (const QString &check : table.checks)
+            checks.insert(comparableExpression(check));
+        for (const CatalogColumn &column : table.columns)
+            checks.insert(comparableExpression(column.properties.check));
+        return checks;
+    }
+
+    static QString nullText(bool refused)
+    {
+        return refused ? QStringLiteral("NOT NULL") : QStringLiteral("NULL");
+    }
+
+    static QString identityText(const ColumnProperties &properties)
+    {
+        if (!properties.identity)
+            return QString();
+        return QStringLiteral("IDENTITY(%1,%2)")
+            .arg(properties.identitySeed)
+            .arg(properties.identityStep);
+    }
+
+    static QString computedText(const ColumnProperties &properties)
+    {
+        if (!properties.isComputed())
+            return QString();
+        return properties.computed +
+               (properties.persisted ? QStringLiteral(" PERSISTED") : QString());
+    }
+
+    void compareTableProperties(int d, int s)
+    {
+        const CatalogTable &database = m_result.database.tables.at(d);
+        const CatalogTable &sheet = m_result.sheet.tables.at(s);
+        if (database.description != sheet.description)
+            add(DifferenceKind::TablePropertyChanged, d, s, QStringLiteral("описание"),
+                database.description, sheet.description);
+        const QSet<QString> sheetChecks = checksOf(sheet);
+        const QSet<QString> databaseChecks = checksOf(database);
+        for (int k = 0; k < database.checks.size(); ++k) {
+            if (sheetChecks.contains(comparableExpression(database.checks.at(k))))
+                continue;
+            SchemaDifference &difference =
+                add(DifferenceKind::CheckRemoved, d, s, QStringLiteral("CHECK"),
+                    database.checks.at(k), QString());
+            difference.databaseItem = k;
+        }
+        for (int k = 0; k < sheet.checks.size(); ++k) {
+            if (databaseChecks.contains(comparableExpression(sheet.checks.at(k))))
+                continue;
+            SchemaDifference &difference =
+                add(DifferenceKind::CheckAdded, d, s, QStringLiteral("CHECK"), QString(),
+                    sheet.checks.at(k));
+            difference.sheetItem = k;
         }
     }
 
@@ -240,9 +354,7 @@ private:
             sheet.primaryKey.isEmpty() ? QString() : listed(sheet.primaryKey));
     }
 
-    // The sheet tells unique keys only through its "1:1" relationships, so a
-    // unique key of the database counts as missing only where the sheet
-    // relates the same columns one to many.
+    // Unique keys on the key's own columns add nothing to it.
     void compareUniqueKeys(int d, int s, const QHash<QString, QString> &renames)
     {
         const CatalogTable &database = m_result.database.tables.at(d);
@@ -253,10 +365,8 @@ private:
         QVector<QSet<QString>> sheetKeys;
         for (const QStringList &key : sheet.uniqueKeys)
             sheetKeys.append(foldedSet(key));
-        const QVector<QSet<QString>> manyColumns = oneToManyColumns(sheet.id);
         for (int u = 0; u < databaseKeys.size(); ++u) {
             if (sheetKeys.contains(databaseKeys.at(u)) ||
-                !manyColumns.contains(databaseKeys.at(u)) ||
                 databaseKeys.at(u) == foldedSet(sheet.primaryKey))
                 continue;
             SchemaDifference &difference =
@@ -275,27 +385,6 @@ private:
                     listed(sheet.uniqueKeys.at(u)));
             difference.sheetItem = u;
         }
-    }
-
-    QVector<QSet<QString>> oneToManyColumns(int sheetId) const
-    {
-        QVector<QSet<QString>> columns;
-        const CatalogTable *table = nullptr;
-        for (const CatalogTable &candidate : m_result.sheet.tables) {
-            if (candidate.id == sheetId)
-                table = &candidate;
-        }
-        for (const CatalogForeignKey &key : m_result.sheet.foreignKeys) {
-            if (key.parentId != sheetId)
-                continue;
-            const QSet<QString> set = foldedSet(key.columns);
-            bool unique = table && set == foldedSet(table->primaryKey);
-            for (const QStringList &uniqueKey : table ? table->uniqueKeys : QVector<QStringList>())
-                unique = unique || foldedSet(uniqueKey) == set;
-            if (!unique)
-                columns.append(set);
-        }
-        return columns;
     }
 
     // A foreign key as both sides can match it: its columns (sheet names) and
@@ -471,6 +560,39 @@ QString qualifiedTableName(const CatalogTable &table)
 QString declaredType(const CatalogColumn &column)
 {
     return column.length.isEmpty() ? column.type : sizedType(column.type, column.length);
+}
+
+QString comparableExpression(const QString &expression)
+{
+    QString text;
+    text.reserve(expression.size());
+    QChar quote;
+    for (const QChar c : expression) {
+        // What a string literal holds counts as it is.
+        if (!quote.isNull()) {
+            text += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quote = c;
+        if (c.isSpace() || QStringLiteral("()[]").contains(c))
+            continue;
+        text += c.toLower();
+    }
+    return text;
+}
+
+bool refusesNull(const CatalogTable &table, const CatalogColumn &column)
+{
+    if (column.properties.notNull)
+        return true;
+    for (const QString &key : table.primaryKey) {
+        if (folded(key) == folded(column.name))
+            return true;
+    }
+    return false;
 }
 
 bool narrows(const QString &from, const QString &to)

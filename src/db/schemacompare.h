@@ -24,6 +24,10 @@ enum class DifferenceKind {
     ColumnRemoved,
     ColumnChanged,
     ColumnRenamed,
+    ColumnPropertyChanged, // NOT NULL, IDENTITY, DEFAULT, CHECK, AS, description
+    TablePropertyChanged,  // the table's description
+    CheckAdded,            // a CHECK of the table, not of one column
+    CheckRemoved,
     PrimaryKeyChanged,
     UniqueKeyAdded,
     UniqueKeyRemoved,
@@ -31,9 +35,13 @@ enum class DifferenceKind {
     ForeignKeyRemoved,
 };
 
+// The column property a ColumnPropertyChanged is about.
+enum class ColumnProperty { None, NotNull, Identity, Default, Check, Computed, Description };
+
 struct SchemaDifference
 {
     DifferenceKind kind;
+    ColumnProperty property = ColumnProperty::None;
     // Indexes into the comparison's two catalogs; -1 where that side has none.
     int databaseTable = -1;
     int sheetTable = -1;
@@ -96,3 +104,11 @@ QString declaredType(const CatalogColumn &column);
 // than a longer string or binary of the same or a wider kind, a wider integer
 // or a decimal with room for every value.
 bool narrows(const QString &from, const QString &to);
+
+// An expression (DEFAULT, CHECK, AS) as it compares: SQL Server keeps a
+// definition in its own form, "([n]>(0))" for "n > 0", so brackets,
+// parentheses, blanks and letter case do not count.
+QString comparableExpression(const QString &expression);
+
+// Whether a column of that table refuses NULL: its own NOT NULL, or being part of the key.
+bool refusesNull(const CatalogTable &table, const CatalogColumn &column);

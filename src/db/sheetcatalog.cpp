@@ -34,12 +34,18 @@ SheetTable tableOf(const QGraphicsItem *entity)
     sheet.table.id = slotInt(entity, EntitySlot::Number);
     sheet.table.schema = name.schema.isEmpty() ? DefaultSchema : name.schema;
     sheet.table.name = name.table;
-    for (const QStringList &unique : tableProperties(entity).uniqueConstraints)
+    const TableProperties properties = tableProperties(entity);
+    sheet.table.description = properties.description;
+    sheet.table.checks = properties.checks;
+    for (const QStringList &unique : properties.uniqueConstraints)
         sheet.table.uniqueKeys.append(unique);
     for (const QGraphicsItem *attribute : attributesOf(entity)) {
         const QString column = slotText(attribute, AttributeSlot::Name);
         const QString type = definedType(slotText(attribute, AttributeSlot::ColumnDef), column);
-        sheet.table.columns.append(CatalogColumn{column, type, QString()});
+        CatalogColumn catalogColumn{column, type, QString()};
+        catalogColumn.properties = columnProperties(attribute);
+        catalogColumn.alias = aliasTypeOf(attribute);
+        sheet.table.columns.append(catalogColumn);
         sheet.takenNames.insert(column.toLower());
         if (columnProperties(attribute).unique)
             sheet.table.uniqueKeys.append(QStringList{column});
@@ -69,8 +75,7 @@ QStringList addedColumns(const SheetTable &main, SheetTable &secondary)
     for (int i = 0; i < main.table.primaryKey.size(); ++i) {
         const QString name =
             uniqueName(main.table.primaryKey.at(i) + ForeignKeySuffix, secondary.takenNames);
-        secondary.table.columns.append(
-            CatalogColumn{name, main.keyForeignKeyTypes.at(i), QString()});
+        secondary.table.columns.append(CatalogColumn{name, main.keyForeignKeyTypes.at(i)});
         columns.append(name);
     }
     return columns;

@@ -7,6 +7,7 @@
 #include "db/schemacompare.h"
 #include "db/sheetcatalog.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
 #include "model/scenewalk.h"
@@ -38,13 +39,15 @@ bool containsFolded(const QStringList &names, const QString &name)
     return false;
 }
 
-// The attribute takes the column's type and key marker as the form would give them.
+// The attribute takes the column's type and key marker as the form would
+// give them, and its properties as the import gives them.
 void defineAttribute(QGraphicsItem *attribute, const CatalogColumn &column, bool key)
 {
     auto *editable = static_cast<atribut *>(attribute);
     const bool wasKey = isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker));
     editable->recTip(column.type, key ? KeyMarker::Key : KeyMarker::NoKey, column.length.toInt(),
                      slotText(attribute, AttributeSlot::Name), wasKey);
+    defineCatalogProperties(attribute, column);
 }
 
 // Places around an entity, nearest first, where a new one may stand.
@@ -159,15 +162,24 @@ private:
             if (entity)
                 doomed.append(entity);
             break;
-        case DifferenceKind::ColumnRemoved: {
-            const CatalogColumn &column = database->columns.at(difference.databaseItem);
-            m_window.createAttribute(entity, column.name,
-                                     containsFolded(database->primaryKey, column.name)
-                                         ? KeyMarker::Key
-                                         : KeyMarker::NoKey,
-                                     column.type, column.length);
+        case DifferenceKind::ColumnRemoved:
+            drawCatalogColumn(m_window, entity, *database,
+                              database->columns.at(difference.databaseItem));
             break;
-        }
+        case DifferenceKind::ColumnPropertyChanged:
+            if (QGraphicsItem *attribute =
+                    attributeNamed(entity, database->columns.at(difference.databaseItem).name))
+                defineCatalogProperties(attribute, database->columns.at(difference.databaseItem));
+            break;
+        case DifferenceKind::UniqueKeyAdded:
+        case DifferenceKind::UniqueKeyRemoved:
+            uniqueFromDatabase(difference, entity);
+            break;
+        case DifferenceKind::TablePropertyChanged:
+        case DifferenceKind::CheckAdded:
+        case DifferenceKind::CheckRemoved:
+            setTableProperties(entity, catalogTableProperties(*database));
+            break;
         case DifferenceKind::ColumnAdded:
             // A column the script would add for a relationship has no
             // attribute; it goes with the relationship.
@@ -192,6 +204,25 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // A key of one column is that column's UNIQUE, one of several the table's.
+    void uniqueFromDatabase(const SchemaDifference &difference, QGraphicsItem *entity)
+    {
+        const CatalogTable *database = m_comparison.databaseTable(difference);
+        const CatalogTable *sheet = m_comparison.sheetTable(difference);
+        const QStringList columns = difference.kind == DifferenceKind::UniqueKeyAdded
+                                        ? sheet->uniqueKeys.at(difference.sheetItem)
+                                        : database->uniqueKeys.at(difference.databaseItem);
+        if (columns.size() > 1) {
+            setTableProperties(entity, catalogTableProperties(*database));
+            return;
+        }
+        for (const CatalogColumn &column : database->columns) {
+            QGraphicsItem *attribute = attributeNamed(entity, column.name);
+            if (attribute && containsFolded(columns, column.name))
+                defineCatalogProperties(attribute, column);
         }
     }
 

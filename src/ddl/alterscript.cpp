@@ -2,6 +2,7 @@
 
 #include "db/catalogdrawing.h"
 #include "db/schemacompare.h"
+#include "ddl/columnclauses.h"
 #include "model/sqlnames.h"
 
 #include <QHash>
@@ -78,46 +79,73 @@ public:
 
     QStringList write()
     {
-        for (int i = 0; i < m_comparison.differences.size(); ++i) {
-            if (i < m_chosen.size() && m_chosen.at(i))
-                plan(m_comparison.differences.at(i));
+        const QVector<SchemaDifference> &differences = m_comparison.differences;
+        for (int i = 0; i < differences.size(); ++i) {
+            if (isChosen(i) && differences.at(i).property == ColumnProperty::Identity)
+                m_rebuilt.insert(differences.at(i).databaseTable);
         }
+        for (int i = 0; i < differences.size(); ++i) {
+            if (isChosen(i))
+                plan(differences.at(i));
+        }
+        for (int d : sortedRebuilt())
+            rebuildTable(d);
+        for (const ColumnPlan &plan : qAsConst(m_columnPlans))
+            changeColumn(plan);
         m_renames.kept = m_columnRenames + m_tableRenames;
         dropForeignKeys();
         createNewTables();
         addNewTablesForeignKeys();
         QStringList lines;
-        for (const Step *step : {&m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames,
-                                 &m_addColumns, &m_createTables, &m_addKeys, &m_addForeignKeys})
+        for (const Step *step :
+             {&m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames, &m_addColumns,
+              &m_createTables, &m_addKeys, &m_addForeignKeys, &m_descriptions})
             lines += step->lines();
         return lines;
     }
 
 private:
+    bool isChosen(int index) const { return index < m_chosen.size() && m_chosen.at(index); }
+
+    QList<int> sortedRebuilt() const
+    {
+        QList<int> tables = m_rebuilt.values();
+        std::sort(tables.begin(), tables.end());
+        return tables;
+    }
+
     void takeDatabaseNames()
     {
         for (const CatalogTable &table : m_comparison.database.tables) {
-            m_takenNames.insert(folded(table.primaryKeyName));
+            m_names.reserve(table.primaryKeyName);
             for (const QString &name : table.uniqueKeyNames)
-                m_takenNames.insert(folded(name));
+                m_names.reserve(name);
+            for (const QString &name : table.checkNames)
+                m_names.reserve(name);
+            for (const CatalogColumn &column : table.columns) {
+                m_names.reserve(column.defaultName);
+                m_names.reserve(column.checkName);
+            }
         }
         for (const CatalogForeignKey &key : m_comparison.database.foreignKeys)
-            m_takenNames.insert(folded(key.name));
+            m_names.reserve(key.name);
     }
 
-    QString uniqueName(const QString &base)
+    QString uniqueName(const QString &base) { return m_names.take(base); }
+
+    // Everything of a rebuilt table is in its new CREATE TABLE but its
+    // foreign keys, which are dropped and added as for any table.
+    static bool survivesRebuild(DifferenceKind kind)
     {
-        QString name = base;
-        for (int copy = 2; m_takenNames.contains(folded(name)); ++copy)
-            name = base + QLatin1Char('_') + QString::number(copy);
-        m_takenNames.insert(folded(name));
-        return name;
+        return kind == DifferenceKind::ForeignKeyAdded || kind == DifferenceKind::ForeignKeyRemoved;
     }
 
     void plan(const SchemaDifference &difference)
     {
         const CatalogTable *database = m_comparison.databaseTable(difference);
         const CatalogTable *sheet = m_comparison.sheetTable(difference);
+        if (m_rebuilt.contains(difference.databaseTable) && !survivesRebuild(difference.kind))
+            return;
         switch (difference.kind) {
         case DifferenceKind::TableAdded:
             m_newTables.append(difference.sheetTable);
@@ -134,10 +162,26 @@ private:
             addColumn(*sheet, sheet->columns.at(difference.sheetItem));
             break;
         case DifferenceKind::ColumnRemoved:
-            dropColumn(*database, database->columns.at(difference.databaseItem).name);
+            dropColumn(*database, database->columns.at(difference.databaseItem), true);
             break;
         case DifferenceKind::ColumnChanged:
-            alterColumn(*database, *sheet, difference);
+        case DifferenceKind::ColumnPropertyChanged:
+            planColumn(difference);
+            break;
+        case DifferenceKind::TablePropertyChanged:
+            describe(*sheet, QString(), database->description, sheet->description);
+            break;
+        case DifferenceKind::CheckAdded:
+            m_addKeys.add(
+                alterTable(*sheet,
+                           QStringLiteral("ADD CONSTRAINT ") +
+                               bracketedName(uniqueName(QStringLiteral("CK_") + sheet->name)) +
+                               QStringLiteral(" CHECK ") +
+                               parenthesisedExpression(sheet->checks.at(difference.sheetItem))),
+                false);
+            break;
+        case DifferenceKind::CheckRemoved:
+            dropConstraint(*database, database->checkNames.value(difference.databaseItem));
             break;
         case DifferenceKind::ColumnRenamed:
             m_columnRenames.append(QStringLiteral("EXEC sp_rename ") +
@@ -188,49 +232,269 @@ private:
                                   QLatin1Char(';'));
     }
 
-    static QString columnDefinition(const CatalogColumn &column, bool notNull)
+    // The column as CREATE TABLE or ADD declares it, with its properties; the
+    // constraints are named after `table`.
+    QString columnDeclarationOf(const CatalogColumn &column, const QString &table, bool key)
     {
-        return bracketedName(column.name) + QLatin1Char(' ') + declaredType(column) +
-               (notNull ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL"));
+        const ColumnProperties &properties = column.properties;
+        QString definition = bracketedName(column.name) + QLatin1Char(' ') + declaredType(column);
+        if (key)
+            definition += QStringLiteral(" NOT NULL");
+        else if (!properties.notNull && !properties.identity)
+            definition += QStringLiteral(" NULL");
+        if (properties == ColumnProperties())
+            return definition;
+        return columnDeclaration(properties, column.name, definition, table, key, m_names);
     }
 
     void addColumn(const CatalogTable &sheet, const CatalogColumn &column)
     {
-        m_addColumns.add(
-            alterTable(sheet,
-                       QStringLiteral("ADD ") +
-                           columnDefinition(column, containsFolded(sheet.primaryKey, column.name))),
-            false);
+        const bool key = containsFolded(sheet.primaryKey, column.name);
+        m_addColumns.add(alterTable(sheet, QStringLiteral("ADD ") +
+                                               columnDeclarationOf(column, sheet.name, key)),
+                         false);
+        if (!column.properties.description.isEmpty())
+            describe(sheet, column.name, QString(), column.properties.description);
     }
 
-    void dropColumn(const CatalogTable &database, const QString &column)
+    // Whatever holds on to the column goes first: its foreign keys, the key,
+    // its DEFAULT, CHECK and unique keys.
+    void dropColumn(const CatalogTable &database, const CatalogColumn &column, bool losesData)
     {
-        dropForeignKeysUsing(database, column);
-        if (containsFolded(database.primaryKey, column))
+        dropForeignKeysUsing(database, column.name);
+        if (containsFolded(database.primaryKey, column.name))
             dropPrimaryKey(database);
+        dropConstraint(database, column.defaultName);
+        dropConstraint(database, column.checkName);
+        for (int u = 0; u < database.uniqueKeys.size(); ++u) {
+            if (containsFolded(database.uniqueKeys.at(u), column.name))
+                dropUniqueKey(database, u);
+        }
         m_dropColumns.add(
-            alterTable(database, QStringLiteral("DROP COLUMN ") + bracketedName(column)), true);
+            alterTable(database, QStringLiteral("DROP COLUMN ") + bracketedName(column.name)),
+            losesData);
     }
 
-    void alterColumn(const CatalogTable &database, const CatalogTable &sheet,
-                     const SchemaDifference &difference)
+    // The changes chosen for one column, made together.
+    struct ColumnPlan
     {
-        const CatalogColumn &column = sheet.columns.at(difference.sheetItem);
-        const QString databaseName = database.columns.at(difference.databaseItem).name;
-        dropForeignKeysUsing(database, databaseName);
-        const bool key = containsFolded(database.primaryKey, databaseName);
+        int databaseTable;
+        int databaseColumn;
+        int sheetTable;
+        int sheetColumn;
+        QSet<int> properties; // ColumnProperty values; None stands for the type
+        bool losesData = false;
+    };
+
+    void planColumn(const SchemaDifference &difference)
+    {
+        const QPair<int, int> column(difference.databaseTable, difference.databaseItem);
+        int at = m_columnPlanOf.value(column, -1);
+        if (at < 0) {
+            at = m_columnPlans.size();
+            m_columnPlanOf.insert(column, at);
+            m_columnPlans.append({difference.databaseTable,
+                                  difference.databaseItem,
+                                  difference.sheetTable,
+                                  difference.sheetItem,
+                                  {},
+                                  false});
+        }
+        m_columnPlans[at].properties.insert(int(difference.property));
+        m_columnPlans[at].losesData = m_columnPlans[at].losesData || difference.losesData;
+    }
+
+    // The database's column with the chosen changes of the sheet's.
+    static CatalogColumn targetColumn(const CatalogColumn &from, const CatalogColumn &to,
+                                      const CatalogTable &sheet, const ColumnPlan &plan)
+    {
+        CatalogColumn target = from;
+        ColumnProperties &properties = target.properties;
+        if (plan.properties.contains(int(ColumnProperty::None))) {
+            target.type = declaredType(to);
+            target.length.clear();
+        }
+        if (plan.properties.contains(int(ColumnProperty::NotNull)))
+            properties.notNull = refusesNull(sheet, to);
+        if (plan.properties.contains(int(ColumnProperty::Default)))
+            properties.defaultValue = to.properties.defaultValue;
+        if (plan.properties.contains(int(ColumnProperty::Check)))
+            properties.check = to.properties.check;
+        if (plan.properties.contains(int(ColumnProperty::Computed))) {
+            properties.computed = to.properties.computed;
+            properties.persisted = to.properties.persisted;
+            target.type = to.type;
+            target.length = to.length;
+        }
+        if (plan.properties.contains(int(ColumnProperty::Description)))
+            properties.description = to.properties.description;
+        return target;
+    }
+
+    void changeColumn(const ColumnPlan &plan)
+    {
+        const CatalogTable &database = m_comparison.database.tables.at(plan.databaseTable);
+        const CatalogTable &sheet = m_comparison.sheet.tables.at(plan.sheetTable);
+        const CatalogColumn &from = database.columns.at(plan.databaseColumn);
+        const CatalogColumn &to = sheet.columns.at(plan.sheetColumn);
+        CatalogColumn target = targetColumn(from, to, sheet, plan);
+        if (plan.properties.contains(int(ColumnProperty::Computed))) {
+            // A computed column is dropped and added again: ALTER COLUMN cannot change it.
+            dropColumn(database, from, false);
+            target.name = to.name;
+            addColumn(sheet, target);
+        } else {
+            const bool altered = plan.properties.contains(int(ColumnProperty::None)) ||
+                                 plan.properties.contains(int(ColumnProperty::NotNull));
+            const bool key = containsFolded(database.primaryKey, from.name);
+            if (altered)
+                alterColumn(database, from, target, key, plan.losesData);
+            // A constraint on the column makes way for ALTER COLUMN and comes back.
+            if (altered || plan.properties.contains(int(ColumnProperty::Default)))
+                replaceDefault(database, sheet, from, target, to.name);
+            if (altered || plan.properties.contains(int(ColumnProperty::Check)))
+                replaceCheck(database, sheet, from, target, to.name);
+        }
+        if (plan.properties.contains(int(ColumnProperty::Description)))
+            describe(sheet, to.name, from.properties.description, to.properties.description);
+    }
+
+    void alterColumn(const CatalogTable &database, const CatalogColumn &from,
+                     const CatalogColumn &target, bool key, bool losesData)
+    {
+        dropForeignKeysUsing(database, from.name);
         if (key)
             dropPrimaryKey(database);
-        CatalogColumn altered = column;
-        altered.name = databaseName;
         m_dropColumns.add(
-            alterTable(database,
-                       QStringLiteral("ALTER COLUMN ") +
-                           columnDefinition(altered,
-                                            key || containsFolded(sheet.primaryKey, column.name))),
-            difference.losesData);
+            alterTable(database, QStringLiteral("ALTER COLUMN ") + bracketedName(from.name) +
+                                     QLatin1Char(' ') + declaredType(target) +
+                                     (key || target.properties.notNull ? QStringLiteral(" NOT NULL")
+                                                                       : QStringLiteral(" NULL"))),
+            losesData);
         if (key)
-            recreateKeyOf(difference.sheetTable);
+            recreateKeyOf(sheetIndexOf(database));
+    }
+
+    int sheetIndexOf(const CatalogTable &database) const
+    {
+        for (const SchemaDifference &difference : m_comparison.differences) {
+            if (difference.databaseTable >= 0 &&
+                m_comparison.database.tables.at(difference.databaseTable).id == database.id &&
+                difference.sheetTable >= 0)
+                return difference.sheetTable;
+        }
+        return -1;
+    }
+
+    void replaceDefault(const CatalogTable &database, const CatalogTable &sheet,
+                        const CatalogColumn &from, const CatalogColumn &target,
+                        const QString &sheetName)
+    {
+        if (!from.properties.defaultValue.isEmpty())
+            dropConstraint(database, from.defaultName);
+        if (!target.properties.defaultValue.isEmpty())
+            m_addKeys.add(
+                alterTable(sheet, QStringLiteral("ADD CONSTRAINT ") +
+                                      bracketedName(uniqueName(QStringLiteral("DF_") + sheet.name +
+                                                               QLatin1Char('_') + sheetName)) +
+                                      QStringLiteral(" DEFAULT ") +
+                                      parenthesisedExpression(target.properties.defaultValue) +
+                                      QStringLiteral(" FOR ") + bracketedName(sheetName)),
+                false);
+    }
+
+    void replaceCheck(const CatalogTable &database, const CatalogTable &sheet,
+                      const CatalogColumn &from, const CatalogColumn &target,
+                      const QString &sheetName)
+    {
+        if (!from.properties.check.isEmpty())
+            dropConstraint(database, from.checkName);
+        if (!target.properties.check.isEmpty())
+            m_addKeys.add(
+                alterTable(sheet, QStringLiteral("ADD CONSTRAINT ") +
+                                      bracketedName(uniqueName(QStringLiteral("CK_") + sheet.name +
+                                                               QLatin1Char('_') + sheetName)) +
+                                      QStringLiteral(" CHECK ") +
+                                      parenthesisedExpression(target.properties.check)),
+                false);
+    }
+
+    void dropConstraint(const CatalogTable &database, const QString &name)
+    {
+        if (name.isEmpty() || m_droppedNames.contains(folded(name)))
+            return;
+        m_droppedNames.insert(folded(name));
+        m_names.release(name);
+        m_dropConstraints.add(
+            alterTable(database, QStringLiteral("DROP CONSTRAINT ") + bracketedName(name)), false);
+    }
+
+    // MS_Description added, changed or dropped.
+    void describe(const CatalogTable &sheet, const QString &column, const QString &from,
+                  const QString &to)
+    {
+        const QString procedure = from.isEmpty() ? QStringLiteral("sp_addextendedproperty")
+                                  : to.isEmpty() ? QStringLiteral("sp_dropextendedproperty")
+                                                 : QStringLiteral("sp_updateextendedproperty");
+        m_descriptions.add(descriptionStatement(procedure, to, catalogEntityName(sheet), column),
+                           false);
+    }
+
+    // The new table under a passing name, the rows copied into it (identity
+    // values kept), the old table dropped and the new one renamed, all in one
+    // transaction: SQL Server cannot add or take away IDENTITY in place.
+    void rebuildTable(int d)
+    {
+        const CatalogTable &database = m_comparison.database.tables.at(d);
+        const int s = sheetIndexOf(database);
+        if (s < 0)
+            return;
+        const CatalogTable &sheet = m_comparison.sheet.tables.at(s);
+        dropForeignKeysOf(database.id, true);
+        m_droppedKeys.insert(database.id);
+        m_names.release(database.primaryKeyName);
+        CatalogTable passing = sheet;
+        passing.name = QStringLiteral("tmp_") + sheet.name;
+        QStringList into, from;
+        bool identity = false;
+        for (const CatalogColumn &column : sheet.columns) {
+            const QString databaseName = databaseColumnName(database, sheet, column.name);
+            if (column.properties.isComputed() || columnOf(database, databaseName) < 0)
+                continue;
+            into.append(bracketedName(column.name));
+            from.append(bracketedName(databaseName));
+            identity = identity || column.properties.identity;
+        }
+        QStringList statements{QStringLiteral("BEGIN TRANSACTION;"),
+                               createTable(passing, sheet.name)};
+        if (identity)
+            statements.append(QStringLiteral("SET IDENTITY_INSERT ") + tableName(passing) +
+                              QStringLiteral(" ON;"));
+        if (!into.isEmpty())
+            statements.append(QStringLiteral("INSERT INTO ") + tableName(passing) +
+                              QStringLiteral(" (") + into.join(QStringLiteral(", ")) +
+                              QStringLiteral(") SELECT ") + from.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM ") + tableName(database) + QLatin1Char(';'));
+        if (identity)
+            statements.append(QStringLiteral("SET IDENTITY_INSERT ") + tableName(passing) +
+                              QStringLiteral(" OFF;"));
+        statements.append(QStringLiteral("DROP TABLE ") + tableName(database) + QLatin1Char(';'));
+        statements.append(QStringLiteral("EXEC sp_rename ") + unicodeLiteral(tableName(passing)) +
+                          QStringLiteral(", ") + unicodeLiteral(sheet.name) + QLatin1Char(';'));
+        statements.append(QStringLiteral("COMMIT TRANSACTION;"));
+        for (const QString &statement : qAsConst(statements))
+            m_dropColumns.add(statement, false);
+        describeAll(sheet);
+    }
+
+    void describeAll(const CatalogTable &sheet)
+    {
+        if (!sheet.description.isEmpty())
+            describe(sheet, QString(), QString(), sheet.description);
+        for (const CatalogColumn &column : sheet.columns) {
+            if (!column.properties.description.isEmpty())
+                describe(sheet, column.name, QString(), column.properties.description);
+        }
     }
 
     void changePrimaryKey(const CatalogTable &database, const CatalogTable &sheet)
@@ -240,12 +504,14 @@ private:
         // altered while the old key is out of the way.
         for (const QString &column : sheet.primaryKey) {
             const int at = columnOf(database, databaseColumnName(database, sheet, column));
-            if (at < 0 || containsFolded(database.primaryKey, database.columns.at(at).name))
+            if (at < 0 || refusesNull(database, database.columns.at(at)))
                 continue;
-            m_dropColumns.add(
-                alterTable(database, QStringLiteral("ALTER COLUMN ") +
-                                         columnDefinition(database.columns.at(at), true)),
-                false);
+            const CatalogColumn &keyColumn = database.columns.at(at);
+            m_dropColumns.add(alterTable(database, QStringLiteral("ALTER COLUMN ") +
+                                                       bracketedName(keyColumn.name) +
+                                                       QLatin1Char(' ') + declaredType(keyColumn) +
+                                                       QStringLiteral(" NOT NULL")),
+                              false);
         }
         recreateKeyOf(m_sheetIndexOfId.value(sheet.id));
     }
@@ -284,7 +550,7 @@ private:
         if (database.primaryKeyName.isEmpty() || m_droppedKeys.contains(database.id))
             return;
         m_droppedKeys.insert(database.id);
-        m_takenNames.remove(folded(database.primaryKeyName));
+        m_names.release(database.primaryKeyName);
         dropForeignKeysOf(database.id, false);
         m_dropConstraints.add(alterTable(database, QStringLiteral("DROP CONSTRAINT ") +
                                                        bracketedName(database.primaryKeyName)),
@@ -296,7 +562,10 @@ private:
         const QString name = database.uniqueKeyNames.value(index);
         if (name.isEmpty())
             return;
-        m_takenNames.remove(folded(name));
+        if (m_droppedNames.contains(folded(name)))
+            return;
+        m_droppedNames.insert(folded(name));
+        m_names.release(name);
         if (database.uniqueKeyIsIndex.value(index))
             m_dropConstraints.add(QStringLiteral("DROP INDEX ") + bracketedName(name) +
                                       QStringLiteral(" ON ") + tableName(database) +
@@ -341,7 +610,7 @@ private:
                 continue;
             const CatalogTable &parent =
                 m_comparison.database.tables.at(m_databaseIndexOfId.value(keys.at(k).parentId));
-            m_takenNames.remove(folded(keys.at(k).name));
+            m_names.release(keys.at(k).name);
             m_dropForeignKeys.add(alterTable(parent, QStringLiteral("DROP CONSTRAINT ") +
                                                          bracketedName(keys.at(k).name)),
                                   false);
@@ -480,7 +749,8 @@ private:
                 schemas.insert(folded(table.schema));
                 m_createTables.add(createSchemaStatement(table.schema) + QLatin1Char(';'), false);
             }
-            m_createTables.add(createTable(table), false);
+            m_createTables.add(createTable(table, table.name), false);
+            describeAll(table);
         }
     }
 
@@ -496,21 +766,31 @@ private:
         return true;
     }
 
-    QString createTable(const CatalogTable &table)
+    // Constraints are named after `named`, the table's lasting name.
+    QString createTable(const CatalogTable &table, const QString &named)
     {
         QStringList parts;
-        for (const CatalogColumn &column : table.columns)
-            parts.append(columnDefinition(column, containsFolded(table.primaryKey, column.name)));
+        for (const CatalogColumn &column : table.columns) {
+            // A single column's UNIQUE stands with the table's unique keys.
+            CatalogColumn declared = column;
+            declared.properties.unique = false;
+            parts.append(columnDeclarationOf(declared, named,
+                                             containsFolded(table.primaryKey, column.name)));
+        }
         if (!table.primaryKey.isEmpty())
             parts.append(QStringLiteral("CONSTRAINT ") +
-                         bracketedName(uniqueName(QStringLiteral("PK_") + table.name)) +
+                         bracketedName(uniqueName(QStringLiteral("PK_") + named)) +
                          QStringLiteral(" PRIMARY KEY (") + columnList(table.primaryKey) +
                          QLatin1Char(')'));
         for (const QStringList &unique : table.uniqueKeys)
             parts.append(QStringLiteral("CONSTRAINT ") +
-                         bracketedName(uniqueName(QStringLiteral("UQ_") + table.name +
-                                                  QLatin1Char('_') + unique.join('_'))) +
+                         bracketedName(uniqueName(QStringLiteral("UQ_") + named + QLatin1Char('_') +
+                                                  unique.join('_'))) +
                          QStringLiteral(" UNIQUE (") + columnList(unique) + QLatin1Char(')'));
+        for (const QString &check : table.checks)
+            parts.append(QStringLiteral("CONSTRAINT ") +
+                         bracketedName(uniqueName(QStringLiteral("CK_") + named)) +
+                         QStringLiteral(" CHECK ") + parenthesisedExpression(check));
         return QStringLiteral("CREATE TABLE ") + tableName(table) + QStringLiteral(" (") +
                parts.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
@@ -531,7 +811,11 @@ private:
     const QVector<bool> &m_chosen;
     QHash<int, int> m_databaseIndexOfId;
     QHash<int, int> m_sheetIndexOfId;
-    QSet<QString> m_takenNames;
+    ConstraintNames m_names;
+    QSet<QString> m_droppedNames; // folded
+    QSet<int> m_rebuilt;          // database tables
+    QVector<ColumnPlan> m_columnPlans;
+    QHash<QPair<int, int>, int> m_columnPlanOf;
     QVector<int> m_newTables;
     QVector<int> m_addedForeignKeys;
     QSet<int> m_droppedForeignKeys;
@@ -543,7 +827,7 @@ private:
     QStringList m_columnRenames;
     QStringList m_tableRenames;
     Step m_dropForeignKeys, m_dropConstraints, m_dropColumns, m_renames, m_addColumns,
-        m_createTables, m_addKeys, m_addForeignKeys;
+        m_createTables, m_addKeys, m_addForeignKeys, m_descriptions;
 };
 } // namespace
 

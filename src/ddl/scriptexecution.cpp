@@ -281,6 +281,12 @@ QString statementOutcome(const QString &statement)
         form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_rename\\s+N?'((?:[^']|'')*)'\\s*,\\s*N?'"
                             "((?:[^']|'')*)'"),
              QStringLiteral("Переименовано: %1 → %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_addextendedproperty\\b"),
+             QStringLiteral("Описание добавлено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_updateextendedproperty\\b"),
+             QStringLiteral("Описание изменено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_dropextendedproperty\\b"),
+             QStringLiteral("Описание удалено")),
         form(QStringLiteral("INSERT\\s+(?:INTO\\s+)?(") + name + QLatin1Char(')'),
              QStringLiteral("Строки перенесены: %1")),
     };
