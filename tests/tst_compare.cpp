@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -804,6 +805,8 @@ bool enterInForm(QWidget *form, const Widgets &widgets)
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
             UiDriver::typeInto(line, it.value().toString());
+        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            spin->setValue(it.value().toInt());
         } else {
             return false;
         }
@@ -857,32 +860,39 @@ QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
 void TestCompare::scenarios_data()
 {
     QTest::addColumn<SheetEdit>("edit");
+    QTest::addColumn<QStringList>("renames"); // "removed>added", marked in the dialog
     QTest::addColumn<QStringList>("differences");
     QTest::addColumn<QString>("outcome"); // the message of the script's run
 
     QTest::newRow("add a column") << SheetEdit([](MainWindow &w) {
         return DrawDriver::drawAttribute(w, entityOnSheet(w, "Emp"), {"phone", "varchar", 20}) !=
                nullptr;
-    }) << QStringList{"dbo.Emp |  |  | ", "  [x] phone | добавлено |  | varchar(20)"}
+    }) << QStringList()
+                                  << QStringList{"dbo.Emp |  |  | ",
+                                                 "  [x] phone | добавлено |  | varchar(20)"}
                                   << QStringLiteral("Столбец добавлен: [Emp].[phone]");
     QTest::newRow("drop a column") << SheetEdit([](MainWindow &w) {
         return DrawDriver::deleteItem(w, attributeOf(entityOnSheet(w, "Emp"), "note"));
-    }) << QStringList{"dbo.Emp |  |  | ", "  [ ] note | удалено | varchar(100) | "}
+    }) << QStringList() << QStringList{"dbo.Emp |  |  | ", "  [ ] note | удалено | varchar(100) | "}
                                    << QStringLiteral("Столбец удалён: [Emp].[note]");
-    QTest::newRow("drop a foreign key") << SheetEdit([](MainWindow &w) {
-        // An imported sheet offers no deletion of a relationship; the
-        // relationship goes as the sheet's own deletion takes it.
-        QGraphicsItem *relationship = relationshipBetween(w, "Dept", "Emp");
-        w.delSvyaz(relationship);
-        return relationship != nullptr;
-    }) << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Dept | удалено | (dept) → dbo.Dept (id) | "}
-                                        << QStringLiteral(
-                                               "Ограничение удалено: [Emp].[FK_Emp_Dept]");
+    QTest::newRow("drop a foreign key")
+        << SheetEdit([](MainWindow &w) {
+               // An imported sheet offers no deletion of a relationship; the
+               // relationship goes as the sheet's own deletion takes it.
+               QGraphicsItem *relationship = relationshipBetween(w, "Dept", "Emp");
+               w.delSvyaz(relationship);
+               return relationship != nullptr;
+           })
+        << QStringList()
+        << QStringList{"dbo.Emp |  |  | ",
+                       "  [x] FK_Emp_Dept | удалено | (dept) → dbo.Dept (id) | "}
+        << QStringLiteral("Ограничение удалено: [Emp].[FK_Emp_Dept]");
     QTest::newRow("add a foreign key")
         << SheetEdit([](MainWindow &w) {
                return DrawDriver::drawRelationship(w, entityOnSheet(w, "Emp"),
                                                    entityOnSheet(w, "Dept"), "1:N") != nullptr;
            })
+        << QStringList()
         << QStringList{"dbo.Dept |  |  | ", "  [x] num_FK | добавлено |  | int",
                        "  [x] FK_Dept_Emp | добавлено |  | (num_FK) → dbo.Emp (num)"}
         << QStringLiteral(
@@ -895,6 +905,7 @@ void TestCompare::scenarios_data()
                w.delSvyaz(relationship);
                return relationship != nullptr;
            })
+        << QStringList()
         << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Emp | удалено | (boss) → dbo.Emp (num) | "}
         << QStringLiteral("Ограничение удалено: [Emp].[FK_Emp_Emp]");
     QTest::newRow("add a table that references an existing one")
@@ -903,6 +914,7 @@ void TestCompare::scenarios_data()
                return job && DrawDriver::addKey(w, job, "code", "int") &&
                       DrawDriver::drawRelationship(w, entityOnSheet(w, "Dept"), job, "1:N");
            })
+        << QStringList()
         << QStringList{"[x] dbo.Job | добавлено |  | dbo.Job", "  code |  |  | int",
                        "  id_FK |  |  | int"}
         << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
@@ -911,6 +923,7 @@ void TestCompare::scenarios_data()
                return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
                                           {{"checkBox_Unique", true}});
            })
+        << QStringList()
         << QStringList{"dbo.Emp |  |  | ", "  [x] UNIQUE (fio) | добавлено |  | (fio)"}
         << QStringLiteral("Ограничение добавлено: [Emp].[UQ_Emp_fio]");
     QTest::newRow("add a column NOT NULL with a default")
@@ -918,13 +931,14 @@ void TestCompare::scenarios_data()
                return addInAttributeForm(w, entityOnSheet(w, "Emp"), {"status", "int", 0, false},
                                          {{"checkBox_NotNull", true}, {"lineEdit_Default", "0"}});
            })
-        << QStringList{"dbo.Emp |  |  | ", "  [x] status | добавлено |  | int"}
+        << QStringList() << QStringList{"dbo.Emp |  |  | ", "  [x] status | добавлено |  | int"}
         << QStringLiteral("Столбец добавлен: [Emp].[status]");
     QTest::newRow("add a check constraint")
         << SheetEdit([](MainWindow &w) {
                return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "dept"),
                                           {{"lineEdit_Check", "dept > 0"}});
            })
+        << QStringList()
         << QStringList{"dbo.Emp |  |  | ", "  [x] dept: CHECK | изменено |  | dept > 0"}
         << QStringLiteral("Ограничение добавлено: [Emp].[CK_Emp_dept]");
     QTest::newRow("change a primary key")
@@ -932,31 +946,51 @@ void TestCompare::scenarios_data()
                return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Note"), "line"),
                                           {{"checkBox", true}});
            })
+        << QStringList()
         << QStringList{"dbo.Note |  |  | ", "  [x] PRIMARY KEY | изменено | (id) | (id, line)"}
         << QStringLiteral("Ограничение удалено: [Note].[PK_Note]\n"
                           "Ограничение добавлено: [Note].[PK_Note]");
-    QTest::newRow("describe a column") << SheetEdit([](MainWindow &w) {
-        return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Dept"), "title"),
-                                   {{"lineEdit_Description", "Название отдела"}});
-    }) << QStringList{"dbo.Dept |  |  | ", "  [x] title: описание | изменено |  | Название отдела"}
-                                       << QStringLiteral("Описание добавлено");
-    QTest::newRow("a schema other than dbo") << SheetEdit([](MainWindow &w) {
-        suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
-        return region && DrawDriver::addKey(w, region, "code", "int");
-    }) << QStringList{"[x] Sales.Region | добавлено |  | Sales.Region", "  code |  |  | int"}
-                                             << QStringLiteral("Таблица успешно добавлена.");
+    QTest::newRow("describe a column")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Dept"), "title"),
+                                          {{"lineEdit_Description", "Название отдела"}});
+           })
+        << QStringList()
+        << QStringList{"dbo.Dept |  |  | ", "  [x] title: описание | изменено |  | Название отдела"}
+        << QStringLiteral("Описание добавлено");
+    QTest::newRow("a schema other than dbo")
+        << SheetEdit([](MainWindow &w) {
+               suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
+               return region && DrawDriver::addKey(w, region, "code", "int");
+           })
+        << QStringList()
+        << QStringList{"[x] Sales.Region | добавлено |  | Sales.Region", "  code |  |  | int"}
+        << QStringLiteral("Таблица успешно добавлена.");
 }
 
 // Import, edit as a user does, compare, run the change script, compare again.
 void TestCompare::scenarios()
 {
     QFETCH(SheetEdit, edit);
+    QFETCH(QStringList, renames);
     QFETCH(QStringList, differences);
     QFETCH(QString, outcome);
     QVERIFY(openImported(SeedShop));
     QVERIFY(edit(*window));
     CompareDialog *dialog = compare();
     QVERIFY(dialog);
+    // The user selects each removed and added pair and marks it renamed.
+    for (const QString &pair : renames) {
+        dialog->tree()->clearSelection();
+        for (const QString &name : pair.split(QLatin1Char('>'))) {
+            const QList<QTreeWidgetItem *> found =
+                dialog->tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(!found.isEmpty(), qPrintable(name));
+            found.first()->setSelected(true);
+        }
+        QVERIFY(dialog->renameButton()->isEnabled());
+        QTest::mouseClick(dialog->renameButton(), Qt::LeftButton);
+    }
     QCOMPARE(treeLines(dialog->tree()), differences);
     // A change that loses data is made only once the user checks it.
     for (QTreeWidgetItem *item :
