@@ -219,6 +219,7 @@ private slots:
     void statementOutcomes_data();
     void statementOutcomes();
     void changeScriptRunsInOrder();
+    void failedTransactionRollsBack();
     void sheetAsCatalog();
 
     void dialogShowsDifferences();
@@ -598,6 +599,35 @@ void TestCompare::changeScriptRunsInOrder()
                                      "Столбец удалён: [Emp].[dept]\n"
                                      "Столбец добавлен: [Emp].[b]\n\n"
                                      "Таблица Emp: Could not create constraint."));
+}
+
+// A rebuild whose copy fails leaves the old table: the rest of the
+// transaction is not sent, and it is rolled back.
+void TestCompare::failedTransactionRollsBack()
+{
+    QStringList sent;
+    const QStringList statements{"\nBEGIN TRANSACTION",
+                                 "\nCREATE TABLE [tmp_T] ([id] int NOT NULL IDENTITY(1,1))",
+                                 "\nINSERT INTO [tmp_T] ([id]) SELECT [id] FROM [T]",
+                                 "\nDROP TABLE [T]",
+                                 "\nEXEC sp_rename N'[tmp_T]', N'T'",
+                                 "\nCOMMIT TRANSACTION",
+                                 "\nALTER TABLE [U] ADD [b] int NULL"};
+    const QString message = executeChangeScript(statements, [&](const QString &statement) {
+        sent.append(statement);
+        const bool fails = statement.contains(QStringLiteral("INSERT"));
+        return StatementRun{!fails, fails ? QStringLiteral("Explicit value must be specified.")
+                                          : QString()};
+    });
+    QCOMPARE(sent, QStringList({statements.at(0), statements.at(1), statements.at(2),
+                                "ROLLBACK TRANSACTION", statements.at(6)}));
+    const QString notRun =
+        QStringLiteral(": не выполнено: транзакция отменена, таблица осталась прежней");
+    QCOMPARE(message,
+             QStringLiteral("Столбец добавлен: [U].[b]\n\n"
+                            "Инструкция INSERT INTO [tmp_T] ([id]) SELECT [id] FROM [T]: Explicit "
+                            "value must be specified.\nТаблица T") +
+                 notRun + QStringLiteral("\nИнструкция EXEC sp_rename N'[tmp_T]', N'T'") + notRun);
 }
 
 // What the script of "Сформировать код" would create, with the columns it adds

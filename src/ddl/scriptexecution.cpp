@@ -216,19 +216,54 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     return phrases + QLatin1Char('\n') + failures.join(QLatin1Char('\n'));
 }
 
+namespace {
+bool isTransactionStatement(const QString &text, const QString &verb)
+{
+    const QRegularExpression form(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*") + verb +
+                                      QStringLiteral("\\s+TRAN(?:SACTION)?\\b"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return form.match(text).hasMatch();
+}
+} // namespace
+
 QString executeChangeScript(const QStringList &texts, const StatementRunner &execute)
 {
+    static const QString NotRun =
+        QStringLiteral("не выполнено: транзакция отменена, таблица осталась прежней");
     QStringList done;
     QStringList failures;
+    // Once a statement of a transaction fails, the rest of it is not sent and
+    // the transaction is rolled back, so that a rebuilt table is never
+    // dropped before its rows are copied.
+    // What a transaction did counts once it is committed.
+    bool inTransaction = false;
+    bool transactionFailed = false;
+    QStringList doneInTransaction;
     for (const QString &text : texts) {
+        if (isTransactionStatement(text, QStringLiteral("BEGIN"))) {
+            inTransaction = true;
+            transactionFailed = false;
+            doneInTransaction.clear();
+        } else if (inTransaction && isTransactionStatement(text, QStringLiteral("COMMIT"))) {
+            inTransaction = false;
+            if (transactionFailed) {
+                execute(QStringLiteral("ROLLBACK TRANSACTION"));
+                continue;
+            }
+            done += doneInTransaction;
+        } else if (inTransaction && transactionFailed) {
+            failures.append(subjectOf(text) + QStringLiteral(": ") + NotRun);
+            continue;
+        }
         const StatementRun run = execute(text);
         if (!run.succeeded) {
+            transactionFailed = inTransaction;
             failures.append(subjectOf(text) + QStringLiteral(": ") + run.error);
             continue;
         }
         const QString outcome = statementOutcome(text);
         if (!outcome.isEmpty())
-            done.append(outcome);
+            (inTransaction ? doneInTransaction : done).append(outcome);
     }
     if (failures.isEmpty())
         return done.join(QLatin1Char('\n'));
