@@ -17,12 +17,14 @@ from .datatypes import AliasType, SYSTEM_TYPES, parse_type, system_type_under
 from .catalog import Database, Table
 from .collation import ikey
 from .functions import CURRENT
-from .selects import result_names, translate_select, variant_columns
+from .selects import VARIANT_COLUMNS, bare_columns, result_names, translate_select
 from .results import Result, column_kinds, failed
 from .ddl import Definitions
+from .rows import RowStatements
+from .values import Unknown
 
 
-class Server(Definitions):
+class Server(Definitions, RowStatements):
     def __init__(self, args):
         self.lock = threading.RLock()
         self.collation = args.collation
@@ -242,6 +244,10 @@ class Server(Definitions):
             return r
         if w == "RAISERROR":
             return self.raiserror(p)
+        if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("IDENTITY_INSERT"):
+            p.take()
+            p.take()
+            return self.identity_insert(session, p)
         if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
                  "RETURN"):
             return Result()
@@ -251,10 +257,13 @@ class Server(Definitions):
                 p.take()
             return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
-            if dry:
-                return Result()
-            raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
-                               % w))
+            try:
+                if w == "TRUNCATE":
+                    return self.truncate(session, p)
+                return getattr(self, w.lower())(session, p, params)
+            except Unknown as e:
+                raise SqlError(err(50000, "The test server does not evaluate '%s' in a %s "
+                                   "statement." % (e.args[0], w)))
         raise syntax_error_at(first)
 
     @staticmethod
@@ -327,6 +336,7 @@ class Server(Definitions):
         if uses_databases:
             db.sync_databases()
         db.refresh()
+        self.materialise(db, text)
         binds = {}
         lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
         for i, name in enumerate(names):
@@ -343,13 +353,15 @@ class Server(Definitions):
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
         own = result_names(text)
+        bare = bare_columns(text, len(names_out))
+        if bare == "star":
+            bare = [n.lower() for n in names_out]
+        rows = self.with_scales(db, text, bare, rows)
         columns = column_kinds(names_out, rows)
-        variants = variant_columns(text, sql, len(names_out))
-        if variants == "star":
-            variants = [n.lower() in ("seed_value", "increment_value", "last_value", "value")
-                        for n in names_out]
-        if variants:
-            columns = [(n, "variant" if v else k) for (n, k), v in zip(columns, variants)]
+        if bare and any(t in sql for t in VARIANT_COLUMNS):
+            variant = set().union(*(v for t, v in VARIANT_COLUMNS.items() if t in sql))
+            columns = [(n, "variant" if b in variant else k)
+                       for (n, k), b in zip(columns, bare)]
         if own is not None and len(own) == len(names_out):
             columns = [(n, k) for n, (_, k) in zip(own, columns)]
         return Result(columns, rows, len(rows), 0xC1)
@@ -374,6 +386,9 @@ class Server(Definitions):
         if name == "sp_addtype":
             return self.add_alias_type(session.db, procedure_args(
                 args, ["@typename", "@phystype", "@nulltype", "@owner"]))
+        if name == "sp_rename":
+            return self.rename(session.db, procedure_args(
+                args, ["@objname", "@newname", "@objtype"]))
         if name == "sp_droptype":
             return self.drop_alias_type(session.db, [values[0] if values else ""])
         if name in ("sp_addextendedproperty", "sp_updateextendedproperty",

@@ -38,6 +38,7 @@ class Session:
         self.encoder = Encoder(COLLATIONS[server.collation])
         self.packet_size = 4096
         self.tds_version = 0x74000004
+        self.identity_insert = None   # id of the table SET IDENTITY_INSERT is ON for
 
     def switch_database(self, db):
         old = self.db.name
@@ -294,13 +295,16 @@ class Handler(socketserver.BaseRequestHandler):
             out.add(tok_message(TOK_INFO, *m))
         if res.failed:
             for m in res.messages:
-                out.add(tok_message(TOK_ERROR, *m, line=res.line))
+                # "The statement has been terminated." comes as an informational message.
+                out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m, line=res.line))
             out.done(done_kind, DONE_ERROR)
             return
         if res.columns is not None:
             out.add(enc.colmetadata(res.columns))
             out.add(enc.rows(res.columns, res.rows))
             out.done(done_kind, DONE_COUNT, res.curcmd, len(res.rows))
+        elif res.count is not None:
+            out.done(done_kind, DONE_COUNT, res.curcmd, res.count)
         else:
             out.done(done_kind, 0, res.curcmd, 0)
 
@@ -460,7 +464,7 @@ class Handler(socketserver.BaseRequestHandler):
                     self.emit_results(out, [res])
         except SqlError as e:
             for m in e.messages:
-                out.add(tok_message(TOK_ERROR, *m))
+                out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m))
             out.done(TOK_DONEPROC, DONE_ERROR)
             return
         out.add(struct.pack("<Bi", TOK_RETURNSTATUS, 0))
@@ -477,7 +481,8 @@ class Handler(socketserver.BaseRequestHandler):
         for res in results:
             if res.failed:
                 for m in res.messages:
-                    out.add(tok_message(TOK_ERROR, *m, line=res.line))
+                    out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m,
+                                        line=res.line))
                 out.done(TOK_DONEINPROC, DONE_ERROR)
             else:
                 self.emit_result(out, res, TOK_DONEINPROC)
@@ -525,9 +530,13 @@ class Handler(socketserver.BaseRequestHandler):
             for m in res.infos:
                 out.add(tok_message(TOK_INFO, *m))
         if not rowsets:
+            counted = [r.count for r in results if r.count is not None]
             for res in results:
-                out.done(TOK_DONEINPROC, 0, res.curcmd, 0)
-            return 0, {2: 0x10 | 0x04, 3: 1, 4: -1}
+                if res.count is not None:
+                    out.done(TOK_DONEINPROC, DONE_COUNT, res.curcmd, res.count)
+                else:
+                    out.done(TOK_DONEINPROC, 0, res.curcmd, 0)
+            return 0, {2: 0x10 | 0x04, 3: 1, 4: counted[-1] if counted else -1}
         res = rowsets[-1]
         cid = self.session.next_cursor
         self.session.next_cursor += 1
