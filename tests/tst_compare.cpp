@@ -18,6 +18,8 @@
 #include "uidriver.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -196,7 +198,111 @@ const QString SeedShop = QStringLiteral(
     "(\n\t[id] ASC\n)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
     "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]\n"
     ") ON [PRIMARY]\n"
+    "GO\n"
+    "INSERT [dbo].[Dept] ([id], [title]) VALUES (1, N'Бухгалтерия')\n"
+    "INSERT [dbo].[Dept] ([id], [title]) VALUES (2, N'Склад')\n"
+    "GO\n"
+    "INSERT [dbo].[Emp] ([num], [fio], [dept], [note], [boss]) VALUES (10, N'Иванов', 1, NULL, "
+    "NULL)\n"
+    "INSERT [dbo].[Emp] ([num], [fio], [dept], [note], [boss]) VALUES (11, N'Петрова', 2, "
+    "N'с 2020 года', 10)\n"
+    "GO\n"
+    "INSERT [dbo].[Note] ([id], [line]) VALUES (1, 1)\n"
+    "INSERT [dbo].[Note] ([id], [line]) VALUES (2, 1)\n"
     "GO\n");
+
+// Every table's rows as the server holds them: per table its columns and, per
+// row, the values (NULL as "NULL").
+struct TableRows
+{
+    QStringList columns;
+    QVector<QStringList> rows;
+};
+using DatabaseRows = QMap<QString, TableRows>;
+
+QString bracketed(const QString &name)
+{
+    return QLatin1Char('[') + QString(name).replace("]", "]]") + QLatin1Char(']');
+}
+
+TableRows rowsOf(const StandIn &server, const QString &table, const QStringList &columns)
+{
+    QStringList selected;
+    for (const QString &column : columns)
+        selected.append(bracketed(column));
+    const QJsonObject answer =
+        server.control({{"cmd", "exec"},
+                        {"db", "Cmp"},
+                        {"sql", QStringLiteral("SELECT ") + selected.join(", ") +
+                                    QStringLiteral(" FROM ") + bracketed(table)}});
+    TableRows rows{columns, {}};
+    for (const QJsonValue &result : answer.value("rows").toArray()) {
+        for (const QJsonValue &row : result.toArray()) {
+            QStringList values;
+            for (const QJsonValue &value : row.toArray())
+                values.append(value.isNull() ? QStringLiteral("NULL")
+                                             : value.toVariant().toString());
+            rows.rows.append(values);
+        }
+    }
+    std::sort(rows.rows.begin(), rows.rows.end());
+    return rows;
+}
+
+DatabaseRows databaseRows(const StandIn &server)
+{
+    DatabaseRows all;
+    for (const QString &table : server.tables("Cmp")) {
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns("Cmp", table))
+            columns.append(column.name);
+        all.insert(table, rowsOf(server, table, columns));
+    }
+    return all;
+}
+
+// The rows of every column kept, under its name after the renames
+// ("old>new" of tables as "dbo.old", of columns bare), before and after.
+QStringList keptRowsDiffer(const StandIn &server, const DatabaseRows &before,
+                           const QStringList &renames)
+{
+    QHash<QString, QString> renamed;
+    for (const QString &pair : renames) {
+        const QStringList names = pair.split(QLatin1Char('>'));
+        renamed.insert(QString(names.at(0)).remove(QStringLiteral("dbo.")),
+                       QString(names.at(1)).remove(QStringLiteral("dbo.")));
+    }
+    QStringList problems;
+    const QStringList tablesAfter = server.tables("Cmp");
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString table = renamed.value(it.key(), it.key());
+        if (!tablesAfter.contains(table))
+            continue;
+        QStringList columnsAfter;
+        for (const StandIn::ColumnInfo &column : server.columns("Cmp", table))
+            columnsAfter.append(column.name);
+        QStringList keptBefore, keptAfter;
+        for (const QString &column : it.value().columns) {
+            if (columnsAfter.contains(renamed.value(column, column))) {
+                keptBefore.append(column);
+                keptAfter.append(renamed.value(column, column));
+            }
+        }
+        QVector<QStringList> expected;
+        for (const QStringList &row : it.value().rows) {
+            QStringList values;
+            for (const QString &column : keptBefore)
+                values.append(row.at(it.value().columns.indexOf(column)));
+            expected.append(values);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (rowsOf(server, table, keptAfter).rows != expected)
+            problems.append(QStringLiteral("rows of ") + table + QStringLiteral(" changed"));
+        if (expected.isEmpty())
+            problems.append(QStringLiteral("no rows in ") + table);
+    }
+    return problems;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Catalog)
@@ -475,7 +581,7 @@ void TestCompare::changeScript_data()
                "ALTER TABLE [Emp] DROP CONSTRAINT [FK_Emp_Dept];",
                "BEGIN TRANSACTION;",
                "CREATE TABLE [tmp_Dept] ([id] int NOT NULL IDENTITY(1,1), [title] varchar(40) "
-               "NOT NULL, CONSTRAINT [PK_Dept] PRIMARY KEY ([id]));",
+               "NOT NULL, CONSTRAINT [PK_Dept_2] PRIMARY KEY ([id]));",
                "SET IDENTITY_INSERT [tmp_Dept] ON;",
                "INSERT INTO [tmp_Dept] ([id], [title]) SELECT [id], [title] FROM [Dept];",
                "SET IDENTITY_INSERT [tmp_Dept] OFF;",
@@ -988,6 +1094,45 @@ void TestCompare::scenarios_data()
         << QStringList()
         << QStringList{"dbo.Dept |  |  | ", "  [x] title: описание | изменено |  | Название отдела"}
         << QStringLiteral("Описание добавлено");
+    QTest::newRow("widen a type")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
+                                          {{"spinBox", 100}});
+           })
+        << QStringList()
+        << QStringList{"dbo.Emp |  |  | ", "  [x] fio | изменено | varchar(60) | varchar(100)"}
+        << QStringLiteral("Столбец изменён: [Emp].[fio]");
+    QTest::newRow("change nullability")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Dept"), "title"),
+                                          {{"checkBox_NotNull", true}});
+           })
+        << QStringList()
+        << QStringList{"dbo.Dept |  |  | ", "  [ ] title: NOT NULL | изменено | NULL | NOT NULL"}
+        << QStringLiteral("Столбец изменён: [Dept].[title]");
+    QTest::newRow("rename a column")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "note"),
+                                          {{"lineEdit", "remark"}});
+           })
+        << QStringList{"note>remark"}
+        << QStringList{"dbo.Emp |  |  | ", "  [x] remark | изменено | note | remark"}
+        << QStringLiteral("Переименовано: [Emp].[note] → remark");
+    QTest::newRow("rename a table") << SheetEdit([](MainWindow &w) {
+        return DrawDriver::nameEntity(w, dynamic_cast<suzhnost *>(entityOnSheet(w, "Note")),
+                                      "Memo");
+    }) << QStringList{"dbo.Note>dbo.Memo"}
+                                    << QStringList{"[x] dbo.Memo | изменено | dbo.Note | dbo.Memo"}
+                                    << QStringLiteral("Переименовано: [Note] → Memo");
+    QTest::newRow("add IDENTITY: the table rebuilt with its rows")
+        << SheetEdit([](MainWindow &w) {
+               return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Note"), "id"),
+                                          {{"checkBox_Identity", true}});
+           })
+        << QStringList()
+        << QStringList{"dbo.Note |  |  | ", "  [x] id: IDENTITY | изменено |  | IDENTITY(1,1)"}
+        << QStringLiteral("Таблица успешно добавлена.\nСтроки перенесены: [tmp_Note]\n"
+                          "Таблица удалена: [Note]\nПереименовано: [tmp_Note] → Note");
     QTest::newRow("a schema other than dbo")
         << SheetEdit([](MainWindow &w) {
                suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
@@ -1006,6 +1151,8 @@ void TestCompare::scenarios()
     QFETCH(QStringList, differences);
     QFETCH(QString, outcome);
     QVERIFY(openImported(SeedShop));
+    const DatabaseRows rows = databaseRows(session.server());
+    QCOMPARE(rows.value("Emp").rows.size(), 2);
     QVERIFY(edit(*window));
     CompareDialog *dialog = compare();
     QVERIFY(dialog);
@@ -1034,6 +1181,7 @@ void TestCompare::scenarios()
     QCOMPARE(treeLines(dialog->tree()), QStringList());
     QCOMPARE(dialog->findChild<QLabel *>("label_CompareSummary")->text(),
              QStringLiteral("Различий: 0"));
+    QCOMPARE(keptRowsDiffer(session.server(), rows, renames), QStringList());
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 

@@ -451,8 +451,9 @@ private:
             return;
         const CatalogTable &sheet = m_comparison.sheet.tables.at(s);
         dropForeignKeysOf(database.id, true);
+        // The old table's constraints stand until it is dropped, so the new
+        // one's take other names.
         m_droppedKeys.insert(database.id);
-        m_names.release(database.primaryKeyName);
         CatalogTable passing = sheet;
         passing.name = QStringLiteral("tmp_") + sheet.name;
         QStringList into, from;
