@@ -1228,6 +1228,9 @@ void TestCompare::updateFromDatabase()
                                         "GO\n"
                                         "ALTER TABLE [dbo].[Emp] ADD [phone] [varchar](20) NULL\n"
                                         "GO\n"
+                                        "ALTER TABLE [dbo].[Emp] ADD CONSTRAINT [UQ_Emp_boss] "
+                                        "UNIQUE ([boss])\n"
+                                        "GO\n"
                                         "CREATE TABLE [dbo].[Task](\n"
                                         "\t[id] [int] NOT NULL,\n"
                                         "\t[emp] [int] NULL,\n"
@@ -1248,6 +1251,9 @@ void TestCompare::updateFromDatabase()
     QVERIFY(attributeOf(emp, "phone"));
     QVERIFY(!relationshipBetween(*window, "Dept", "Emp"));
     QVERIFY(relationshipBetween(*window, "Emp", "Task"));
+    // A unique key on its columns makes the self-reference one to one.
+    QCOMPARE(slotText(relationshipBetween(*window, "Emp", "Emp"), RelationshipSlot::Degree),
+             QStringLiteral("1:1"));
     QGraphicsItem *task = entityOnSheet(*window, "Task");
     QVERIFY(task);
     QVERIFY(QLineF(task->pos(), emp->pos()).length() < 1000);
