@@ -39,7 +39,7 @@ int columnIndex(const CatalogTable &table, const QString &name)
 class Comparer
 {
 public:
-    Comparer(SchemaComparison &result) : m_result(result) {}
+    explicit Comparer(SchemaComparison &result) : m_result(result) {}
 
     void run()
     {

@@ -459,7 +459,7 @@ private:
         QStringList into, from;
         bool identity = false;
         for (const CatalogColumn &column : sheet.columns) {
-            const QString databaseName = databaseColumnName(database, sheet, column.name);
+            const QString databaseName = databaseColumnName(sheet, column.name);
             if (column.properties.isComputed() || columnOf(database, databaseName) < 0)
                 continue;
             into.append(bracketedName(column.name));
@@ -504,7 +504,7 @@ private:
         // A key column must not allow NULL; one the table has already is
         // altered while the old key is out of the way.
         for (const QString &column : sheet.primaryKey) {
-            const int at = columnOf(database, databaseColumnName(database, sheet, column));
+            const int at = columnOf(database, databaseColumnName(sheet, column));
             if (at < 0 || refusesNull(database, database.columns.at(at)))
                 continue;
             const CatalogColumn &keyColumn = database.columns.at(at);
@@ -523,15 +523,14 @@ private:
             m_recreatePrimaryKeys.append(sheetIndex);
     }
 
-    QString databaseColumnName(const CatalogTable &database, const CatalogTable &sheet,
-                               const QString &sheetColumn) const
+    // The name a column of the sheet has in the database, before a rename.
+    QString databaseColumnName(const CatalogTable &sheet, const QString &sheetColumn) const
     {
         for (const SchemaRenames::Column &rename : m_comparison.renames.columns) {
             if (folded(rename.sheetTable) == folded(qualifiedTableName(sheet)) &&
                 folded(rename.sheetName) == folded(sheetColumn))
                 return rename.databaseName;
         }
-        Q_UNUSED(database)
         return sheetColumn;
     }
 
@@ -666,8 +665,7 @@ private:
             if (!sameTable(parentTable, m_comparison.sheet.tables.at(s)) ||
                 !sameTable(referencedTable, m_comparison.sheet.tables.at(r)))
                 continue;
-            if (sameColumns(parentTable, m_comparison.sheet.tables.at(s), key.columns,
-                            candidate.columns))
+            if (sameColumns(m_comparison.sheet.tables.at(s), key.columns, candidate.columns))
                 return k;
         }
         return -1;
@@ -686,18 +684,16 @@ private:
         return false;
     }
 
-    bool sameColumns(const CatalogTable &database, const CatalogTable &sheet,
-                     const QStringList &databaseColumns, const QStringList &sheetColumns) const
+    bool sameColumns(const CatalogTable &sheet, const QStringList &databaseColumns,
+                     const QStringList &sheetColumns) const
     {
-        QSet<QString> left, right;
-        for (const QString &column : sheetColumns) {
-            right.insert(folded(column));
-            left.insert(folded(databaseColumnName(database, sheet, column)));
-        }
+        QSet<QString> named;
+        for (const QString &column : sheetColumns)
+            named.insert(folded(databaseColumnName(sheet, column)));
         QSet<QString> actual;
         for (const QString &column : databaseColumns)
             actual.insert(folded(column));
-        return actual == left;
+        return actual == named;
     }
 
     void addForeignKey(const CatalogForeignKey &key)
