@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "db/connectionfailure.h"
 #include "db/connectionstring.h"
 #include "dbdriver.h"
 #include "dialogs/login.h"
@@ -8,10 +9,12 @@
 #include "uidriver.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -44,6 +47,31 @@ QString openDatabase()
     return query.value(0).toString();
 }
 
+const QString Failed = QStringLiteral("Подключение не удалось: ");
+// What the form tells the user for the failures a user can mend alone.
+const QString LoginRefused = QStringLiteral(
+    "сервер не принял имя пользователя или пароль. Проверьте их; на сервере должен быть разрешён "
+    "вход по имени и паролю (проверка подлинности SQL Server).");
+const QString NoServer = QStringLiteral(
+    "по этому адресу сервер не найден или не принимает соединения. Проверьте адрес и порт "
+    "(\"host\" или \"host,port\"); SQL Server должен быть запущен и принимать соединения TCP/IP, "
+    "а брандмауэр - пропускать их.");
+const QString EncryptionDemanded = QStringLiteral(
+    "сервер требует шифрования соединения (TLS), а драйвер соединяется без него. Снимите на "
+    "сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его "
+    "не требует.");
+const QString NoDatabase =
+    QStringLiteral("на сервере нет этой базы данных, или у пользователя нет доступа к ней.");
+
+// The editor's settings store, as the form reads it.
+QSettings *storedSettings()
+{
+    static QSettings settings(QSettings::UserScope, QStringLiteral("veltrin"),
+                              QStringLiteral("veltrin"));
+    settings.sync();
+    return &settings;
+}
+
 void verifyStartState(const MainWindow &window)
 {
     QCOMPARE(window.statusLabel->text(), NotConnected);
@@ -60,6 +88,7 @@ class TestConnection : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void formLooksAsDesigned();
@@ -84,6 +113,17 @@ private slots:
     void unreachableServer_data();
     void unreachableServer();
 
+    void failureExplained_data();
+    void failureExplained();
+    void driverTextExplained_data();
+    void driverTextExplained();
+    void enterConnects_data();
+    void enterConnects();
+    void formOffersLastServerAndLogin();
+    void failedLoginIsNotRemembered();
+    void formOpensCentredOnWindow();
+    void formShowsWholeTitle();
+
 private:
     StandInSession session;
     QPointer<MainWindow> window;
@@ -92,6 +132,12 @@ private:
 void TestConnection::initTestCase()
 {
     QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
+}
+
+void TestConnection::init()
+{
+    storedSettings()->clear();
+    storedSettings()->sync();
 }
 
 void TestConnection::cleanup()
@@ -104,7 +150,8 @@ void TestConnection::formLooksAsDesigned()
     login form;
     QCOMPARE(form.objectName(), QStringLiteral("login"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Подключение к БД"));
-    QCOMPARE(form.size(), QSize(203, 215));
+    QCOMPARE(form.height(), 215);
+    QVERIFY(form.width() >= 203);
     QCOMPARE(form.statusBox->windowTitle(), QStringLiteral("Статус подключения"));
     QCOMPARE(form.ui->lineEdit_3->echoMode(), QLineEdit::Password);
 
@@ -477,6 +524,228 @@ void TestConnection::unreachableServer()
     QVERIFY(form->statusBox->text().size() > QStringLiteral("Подключение не удалось: ").size());
     QVERIFY(form->isVisible());
     verifyStartState(*window);
+}
+
+void TestConnection::failureExplained_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("explanation");
+    QTest::addColumn<QString>("serverText");
+    QTest::newRow("wrong password") << "password" << LoginRefused << "Login failed for user 'sa'.";
+    QTest::newRow("unknown user") << "user" << LoginRefused << "Login failed for user 'nobody'.";
+    QTest::newRow("no server on the port") << "stopped" << NoServer << "";
+    QTest::newRow("server refusing") << "refusing" << NoServer << "";
+    QTest::newRow("server silent") << "stalling" << NoServer << "";
+    QTest::newRow("database missing")
+        << "database" << NoDatabase << "Cannot open database \"Gone\" requested by the login.";
+}
+
+// The explanation comes first, the driver's own text below it.
+void TestConnection::failureExplained()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, explanation);
+    QFETCH(QString, serverText);
+    StandIn &server = session.start();
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString address = server.serverAddress();
+    QString user = StandIn::defaultUser();
+    QString password = StandIn::defaultPassword();
+    if (fault == QLatin1String("password"))
+        password = QStringLiteral("Wrong-Secret-77");
+    else if (fault == QLatin1String("user"))
+        user = QStringLiteral("nobody");
+    else if (fault == QLatin1String("stopped"))
+        server.stop();
+    else if (fault == QLatin1String("refusing"))
+        QVERIFY(server.setRefuseLogins(true));
+    else if (fault == QLatin1String("stalling"))
+        QVERIFY(server.setStallAfter(0));
+    else
+        server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
+
+    window = session.openWindow();
+    login *form = DbDriver::connectThroughForm(*window, address, user, password);
+    if (fault == QLatin1String("database")) {
+        QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
+        server.exec(QStringLiteral("master"), QStringLiteral("DROP DATABASE Gone"));
+        DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
+    }
+    const QString message = form->statusBox->text();
+    const QString head = Failed + explanation + QStringLiteral("\n\n");
+    QVERIFY2(message.startsWith(head), qPrintable(message));
+    const QString driverText = message.mid(head.size());
+    QVERIFY2(!driverText.isEmpty(), qPrintable(message));
+    QVERIFY2(driverText.contains(serverText), qPrintable(message));
+    QVERIFY(!message.contains(password) || fault != QLatin1String("password"));
+    QVERIFY(form->statusBox->isVisible());
+    QCOMPARE(window->connIndicator->styleSheet(), DisconnectedRed);
+}
+
+void TestConnection::driverTextExplained_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("explanation");
+    // Texts of the drivers a user meets: Windows' own "SQL Server" driver, the
+    // Microsoft ODBC Driver 18 and FreeTDS.
+    QTest::newRow("Windows driver, forced encryption")
+        << "[Microsoft][ODBC SQL Server Driver][DBNETLIB]SSL Security error "
+           "[Microsoft][ODBC SQL Server Driver][DBNETLIB]ConnectionOpen "
+           "(SECDoClientHandshake()). QODBC: Unable to connect"
+        << EncryptionDemanded;
+    QTest::newRow("ODBC Driver 18, untrusted certificate")
+        << "[Microsoft][ODBC Driver 18 for SQL Server]SSL Provider: [error:0A000086:SSL "
+           "routines::certificate verify failed:unable to get local issuer certificate] "
+           "[Microsoft][ODBC Driver 18 for SQL Server]Client unable to establish connection. "
+           "QODBC: Unable to connect"
+        << EncryptionDemanded;
+    QTest::newRow("FreeTDS, certificate of another host")
+        << "[FreeTDS][SQL Server]Certificate hostname does not match [FreeTDS][SQL Server]Unable "
+           "to connect to data source QODBC: Unable to connect"
+        << EncryptionDemanded;
+    QTest::newRow("Windows driver, no server")
+        << "[Microsoft][ODBC SQL Server Driver][DBNETLIB]SQL Server does not exist or access "
+           "denied. [Microsoft][ODBC SQL Server Driver][DBNETLIB]ConnectionOpen (Connect()). "
+           "QODBC: Unable to connect"
+        << NoServer;
+    QTest::newRow("ODBC Driver 18, login refused")
+        << "[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'sa'. "
+           "QODBC: Unable to connect"
+        << LoginRefused;
+    QTest::newRow("FreeTDS, database missing")
+        << "[FreeTDS][SQL Server]Cannot open database \"Sales\" requested by the login. The "
+           "login failed. [FreeTDS][SQL Server]Login failed for user 'sa'. "
+           "[FreeTDS][SQL Server]Unable to connect to data source QODBC: Unable to connect"
+        << NoDatabase;
+    QTest::newRow("no driver registered")
+        << "[unixODBC][Driver Manager]Data source name not found and no default driver specified "
+           "QODBC: Unable to connect"
+        << "";
+    // "TLS" is a word of its own, not part of another.
+    QTest::newRow("word holding tls") << "[FreeTDS][SQL Server]Invalid object name 'ATLSCHEMA'."
+                                      << "";
+}
+
+// Any other text is shown as the driver wrote it.
+void TestConnection::driverTextExplained()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, explanation);
+    QCOMPARE(connectionFailureExplanation(driverText), explanation);
+    QCOMPARE(connectionFailureMessage(driverText),
+             explanation.isEmpty() ? Failed + driverText
+                                   : Failed + explanation + QStringLiteral("\n\n") + driverText);
+}
+
+void TestConnection::enterConnects_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("in the address") << "lineEdit";
+    QTest::newRow("in the user name") << "lineEdit_2";
+    QTest::newRow("in the password") << "lineEdit_3";
+}
+
+void TestConnection::enterConnects()
+{
+    QFETCH(QString, field);
+    StandIn &server = session.start();
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    window = session.openWindow();
+    window->ui->action_MS_SQL_Server_2->trigger();
+    login *form = window->loginForm;
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    UiDriver::typeInto(form->ui->lineEdit, server.serverAddress());
+    UiDriver::typeInto(form->ui->lineEdit_2, StandIn::defaultUser());
+    UiDriver::typeInto(form->ui->lineEdit_3, StandIn::defaultPassword());
+    auto *edit = form->findChild<QLineEdit *>(field);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
+}
+
+// The next form, even of the next run, offers the server and login that worked
+// last; the password is typed anew and stored nowhere.
+void TestConnection::formOffersLastServerAndLogin()
+{
+    StandIn::Options options;
+    options.users = QStringList{QStringLiteral("sa"), QStringLiteral("Кладовщик")};
+    const QString password = QStringLiteral("Stored-Nowhere-42");
+    options.passwords = QStringList{StandIn::defaultPassword(), password};
+    StandIn &server = session.start(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    window = session.openWindow();
+    DbDriver::connectThroughForm(*window, server.serverAddress(), QStringLiteral("Кладовщик"),
+                                 password);
+    QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
+    session.closeWindow();
+
+    window = session.openWindow();
+    window->ui->action_MS_SQL_Server_2->trigger();
+    login *form = window->loginForm;
+    QCOMPARE(form->ui->lineEdit->text(), server.serverAddress());
+    QCOMPARE(form->ui->lineEdit_2->text(), QStringLiteral("Кладовщик"));
+    QCOMPARE(form->ui->lineEdit_3->text(), QString());
+    UiDriver::typeInto(form->ui->lineEdit_3, password);
+    QTest::keyClick(form->ui->lineEdit_3, Qt::Key_Enter);
+    QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
+
+    const QString fileName = storedSettings()->fileName();
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(fileName));
+    const QByteArray stored = file.readAll();
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(!stored.contains(password.toUtf8()));
+    for (const QString &key : storedSettings()->allKeys())
+        QVERIFY2(!storedSettings()->value(key).toString().contains(password), qPrintable(key));
+}
+
+void TestConnection::failedLoginIsNotRemembered()
+{
+    StandIn &server = session.start();
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    window = session.openConnectedWindow();
+    session.closeWindow();
+    window = session.openWindow();
+    DbDriver::connectThroughForm(*window, QStringLiteral("127.0.0.1,1"), QStringLiteral("typo"),
+                                 QStringLiteral("x"));
+    QCOMPARE(window->connIndicator->styleSheet(), DisconnectedRed);
+    session.closeWindow();
+
+    window = session.openWindow();
+    window->ui->action_MS_SQL_Server_2->trigger();
+    QCOMPARE(window->loginForm->ui->lineEdit->text(), server.serverAddress());
+    QCOMPARE(window->loginForm->ui->lineEdit_2->text(), StandIn::defaultUser());
+}
+
+void TestConnection::formOpensCentredOnWindow()
+{
+    window = session.openWindow();
+    window->setGeometry(260, 140, 900, 600);
+    window->ui->action_MS_SQL_Server_2->trigger();
+    login *form = window->loginForm;
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QPoint offset = form->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Moved and hidden, it opens over the window again.
+    form->hide();
+    window->move(40, 30);
+    window->ui->action_MS_SQL_Server_2->trigger();
+    const QPoint again = form->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY(again.manhattanLength() <= 4);
+}
+
+// The title bar holds the title's text beside its icon and three buttons.
+void TestConnection::formShowsWholeTitle()
+{
+    login form;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(form.windowTitle());
+    QVERIFY2(form.width() >= titleWidth + 3 * 32 + 24,
+             qPrintable(QStringLiteral("%1 for %2").arg(form.width()).arg(titleWidth)));
 }
 
 QTEST_MAIN(TestConnection)

@@ -124,6 +124,8 @@ svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &for
     svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
             columnsPairedWithMainKey(foreignKey, mainTable).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
     return relationship;

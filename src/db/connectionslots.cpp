@@ -39,6 +39,13 @@ void fillDatabaseChooser(MainWindow &window)
         window.dbCombo->setCurrentText(chosen);
 }
 
+// The form opens over the window it serves, not wherever the window manager
+// puts new windows.
+void centreOn(QWidget *form, const QWidget &window)
+{
+    form->move(window.frameGeometry().center() - form->rect().center());
+}
+
 bool formConnected(const QPointer<login> &form)
 {
     return form && form->isConnected(form->db);
@@ -57,7 +64,9 @@ void MainWindow::on_action_MS_SQL_Server_2_triggered()
                 showDisconnected(*this);
         });
     }
+    // Shown first: the form takes its final size only then.
     loginForm->show();
+    centreOn(loginForm, *this);
     loginForm->raise();
     loginForm->activateWindow();
 }

@@ -1,12 +1,43 @@
 // The connection form's dealings with the server: it opens, reopens and closes
 // the application's one default ODBC connection.
+#include "db/connectionfailure.h"
 #include "db/connectionstring.h"
 #include "db/odbcclient.h"
 #include "dialogs/login.h"
 #include "ui_login.h"
 
 #include <QMessageBox>
+#include <QSettings>
 #include <QSqlError>
+
+#include <memory>
+
+namespace {
+const QString ServerKey = QStringLiteral("connection/server");
+const QString UserKey = QStringLiteral("connection/user");
+
+// The user's own settings store of the platform: ~/.config/veltrin/veltrin.conf on
+// Linux, the registry on Windows.
+std::unique_ptr<QSettings> editorSettings()
+{
+    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("veltrin"),
+                                       QStringLiteral("veltrin"));
+}
+} // namespace
+
+void login::restoreLastLogin()
+{
+    const auto settings = editorSettings();
+    ui->lineEdit->setText(settings->value(ServerKey).toString());
+    ui->lineEdit_2->setText(settings->value(UserKey).toString());
+}
+
+void login::rememberLogin()
+{
+    const auto settings = editorSettings();
+    settings->setValue(ServerKey, ui->lineEdit->text());
+    settings->setValue(UserKey, ui->lineEdit_2->text());
+}
 
 void login::registerConnection()
 {
@@ -27,20 +58,22 @@ void login::connectDB(QString dbName)
     const QString user = ui->lineEdit_2->text();
     const QString password = ui->lineEdit_3->text();
     if (!isPassableCredential(user) || !isPassableCredential(password)) {
-        reportFailure(QStringLiteral("имя пользователя и пароль не могут содержать \"};\""));
+        reportFailure(tr("Подключение не удалось: ") +
+                      tr("имя пользователя и пароль не могут содержать \"};\""));
         return;
     }
     if (isConnected(db))
         registerAgain();
     if (openSqlServer(db, {ui->lineEdit->text(), dbName, user, password})) {
         openedDatabase = dbName;
-        statusBox->setText(QStringLiteral("Подключение успешно "));
+        rememberLogin();
+        statusBox->setText(tr("Подключение успешно "));
         emit sendConnect();
         close();
         statusBox->show();
         return;
     }
-    reportFailure(withoutPassword(db.lastError().text()));
+    reportFailure(connectionFailureMessage(withoutPassword(db.lastError().text())));
 }
 
 void login::disconnectDB(QSqlDatabase handle)

@@ -240,11 +240,13 @@ private:
         QString definition = bracketedName(column.name) + QLatin1Char(' ') + declaredType(column);
         if (key)
             definition += QStringLiteral(" NOT NULL");
-        else if (!properties.notNull && !properties.identity)
+        // A NOT NULL alias type's column is given its NULL by columnDeclaration.
+        else if (!properties.notNull && !properties.identity && !column.alias.notNull)
             definition += QStringLiteral(" NULL");
-        if (properties == ColumnProperties())
+        if (properties == ColumnProperties() && !column.alias.notNull)
             return definition;
-        return columnDeclaration(properties, column.name, definition, table, key, m_names);
+        return columnDeclaration(properties, column.alias, column.name, definition, table, key,
+                                 m_names);
     }
 
     void addColumn(const CatalogTable &sheet, const CatalogColumn &column)

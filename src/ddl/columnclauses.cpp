@@ -101,13 +101,14 @@ QString columnDeclaration(const QGraphicsItem *attribute, const QString &definit
 {
     if (!hasColumnProperties(attribute))
         return definition;
-    return columnDeclaration(columnProperties(attribute), slotText(attribute, AttributeSlot::Name),
-                             definition, table, key, names);
+    return columnDeclaration(columnProperties(attribute), aliasTypeOf(attribute),
+                             slotText(attribute, AttributeSlot::Name), definition, table, key,
+                             names);
 }
 
-QString columnDeclaration(const ColumnProperties &properties, const QString &name,
-                          const QString &definition, const QString &table, bool key,
-                          ConstraintNames &names)
+QString columnDeclaration(const ColumnProperties &properties, const AliasType &alias,
+                          const QString &name, const QString &definition, const QString &table,
+                          bool key, ConstraintNames &names)
 {
     const QString nameInConstraint = table + QLatin1Char('_') + name;
     QString text;
@@ -126,6 +127,9 @@ QString columnDeclaration(const ColumnProperties &properties, const QString &nam
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');
         if (properties.notNull && !key)
             text += QStringLiteral(" NOT NULL");
+        // A column of a NOT NULL alias type takes NULL only where it says so.
+        else if (!key && alias.notNull)
+            text += QStringLiteral(" NULL");
         if (!properties.defaultValue.isEmpty())
             text += constraintClause(names.take(QStringLiteral("DF_") + nameInConstraint),
                                      QStringLiteral("DEFAULT ") +

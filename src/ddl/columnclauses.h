@@ -34,10 +34,10 @@ QString parenthesisedExpression(const QString &expression);
 // leaves NOT NULL to its key. A column without properties is `definition`.
 QString columnDeclaration(const QGraphicsItem *attribute, const QString &definition,
                           const QString &table, bool key, ConstraintNames &names);
-// The same for a column of that name with these properties.
-QString columnDeclaration(const ColumnProperties &properties, const QString &name,
-                          const QString &definition, const QString &table, bool key,
-                          ConstraintNames &names);
+// The same for a column of that name with these properties and alias type.
+QString columnDeclaration(const ColumnProperties &properties, const AliasType &alias,
+                          const QString &name, const QString &definition, const QString &table,
+                          bool key, ConstraintNames &names);
 
 // ",CONSTRAINT UQ_... UNIQUE (a,b),CONSTRAINT CK_... CHECK (...)" of the
 // entity's table constraints, or "".

@@ -1,6 +1,7 @@
 #include "ddl/ddlgenerator.h"
 
 #include "ddl/statementorder.h"
+#include "model/attributes.h"
 #include "model/columnslots.h"
 
 #include "model/itemdata.h"
@@ -45,6 +46,16 @@ QString takeUniqueName(const QString &base, QSet<QString> &taken)
         name = base + QLatin1Char('_') + QString::number(copy);
     taken.insert(folded(name));
     return name;
+}
+
+// The attributes that are columns: an unanswered record would leave an empty
+// name in the column list and the key.
+QList<QGraphicsItem *> columnsOf(const QGraphicsItem *entity)
+{
+    QList<QGraphicsItem *> columns = attributesOf(entity);
+    columns.erase(std::remove_if(columns.begin(), columns.end(), isUnansweredRecord),
+                  columns.end());
+    return columns;
 }
 } // namespace
 
@@ -110,7 +121,7 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
     const QString table = tableNameOfEntity(entityName(entity)).table;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
         // Only "nokey" leaves the key: an attribute whose dialog was never

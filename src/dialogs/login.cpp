@@ -2,6 +2,8 @@
 
 #include "ui_login.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 
 login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
@@ -9,9 +11,14 @@ login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
     ui->setupUi(this);
     registerConnection();
     statusBox = new QMessageBox();
-    statusBox->setWindowTitle(QStringLiteral("Статус подключения"));
+    statusBox->setWindowTitle(tr("Статус подключения"));
     ui->lineEdit_3->setEchoMode(QLineEdit::Password);
-    setWindowTitle(QStringLiteral("Подключение к БД"));
+    setWindowTitle(tr("Подключение к БД"));
+    fitWholeTitle();
+    // Enter in any field presses "Соединиться", as in a dialog.
+    for (QLineEdit *field : {ui->lineEdit, ui->lineEdit_2, ui->lineEdit_3})
+        connect(field, &QLineEdit::returnPressed, ui->pushButton, &QPushButton::click);
+    restoreLastLogin();
 }
 
 login::~login()
@@ -20,9 +27,20 @@ login::~login()
     delete ui;
 }
 
-void login::reportFailure(const QString &reason)
+// The window manager cuts a title longer than the title bar leaves room for
+// beside its icon and buttons.
+void login::fitWholeTitle()
 {
-    statusBox->setText(QStringLiteral("Подключение не удалось: ") + reason);
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarFurniture;
+    if (width() < needed)
+        resize(needed, height());
+}
+
+void login::reportFailure(const QString &message)
+{
+    statusBox->setText(message);
     statusBox->show();
     emit sendConnectFailed();
 }

@@ -37,7 +37,12 @@ private slots:
     void on_pushButton_2_clicked();
 
 private:
-    void reportFailure(const QString &reason);
+    void fitWholeTitle();
+    void reportFailure(const QString &message);
+
+    // Room a title bar takes beside its text: the window's icon, its three
+    // buttons and the margins between them.
+    static constexpr int TitleBarFurniture = 150;
 
     // db/loginconnection.cpp: the connection, through the ODBC client stack.
 public:
@@ -47,6 +52,10 @@ public:
 
 private:
     void registerConnection();
+    // The server address and user name of the last connection that opened are
+    // offered again; the password never leaves the form.
+    void restoreLastLogin();
+    void rememberLogin();
     void registerAgain();
     QString withoutPassword(QString message) const;
 
