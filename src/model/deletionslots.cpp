@@ -270,6 +270,24 @@ void MainWindow::delS()
         deleteOne(*this, item);
 }
 
+void MainWindow::removeFromSheet(QGraphicsItem *item)
+{
+    if (isAttribute(item)) {
+        QGraphicsItem *entity = item->parentItem();
+        if (isKeyMarker(slotText(item, AttributeSlot::KeyMarker)))
+            addToSlot(entity, EntitySlot::KeyCount, -1);
+        addToSlot(entity, EntitySlot::AttributeCount, -1);
+        destroyItem(*this, item);
+        return;
+    }
+    if (!isEntity(item))
+        return;
+    for (QGraphicsItem *relationship : relationshipsOfEntity(scene, item, true))
+        removeRelationship(*this, relationship);
+    destroyItem(*this, item);
+    --suzhCount;
+}
+
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
     if (isRelationship(relationship))
