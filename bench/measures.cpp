@@ -116,6 +116,11 @@ Sample build(int tables)
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.problem = checkDiagram(window, tables);
+    // Untimed, as the editor's event loop always does before a window can
+    // close: the scene polishes its new items. An item still waiting for it
+    // is looked up in the list of every such item as it goes, so a sheet torn
+    // down unpolished takes minutes at 30 000 tables.
+    QApplication::processEvents();
     return sample;
 }
 
