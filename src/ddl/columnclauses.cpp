@@ -122,9 +122,9 @@ QString columnDeclaration(const ColumnProperties &properties, const AliasType &a
         }
     } else {
         // An alias type is named as a table is, each part quoted where needed.
-        const QString alias = aliasTypeOf(attribute).name;
-        text = alias.isEmpty() ? definition
-                               : quotedName(name) + QLatin1Char(' ') + quotedTableName(alias);
+        text = alias.name.isEmpty()
+                   ? definition
+                   : quotedName(name) + QLatin1Char(' ') + quotedTableName(alias.name);
         if (properties.identity)
             text += QStringLiteral(" IDENTITY(") + QString::number(properties.identitySeed) +
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');
