@@ -9,7 +9,9 @@
 #include "app/myscene.h"
 #include "app/recovery.h"
 #include "db/catalogreader.h"
+#include "db/comparedialog.h"
 #include "db/queryrows.h"
+#include "ddl/alterscript.h"
 #include "ddl/scriptexecution.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
@@ -36,6 +38,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <memory>
@@ -117,6 +120,11 @@ Sample build(int tables)
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.problem = checkDiagram(window, tables);
+    // Untimed, as the editor's event loop always does before a window can
+    // close: the scene polishes its new items. An item still waiting for it
+    // is looked up in the list of every such item as it goes, so a sheet torn
+    // down unpolished takes minutes at 30 000 tables.
+    QApplication::processEvents();
     return sample;
 }
 
@@ -128,9 +136,11 @@ Sample generate(int tables)
     window.on_action_2_triggered();
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
+    // One CREATE TABLE per table and one description of its datetime column.
     const int statements = window.scriptText.count(QLatin1Char(';'));
-    if (statements != tables)
-        sample.problem = QStringLiteral("%1 statements instead of %2").arg(statements).arg(tables);
+    if (statements != 2 * tables)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(statements).arg(2 * tables);
     delete window.scriptWindow.data();
     return sample;
 }
@@ -174,11 +184,6 @@ Sample coldLoad(int tables)
     if (fileName.isEmpty())
         return failed(QStringLiteral("no schema file"));
     QProcess child;
-    // Without the allocator's settings this process started with, so that the
-    // child starts as the editor does, settling them itself.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    child.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(),
@@ -226,6 +231,75 @@ Sample import(int tables)
     sample.milliseconds = commandMs([&window] { window.on_action_5_triggered(); });
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
     sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+// The seeded database imported, then one table in a hundred given a column
+// more on the sheet: what "Сравнить с базой данных..." finds.
+struct ChangedSheet
+{
+    std::unique_ptr<MainWindow> window;
+    int changed = 0;
+};
+
+ChangedSheet importedAndChanged(int tables)
+{
+    ChangedSheet sheet;
+    BenchEnv &env = BenchEnv::instance();
+    if (!env.connectTo(env.seededDatabase(tables)))
+        return sheet;
+    sheet.window = std::make_unique<MainWindow>();
+    sheet.window->on_action_5_triggered();
+    const QList<QGraphicsItem *> entities = itemsOfKind(sheet.window->scene, Kind::Entity);
+    for (int i = 0; i < entities.size(); i += 100) {
+        sheet.window->createAttribute(entities.at(i), QStringLiteral("added_column"),
+                                      KeyMarker::NoKey, QStringLiteral("int"), QString());
+        ++sheet.changed;
+    }
+    return sheet;
+}
+
+QString differencesProblem(const MainWindow &window, int changed)
+{
+    if (!window.compareDialog)
+        return QStringLiteral("no comparison shown");
+    const int found = window.compareDialog->comparison().differences.size();
+    return found == changed
+               ? QString()
+               : QStringLiteral("%1 differences instead of %2").arg(found).arg(changed);
+}
+
+// The whole command: the catalog read, the sheet read, compared, the dialog filled.
+Sample compareWithDatabase(int tables)
+{
+    ChangedSheet sheet = importedAndChanged(tables);
+    if (!sheet.window)
+        return failed(QStringLiteral("no connection"));
+    Sample sample;
+    sample.milliseconds = commandMs([&sheet] { sheet.window->on_action_CompareDb_triggered(); });
+    sample.problem = differencesProblem(*sheet.window, sheet.changed);
+    return sample;
+}
+
+// The change script of every difference of that comparison.
+Sample changeScript(int tables)
+{
+    ChangedSheet sheet = importedAndChanged(tables);
+    if (!sheet.window)
+        return failed(QStringLiteral("no connection"));
+    sheet.window->on_action_CompareDb_triggered();
+    Sample sample;
+    sample.problem = differencesProblem(*sheet.window, sheet.changed);
+    if (!sample.problem.isEmpty())
+        return sample;
+    const CompareDialog &dialog = *sheet.window->compareDialog;
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList script = alterScript(dialog.comparison(), dialog.chosen());
+    sample.milliseconds = elapsedMs(timer);
+    if (script.size() != sheet.changed)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(script.size()).arg(sheet.changed);
     return sample;
 }
 
@@ -424,6 +498,39 @@ Sample deleteEntities(int tables)
     return sample;
 }
 
+// "Выделить всё", then "Удалить" answered yes: the whole sheet in one step.
+Sample deleteSelection(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        answerYesWhenAsked();
+        window.ui->action_Delete->trigger();
+    });
+    if (!diagramItems(window.scene).isEmpty())
+        sample.problem = QStringLiteral("the sheet is not empty");
+    return sample;
+}
+
+// "Выделить всё", "Копировать", "Вставить": every table copied once, each
+// copy renamed beside its original.
+Sample copyPaste(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        window.ui->action_Copy->trigger();
+        window.ui->action_Paste->trigger();
+    });
+    if (window.suzhCount != 2 * tables)
+        sample.problem = QStringLiteral("%1 entities after the paste").arg(window.suzhCount);
+    return sample;
+}
+
 Sample newSheet(int tables)
 {
     MainWindow window;
@@ -466,6 +573,15 @@ Sample arrange(int tables)
     return sample;
 }
 
+QString rectText(const QRectF &rect)
+{
+    return QStringLiteral("(%1, %2; %3 × %4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
 // "Весь лист" on the arranged sheet and the repaint that shows it, from 100%.
 Sample zoomFitRepaint(int tables)
 {
@@ -490,8 +606,11 @@ Sample zoomFitRepaint(int tables)
     Sample sample;
     sample.milliseconds = total / Repaints;
     const QRectF shown = window.ui->graphicsView->mapToScene(viewport->rect()).boundingRect();
-    if (!shown.contains(window.scene->itemsBoundingRect()))
-        sample.problem = QStringLiteral("the view does not show the whole sheet");
+    const QRectF sheet = window.scene->itemsBoundingRect();
+    if (!shown.contains(sheet))
+        sample.problem = QStringLiteral("the view does not show the whole sheet: %1 of %2 at %3")
+                             .arg(rectText(shown), rectText(sheet))
+                             .arg(window.ui->graphicsView->transform().m11());
     return sample;
 }
 
@@ -667,17 +786,15 @@ Sample redoNewSheet(int tables)
     return undoOrRedo(tables, newSheetStep, true);
 }
 
-long residentKilobytes()
+// What the allocator has handed out and not got back: the resident size says
+// little here, since memory freed by the build is used again first.
+double heapInUseMegabytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * 4 : -1;
+    return mallinfo2().uordblks / (1024.0 * 1024.0);
 }
 
-// A history of 100 steps on a full sheet, what the resident memory grew by
-// (in MB, reported in the time column): renames, deletions, drags, new
+// A history of 100 steps on a full sheet, what the memory in use grew by (in
+// MB, reported in the time column): renames, deletions, drags, new
 // entities, and one arranging of the whole sheet.
 Sample historyMemory(int tables)
 {
@@ -686,7 +803,7 @@ Sample historyMemory(int tables)
     buildSettled(window, tables);
     window.undoStack->clear();
     QApplication::processEvents();
-    const long before = residentKilobytes();
+    const double before = heapInUseMegabytes();
     // Entities past the middle of the row are no relationship's main entity,
     // so each can be deleted.
     int deleted = tables / 2 + 1;
@@ -719,7 +836,7 @@ Sample historyMemory(int tables)
     }
     QApplication::processEvents();
     Sample sample;
-    sample.milliseconds = (residentKilobytes() - before) / 1024.0;
+    sample.milliseconds = heapInUseMegabytes() - before;
     if (window.undoStack->count() != 100)
         sample.problem = QStringLiteral("%1 steps recorded").arg(window.undoStack->count());
     window.undoStack->setClean();
@@ -758,7 +875,11 @@ const QVector<Measure> &measures()
         {"import", "«Выгрузить структуру из БД»", "ms", import},
         {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
         {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
+        {"compare", "«Сравнить с базой данных...», 1 % таблиц изменён", "ms", compareWithDatabase},
+        {"change_script", "  «Создать скрипт изменений» для них", "ms", changeScript},
         {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
+        {"delete_selection", "«Выделить всё», «Удалить»", "ms", deleteSelection},
+        {"copy_paste", "«Выделить всё», «Копировать», «Вставить»", "ms", copyPaste},
         {"new_sheet", "«Новый лист»", "ms", newSheet},
         {"close", "Закрытие окна", "ms", closeWindow},
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",

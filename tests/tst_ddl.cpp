@@ -4,6 +4,7 @@
 #include "dialogs/suzhparam.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -64,7 +65,7 @@ struct Sheet
         return DrawDriver::addAttributeFromButton(window, entity, input);
     }
 
-    // The dialog of a new attribute closed with "Отмена": the placeholder stays.
+    // The dialog of a new attribute closed with "Отмена": the placeholder goes.
     atribut *addPlaceholder(QGraphicsItem *entity)
     {
         atribut *attribute = DrawDriver::openAttributeFromButton(window, entity);
@@ -291,10 +292,9 @@ void onlyKeysInRelationship(Sheet &sheet)
     sheet.relate(dept, emp, "1:N");
 }
 
-void placeholderCountsAsKey(Sheet &sheet)
+void blankAttributeName(Sheet &sheet)
 {
-    QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
-    sheet.addPlaceholder(table);
+    sheet.addEntity("T", {key("id", "int"), column("  ", "int")});
 }
 
 // C is the second entity of a "1:N" from A, then of a "1:1" from B.
@@ -392,7 +392,7 @@ void TestDdl::edgeCases_data()
 
     const QString table = QStringLiteral("CREATE TABLE T(id int, PRIMARY KEY(id));\n");
     QTest::newRow("queued DROP TABLE follows the script")
-        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old]; ")
+        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old];\n")
         << table + QStringLiteral("DROP TABLE [Old];\n") << true;
 }
 
@@ -968,6 +968,34 @@ void foreignKeyTypesDiffer(Sheet &sheet)
     sheet.editAttribute(a, 0, key("id", "bigint"));
 }
 
+// Columns the dialog made IDENTITY where SQL Server refuses it.
+void identityColumns(Sheet &sheet, const QList<QPair<AttributeInput, QString>> &columns)
+{
+    QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
+    for (const auto &column : columns) {
+        atribut *attribute = sheet.addAttribute(table, column.first);
+        ColumnProperties properties;
+        properties.identity = true;
+        properties.defaultValue = column.second;
+        setColumnProperties(attribute, properties);
+    }
+}
+
+void identityOnCharacters(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("code", "varchar", 5), QString()}});
+}
+
+void twoIdentities(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("a", "bigint"), QString()}, {column("b", "int"), QString()}});
+}
+
+void identityWithDefault(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("n", "int"), "0"}});
+}
+
 void importedForeignKeyTypesDiffer(Sheet &sheet)
 {
     QGraphicsItem *a = sheet.addEntity("Автор", {key("id", "int")});
@@ -983,8 +1011,8 @@ void TestDdl::refusedBeforeScript_data()
     QTest::addColumn<Diagram>("diagram");
     QTest::addColumn<QStringList>("findings");
 
-    QTest::newRow("placeholder has no name")
-        << &placeholderCountsAsKey << QStringList{"Сущность «T»: атрибут без имени"};
+    QTest::newRow("blank attribute name")
+        << &blankAttributeName << QStringList{"Сущность «T»: атрибут без имени"};
     QTest::newRow("two entities of one name")
         << &twoEntitiesOfOneName << QStringList{"Сущности с одним именем «Книга» в схеме dbo: 2"};
     QTest::newRow("empty entity name")
@@ -999,6 +1027,14 @@ void TestDdl::refusedBeforeScript_data()
         << &foreignKeyTypesDiffer
         << QStringList{"Связь «Автор» — «Книга»: столбец «id» (int) и ключ «id» (bigint) "
                        "разных типов"};
+    QTest::newRow("IDENTITY on varchar")
+        << &identityOnCharacters
+        << QStringList{"Сущность «T»: IDENTITY у атрибута «code» типа varchar(5), а не целого"};
+    QTest::newRow("two IDENTITY columns")
+        << &twoIdentities << QStringList{"Сущность «T»: несколько атрибутов IDENTITY: «a», «b»"};
+    QTest::newRow("IDENTITY with a default")
+        << &identityWithDefault
+        << QStringList{"Сущность «T»: у атрибута IDENTITY «n» задано значение по умолчанию"};
     QTest::newRow("imported foreign key of another type")
         << &importedForeignKeyTypesDiffer
         << QStringList{"Связь «Автор» — «Книга»: столбец «author» (varchar(10)) и ключ «id» "

@@ -4,6 +4,7 @@
 #include "app/myscene.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
+#include "dialogs/setsvyaz.h"
 #include "dialogs/suzhparam.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
@@ -91,7 +92,6 @@ bool act(MainWindow &window, const QString &action)
     if (action == QLatin1String("deleteMain"))
         return DrawDriver::deleteItem(window, entityAt(window, 0));
     if (action == QLatin1String("dragDiamond")) {
-        // A diamond's menu offers deletion once some diamond has moved.
         QGraphicsItem *diamond = lastRelationship(window);
         if (!diamond)
             return false;
@@ -103,12 +103,48 @@ bool act(MainWindow &window, const QString &action)
         QGraphicsItem *diamond = lastRelationship(window);
         if (!diamond)
             return false;
-        const QPointer<QAction> entry = DrawDriver::contextMenuEntry(
-            window, diamond->mapToScene(60, -25), QStringLiteral("Удалить связь"));
+        // A point where the diamond itself is uppermost: attributes may cover part of it.
+        QPointF point;
+        for (const QPointF &local : {QPointF(60, -25), QPointF(60, 25), QPointF(25, 0),
+                                     QPointF(95, 0), QPointF(60, -10)}) {
+            point = diamond->mapToScene(local);
+            if (window.scene->itemAt(point, QTransform()) == diamond)
+                break;
+        }
+        const QPointer<QAction> entry =
+            DrawDriver::contextMenuEntry(window, point, QStringLiteral("Удалить связь"));
         if (!entry)
             return false;
         UiDriver::answerNextQuestion(QMessageBox::Yes);
         entry->trigger();
+        return true;
+    }
+    if (action == QLatin1String("editRelationship")) {
+        QGraphicsItem *diamond = lastRelationship(window);
+        if (!diamond)
+            return false;
+        window.currentItem = diamond;
+        window.editCurrentSvyaz();
+        auto *dialog = UiDriver::newestTopLevel<setSvyaz>();
+        return dialog &&
+               DrawDriver::answerRelationshipDialog(
+                   dialog, entityName(entityAt(window, 0)), entityName(entityAt(window, 1)),
+                   QStringLiteral("1:N"), QStringLiteral("выдаёт"));
+    }
+    if (action == QLatin1String("deleteSelection")) {
+        window.scene->clearSelection();
+        entityAt(window, 1)->setSelected(true);
+        attributesOf(entityAt(window, 0)).last()->setSelected(true);
+        UiDriver::answerNextQuestion(QMessageBox::Yes);
+        window.ui->action_Delete->trigger();
+        return true;
+    }
+    if (action == QLatin1String("paste")) {
+        window.scene->clearSelection();
+        entityAt(window, 0)->setSelected(true);
+        entityAt(window, 1)->setSelected(true);
+        window.ui->action_Copy->trigger();
+        window.ui->action_Paste->trigger();
         return true;
     }
     if (action == QLatin1String("drag")) {
@@ -185,7 +221,13 @@ void TestUndo::stepsUndoneAndRedone_data()
     QTest::newRow("delete secondary entity")
         << pair + QStringList{"relationship"} << QStringList{"deleteSecondary"};
     QTest::newRow("delete relationship")
-        << pair + QStringList{"relationship", "dragDiamond"} << QStringList{"deleteRelationship"};
+        << pair + QStringList{"relationship"} << QStringList{"deleteRelationship"};
+    QTest::newRow("edit relationship")
+        << pair + QStringList{"relationship"} << QStringList{"editRelationship"};
+    QTest::newRow("delete the selection")
+        << pair + QStringList{"relationship", "attribute"} << QStringList{"deleteSelection"};
+    QTest::newRow("paste") << pair + QStringList{"relationship", "attribute"}
+                           << QStringList{"paste", "paste"};
     QTest::newRow("drag of a diamond")
         << pair + QStringList{"relationship"} << QStringList{"dragDiamond"};
     QTest::newRow("delete first of three") << QStringList{"entity", "entity", "entity", "attribute"}

@@ -85,9 +85,14 @@ void MainWindow::on_action_Arrange_triggered()
         arranged = arrangeDiagram(scene, &work);
     });
     longStepDone();
-    if (!arranged)
+    if (!arranged) {
         statusBar()->showMessage(
             QStringLiteral("Упорядочение отменено: диаграмма осталась как была"), NoteMilliseconds);
+        return;
+    }
+    // The new layout rarely overlaps the part of the sheet the view showed
+    // before: the whole arranged sheet is shown at once.
+    ui->graphicsView->zoomToFit();
 }
 
 void MainWindow::on_action_ZoomIn_triggered()

@@ -66,13 +66,22 @@ void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &q
 {
     if (queued.isEmpty())
         return;
-    // As rich text the line breaks between the statements show as blanks.
-    editor->insertHtml(queued.toHtmlEscaped());
+    // As plain text, each on its own line: the window runs what it shows.
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(queued);
+    editor->setTextCursor(cursor);
     script += queued;
 }
 
 void showScriptWindow(const ScriptWindow &window)
 {
+    // The script opens at its first statement. Left at the end, the cursor
+    // had the editor lay out every line of the script as the window showed,
+    // to scroll down to it: two seconds for a script of 30 000 tables.
+    QTextCursor start = window.editor->textCursor();
+    start.movePosition(QTextCursor::Start);
+    window.editor->setTextCursor(start);
     window.window->setLayout(window.layout);
     window.window->show();
 }

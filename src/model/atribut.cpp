@@ -6,7 +6,9 @@
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/levelofdetail.h"
 #include "model/lines.h"
+#include "model/scenewalk.h"
 #include "model/sheethistory.h"
 
 #include <QGraphicsScene>
@@ -61,16 +63,32 @@ QRectF atribut::boundingRect() const
 // A dialog left open would edit an attribute that is gone.
 atribut::~atribut()
 {
+    // Going already: the closing dialog must not remove it again.
+    placeholder = false;
     if (editor)
         editor->close();
 }
 
 atrparam *atribut::newEditor()
 {
+    return newEditor(QStringLiteral("Изменение атрибута"));
+}
+
+atrparam *atribut::newAddingEditor()
+{
+    placeholder = true;
+    atrparam *dialog = newEditor(QStringLiteral("Добавление атрибута"));
+    // Cancelled, closed or answered: the dialog finishes once, after its answer.
+    connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
+    return dialog;
+}
+
+atrparam *atribut::newEditor(const QString &title)
+{
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
+    dialog->setWindowTitle(title);
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
     // The properties arrive just before the answer that may remove the attribute.
     connect(dialog, &atrparam::sendProperties, this,
@@ -108,7 +126,7 @@ void atribut::showProperties(bool computed, const QString &signs)
 void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QGraphicsEllipseItem::paint(painter, option, widget);
-    if (m_signs.isEmpty())
+    if (m_signs.isEmpty() || !textReadable(painter))
         return;
     QFont font(QStringLiteral("Times"), 7);
     font.setBold(true);
@@ -117,17 +135,37 @@ void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
 }
 
-// The answer to a new attribute's dialog (which has no name yet) joins the step
-// that added it.
+// A placeholder left unnamed would reach the entity's counts, the file and the
+// script as a nameless key column. The step that added it is taken back, so
+// that it leaves no trace.
+void atribut::dropUnanswered()
+{
+    if (!placeholder)
+        return;
+    // The dialog is closing already.
+    editor.clear();
+    placeholder = false;
+    if (SheetHistory::takeBack(scene(), this))
+        return;
+    SheetHistory::record(scene(), QStringLiteral("удаление атрибута"), {this},
+                         [this] { removeFromEntity(); });
+}
+
+// The answer to a new attribute's dialog joins the step that added it. A
+// renamed key column is renamed in the relationships that use it.
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
 {
-    const bool isNew = slotText(this, AttributeSlot::Name).isEmpty();
+    const bool isNew = placeholder;
+    placeholder = false;
+    if (isNew && nameAtr.isEmpty() && SheetHistory::takeBack(scene(), this))
+        return;
     const QString step = nameAtr.isEmpty() ? QStringLiteral("удаление атрибута")
                                            : (isNew ? QStringLiteral("добавление атрибута «%1»")
                                                     : QStringLiteral("изменение атрибута «%1»"))
                                                  .arg(nameAtr);
     SheetHistory::record(
-        scene(), step, {this}, [&] { answer(aa, bb, KolSimv, nameAtr, st); }, nullptr, this);
+        scene(), step, withRelationships(scene(), parentItem()) << this,
+        [&] { answer(aa, bb, KolSimv, nameAtr, st); }, nullptr, this);
 }
 
 void atribut::answer(const QString &aa, const QString &bb, int KolSimv, const QString &nameAtr,
@@ -137,6 +175,7 @@ void atribut::answer(const QString &aa, const QString &bb, int KolSimv, const QS
         removeFromEntity();
         return;
     }
+    renameForeignKeyColumn(this, slotText(this, AttributeSlot::Name), nameAtr);
     setAttributeNameHtml(this, nameAtr);
     setSlot(this, AttributeSlot::Name, nameAtr);
     if (isKeyMarker(bb))
@@ -197,7 +236,7 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
-    dialog->recProperties(columnProperties(this), aliasTypeOf(this));
+    dialog->recProperties(columnProperties(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }

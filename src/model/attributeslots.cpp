@@ -14,7 +14,7 @@ void MainWindow::SetAtrBut_clicked()
 }
 
 // A placeholder "Atribut" joins the current entity at once; the dialog's
-// answer defines it (or removes it, for an empty name).
+// answer defines it (or removes it, for an empty name, as cancelling does).
 void MainWindow::addAtr()
 {
     QGraphicsItem *entity = currentItem;
@@ -32,7 +32,7 @@ void MainWindow::addAtr()
                             attributeNameHtml(QStringLiteral("Atribut")));
         },
         attribute);
-    attribute->newEditor()->show();
+    attribute->newAddingEditor()->show();
 }
 
 // Key accounting and the hover connection are left to the caller.

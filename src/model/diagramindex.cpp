@@ -256,6 +256,25 @@ public:
         m_lastWalkLength = walkLength;
     }
 
+    // The members restacked into `walkOrder` (all of them, in their new walk
+    // order): ranks are given afresh and the lookups rebuilt when next asked.
+    void reorder(const QList<QGraphicsItem *> &walkOrder)
+    {
+        changed();
+        m_members.clear();
+        m_rankOf.clear();
+        m_nextRank = 0;
+        for (QGraphicsItem *item : walkOrder) {
+            const quint64 rank = m_nextRank++;
+            m_members.insert(rank, indexed(item, rank));
+            m_rankOf.insert(item, rank);
+        }
+        m_entityNumbersDirty = true;
+        m_relationshipNumbersDirty = true;
+        m_linesDirty = true;
+        m_namesDirty = true;
+    }
+
     // Any change to the diagram's items or to what they carry.
     quint64 revision() const { return m_revision; }
     void revise() { m_revision = nextRevision(); }
@@ -477,6 +496,14 @@ void diagramContentChanged(const QGraphicsItem *item)
 {
     if (DiagramIndex *index = DiagramIndex::of(item->scene()))
         index->revise();
+}
+
+void diagramRestacked(const QGraphicsScene *scene, const QList<QGraphicsItem *> &walkOrder)
+{
+    if (DiagramIndex *index = DiagramIndex::of(scene)) {
+        index->revise();
+        index->reorder(walkOrder);
+    }
 }
 
 void watchDiagramMembership(const QGraphicsScene *scene, MembershipWatch watch)

@@ -16,9 +16,10 @@ class QGraphicsScene;
 // destructors; an entity's name is read afresh after its name text changed.
 //
 // It relies on what the whole program keeps:
-// - every z-value is 0 and top-level items are never restacked, so their walk
-//   order is the order in which they entered the scene, diamonds (which stack
-//   behind their parent) below entities;
+// - every z-value is 0 and top-level items are restacked only with
+//   diagramRestacked() told, so their walk order is the order in which they
+//   entered the scene, diamonds (which stack behind their parent) below
+//   entities;
 // - entity and relationship numbers and line ids are written before an item
 //   enters the scene and never change while it is there;
 // - relationship lines are children of their diamond.
@@ -38,6 +39,10 @@ void diagramItemLeaving(QGraphicsItem *item);
 // index does not otherwise hear; the lines follow their entity, diamond or
 // attribute within the change that moves them.
 void diagramContentChanged(const QGraphicsItem *item);
+
+// Top-level items restacked (QGraphicsItem::stackBefore, which the scene does
+// not tell): `walkOrder` is every entity and diamond in the new walk order.
+void diagramRestacked(const QGraphicsScene *scene, const QList<QGraphicsItem *> &walkOrder);
 
 // Told of every entity and diamond that enters the scene's diagram or leaves
 // it, as it happens (the undo history keeps the sheet's walk order by it). One

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QPointer>
 
-// A reference to a diagram item that reads as null once the item is deleted.
-// Entities, attributes and relationship diamonds are QObjects, so a QPointer
-// watches them; the raw pointer is handed out only while the watch holds.
+// A reference to a diagram item that reads as null once the item is deleted,
+// and while it is off the sheet once it stood there (deleted items stay alive
+// off the sheet while undo may bring them back). Entities, attributes and
+// relationship diamonds are QObjects, so a QPointer watches them; the raw
+// pointer is handed out only while the watch holds.
 class ItemRef
 {
 public:
@@ -18,16 +20,27 @@ public:
     {
         m_item = item;
         m_guard = dynamic_cast<QObject *>(item);
+        m_seenOnSheet = item && item->scene();
         return *this;
     }
 
-    QGraphicsItem *get() const { return m_guard ? m_item : nullptr; }
+    QGraphicsItem *get() const
+    {
+        if (!m_guard)
+            return nullptr;
+        if (m_item->scene()) {
+            m_seenOnSheet = true;
+            return m_item;
+        }
+        return m_seenOnSheet ? nullptr : m_item;
+    }
     operator QGraphicsItem *() const { return get(); } // NOLINT: used like a pointer
     QGraphicsItem *operator->() const { return get(); }
 
 private:
     QGraphicsItem *m_item = nullptr;
     QPointer<QObject> m_guard;
+    mutable bool m_seenOnSheet = false;
 };
 
 // The items of `items` not deleted since, in their order.

@@ -249,23 +249,6 @@ Items ofLevel(const Items &items, bool behind)
     return level;
 }
 
-// Top-level items walk in the order they entered the scene, those stacking
-// behind their parent first: each of the two levels is put in order the way
-// children are.
-void restructureTop(QGraphicsScene *scene, const Items &wanted)
-{
-    const Items current = diagramItems(scene);
-    for (const bool behind : {true, false}) {
-        const Items now = ofLevel(current, behind);
-        const Items target = ofLevel(wanted, behind);
-        const int k = firstDifference(now, target);
-        for (int i = k; i < now.size(); ++i)
-            scene->removeItem(now.at(i));
-        for (int i = k; i < target.size(); ++i)
-            scene->addItem(target.at(i));
-    }
-}
-
 // Undoing takes off the items that entered and puts those that left back in
 // their places; redoing takes off the second and adds the first at the end of
 // their level, where they entered.
@@ -294,13 +277,23 @@ void applyTopChange(const SheetDiff &diff, bool after, QGraphicsScene *scene, Sh
     }
     if (diff.topLeft.isEmpty())
         return;
+    // Each enters at the end of its level and is stacked back to its place, in
+    // ascending order of places; the index hears the new order once.
     const Items current = diagramItems(scene);
     Items levels[2] = {ofLevel(current, true), ofLevel(current, false)};
+    bool restacked = false;
     for (const auto &item : diff.topLeft) {
         Items &level = levels[stacksBehind(item.first) ? 0 : 1];
-        level.insert(qMin(item.second, int(level.size())), item.first);
+        const int place = qMin(item.second, int(level.size()));
+        scene->addItem(item.first);
+        if (place < level.size()) {
+            item.first->stackBefore(level.at(place));
+            restacked = true;
+        }
+        level.insert(place, item.first);
     }
-    restructureTop(scene, levels[0] + levels[1]);
+    if (restacked)
+        diagramRestacked(scene, levels[0] + levels[1]);
 }
 
 // Structure first, so that every item stands where its position is measured
@@ -455,6 +448,7 @@ public:
     }
 
     int id() const override { return m_joinableBy || m_joins ? 1 : -1; }
+    const void *joinableBy() const { return m_joinableBy; }
     bool mergeWith(const QUndoCommand *other) override
     {
         auto *later = dynamic_cast<const SheetStep *>(other);
@@ -629,6 +623,23 @@ void SheetHistory::recordWholeSheet(QGraphicsScene *scene, const QString &text,
     history->close(text, nullptr, nullptr);
 }
 
+bool SheetHistory::takeBack(QGraphicsScene *scene, const void *joinableBy)
+{
+    SheetHistory *history = of(scene);
+    if (!history || history->isOpen() || history->m_stack->index() == 0)
+        return false;
+    auto *last = dynamic_cast<const SheetStep *>(
+        history->m_stack->command(history->m_stack->index() - 1));
+    if (!last || last->joinableBy() != joinableBy)
+        return false;
+    history->m_stack->undo();
+    // An obsolete command pushed drops what could be redone and adds nothing.
+    auto *nothing = new QUndoCommand();
+    nothing->setObsolete(true);
+    history->m_stack->push(nothing);
+    return true;
+}
+
 void SheetHistory::retire(QGraphicsItem *item)
 {
     SheetHistory *history = of(item->scene());
@@ -718,13 +729,15 @@ void SheetHistory::close(const QString &text, const void *joinableBy, const void
             seen.insert(item);
         }
     }
-    const QSet<QGraphicsItem *> before(open->topBefore.cbegin(), open->topBefore.cend());
-    QSet<QGraphicsItem *> leftBefore;
-    for (QGraphicsItem *item : qAsConst(open->left)) {
-        if (before.contains(item))
-            leftBefore.insert(item);
+    if (!open->left.isEmpty()) {
+        const QSet<QGraphicsItem *> before(open->topBefore.cbegin(), open->topBefore.cend());
+        QSet<QGraphicsItem *> leftBefore;
+        for (QGraphicsItem *item : qAsConst(open->left)) {
+            if (before.contains(item))
+                leftBefore.insert(item);
+        }
+        diff.topLeft = placesBefore(open->topBefore, leftBefore);
     }
-    diff.topLeft = placesBefore(open->topBefore, leftBefore);
     diff.countersBefore = open->countersBefore;
     diff.countersAfter = m_owner->sheetCounters();
     // Items only entered: the top level is the old one with them at the end
@@ -733,8 +746,17 @@ void SheetHistory::close(const QString &text, const void *joinableBy, const void
         m_top = open->topBefore;
         m_topKnown = true;
     } else if (open->left.isEmpty()) {
-        m_top = ofLevel(open->topBefore, true) + ofLevel(diff.topEntered, true) +
-                ofLevel(open->topBefore, false) + ofLevel(diff.topEntered, false);
+        // Entered items stand at the end of their level: entities at the very
+        // end, diamonds after the last diamond.
+        m_top = open->topBefore;
+        int behind =
+            int(std::partition_point(m_top.cbegin(), m_top.cend(), stacksBehind) - m_top.cbegin());
+        for (QGraphicsItem *item : qAsConst(diff.topEntered)) {
+            if (stacksBehind(item))
+                m_top.insert(behind++, item);
+            else
+                m_top.append(item);
+        }
         m_topKnown = true;
     }
 

@@ -92,6 +92,10 @@ public:
                        const void *joinableBy = nullptr, const void *joins = nullptr);
     static void recordWholeSheet(QGraphicsScene *scene, const QString &text,
                                  const std::function<void()> &change);
+    // Takes back the last step done when `joinableBy` may join it: it is
+    // undone and leaves nothing to redo (a placeholder whose dialog was
+    // cancelled). False, with nothing done, when the last step is another.
+    static bool takeBack(QGraphicsScene *scene, const void *joinableBy);
     // In place of `delete item`; without a history the item is deleted.
     static void retire(QGraphicsItem *item);
 

@@ -30,6 +30,8 @@ QString attributeRecord(const QGraphicsItem *attribute)
            SchemaTag::AttributeClose + SchemaSeparator::LineEnd + columnPropertiesRecord(attribute);
 }
 
+} // namespace
+
 QString entityRecords(const QGraphicsItem *entity)
 {
     QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
@@ -39,16 +41,20 @@ QString entityRecords(const QGraphicsItem *entity)
     return records;
 }
 
-QString relationshipRecord(const QGraphicsItem *relationship)
+QString relationshipRecord(const QString &first, const QString &second,
+                           const QGraphicsItem *relationship)
 {
-    return joinedSlots(relationship,
-                       {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
-                        RelationshipSlot::Degree, RelationshipSlot::Description},
+    return QStringList{first, second}.join(SchemaSeparator::RelationshipField) +
+           SchemaSeparator::RelationshipField +
+           joinedSlots(relationship, {RelationshipSlot::Degree, RelationshipSlot::Description},
                        SchemaSeparator::RelationshipField) +
            SchemaSeparator::RelationshipEnd;
 }
 
-} // namespace
+QString relationshipSection(const QString &records)
+{
+    return SchemaTag::RelationshipsOpen + records + SchemaTag::RelationshipsClose;
+}
 
 QString schemaText(const QGraphicsScene &scene)
 {
@@ -58,9 +64,10 @@ QString schemaText(const QGraphicsScene &scene)
         if (isEntity(item))
             entities += entityRecords(item);
         else if (isRelationship(item))
-            relationships += relationshipRecord(item);
+            relationships += relationshipRecord(slotText(item, RelationshipSlot::FirstName),
+                                                slotText(item, RelationshipSlot::SecondName), item);
     }
-    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose;
+    return entities + relationshipSection(relationships);
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)
