@@ -138,6 +138,8 @@ private slots:
 
 private:
     QSqlDatabase connect(const QString &database);
+    QSqlDatabase openDatabase(const QString &database, const QString &setup = QString());
+    void statementsThenCheck(const QString &database);
     void prepareRefusals();
     StandIn &samples();
     std::unique_ptr<StandIn> m_server;
@@ -165,6 +167,19 @@ void TestStandIn::cleanupTestCase()
 {
     m_samples.reset();
     m_server.reset();
+}
+
+// A database of the shared stand-in, made on first use, and a connection to it.
+QSqlDatabase TestStandIn::openDatabase(const QString &database, const QString &setup)
+{
+    if (!m_server->databases().contains(database)) {
+        QStringList errors = m_server->exec("master", "CREATE DATABASE " + database);
+        if (!setup.isEmpty())
+            errors += m_server->exec(database, setup);
+        if (!errors.isEmpty())
+            qWarning("%s", qPrintable(errors.join('\n')));
+    }
+    return connect(database);
 }
 
 QSqlDatabase TestStandIn::connect(const QString &database)
@@ -823,19 +838,7 @@ void TestStandIn::accepted_data()
 
 void TestStandIn::accepted()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("accepted"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE accepted"), QStringList());
-    QSqlDatabase db = connect("accepted");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("accepted");
 }
 
 void TestStandIn::schemaCreation_data()
@@ -1367,19 +1370,7 @@ void TestStandIn::tableCatalog_data()
 
 void TestStandIn::tableCatalog()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("tables"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE tables"), QStringList());
-    QSqlDatabase db = connect("tables");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("tables");
 }
 
 void TestStandIn::tableRefusals_data()
@@ -1640,14 +1631,18 @@ void TestStandIn::tableRows_data()
 
 void TestStandIn::tableRows()
 {
+    statementsThenCheck("rows");
+}
+
+// The rows of a _data table of statements, a check and its expected answer: the
+// statements run in order through the client stack, then the check.
+void TestStandIn::statementsThenCheck(const QString &database)
+{
     QFETCH(QStringList, statements);
     QFETCH(QString, check);
     QFETCH(Rows, expected);
 
-    if (!m_server->databases().contains("rows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rows"), QStringList());
-    QSqlDatabase db = connect("rows");
-    QSqlQuery query(db);
+    QSqlQuery query(openDatabase(database));
     for (const QString &statement : statements)
         QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
     QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
@@ -1659,9 +1654,7 @@ void TestStandIn::boundRows()
 {
     // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
     // Values bound to parameters, as a program sends them, and the counts it reads back.
-    if (!m_server->databases().contains("boundrows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
-    QSqlDatabase db = connect("boundrows");
+    QSqlDatabase db = openDatabase("boundrows");
     QSqlQuery query(db);
     query.setForwardOnly(true); // no server cursor: the counts come with the statements
     QVERIFY(query.exec("CREATE TABLE Item(id int NOT NULL PRIMARY KEY, name nvarchar(20), "
@@ -1691,9 +1684,7 @@ void TestStandIn::rolledBack()
 {
     // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
     // driver.
-    if (!m_server->databases().contains("rolledback"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
-    QSqlDatabase db = connect("rolledback");
+    QSqlDatabase db = openDatabase("rolledback");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));
