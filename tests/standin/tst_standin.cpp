@@ -1396,6 +1396,13 @@ void TestStandIn::tableRefusals_data()
         << "ALTER TABLE Base ADD seq bigint IDENTITY(1,1)" << QStringList{"2744"}
         << "Multiple identity columns specified for table 'Base'. Only one identity column per "
            "table is allowed.";
+    QTest::newRow("primary key on a column declared NULL")
+        << "CREATE TABLE T1(id int NULL CONSTRAINT PK_T1 PRIMARY KEY)"
+        << QStringList{"8111", "1750"}
+        << "Cannot define PRIMARY KEY constraint on nullable column in table 'T1'.";
+    QTest::newRow("second primary key added")
+        << "ALTER TABLE Base ADD CONSTRAINT PK_Base_code PRIMARY KEY (code)"
+        << QStringList{"1779", "1750"} << "Table 'Base' already has a primary key defined on it.";
     QTest::newRow("identity on a nullable column")
         << "CREATE TABLE T1(id int NULL IDENTITY)" << QStringList{"8147"}
         << "Could not create IDENTITY attribute on nullable column 'id', table 'T1'.";
