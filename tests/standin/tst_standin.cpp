@@ -1425,6 +1425,10 @@ void TestStandIn::tableRefusals_data()
     QTest::newRow("column check naming another column")
         << "CREATE TABLE T1(a int CHECK (b > a), b int)" << checkFailed
         << "Column CHECK constraint for column 'a' references another column, table 'T1'.";
+    QTest::newRow("check with a subquery")
+        << "CREATE TABLE T1(a int CONSTRAINT CK_T1_a CHECK (a IN (SELECT 1)))"
+        << QStringList{"1046"}
+        << "Subqueries are not allowed in this context. Only scalar expressions are allowed.";
     QTest::newRow("computed column naming a missing column")
         << "CREATE TABLE T1(a int, c AS a + z)" << QStringList{"207"} << "Invalid column name 'z'.";
     QTest::newRow("computed column over a computed column")

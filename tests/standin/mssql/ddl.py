@@ -10,9 +10,9 @@ from .errors import (CONSTRAINT_FAILED, TERMINATED, SqlError, err, missing_schem
                      syntax_error_at)
 from .lexer import MODULE_WORDS, tokenize
 from .datatypes import parse_type
-from .expressions import (bracketed, columns_named, computed_nullable, deterministic,
-                          no_parameters, read_expression, stored_definition, strip_parens,
-                          type_of)
+from .expressions import (NO_SUBQUERY, SUBQUERY, bracketed, columns_named,
+                          computed_nullable, deterministic, no_parameters, read_expression,
+                          stored_definition, strip_parens, type_of)
 from .catalog import Column, Constraint, FIRST_USER_SCHEMA_ID, Index, Module, Schema, Table
 from .collation import ikey
 from .functions import name_parts
@@ -295,6 +295,8 @@ class Definitions:
         try:
             return stored_definition(toks)
         except SqlError as e:
+            if e.messages[0] == SUBQUERY:
+                raise SqlError(NO_SUBQUERY)
             if any(m[0] not in (102, 156) for m in e.messages):
                 raise
         text = p.source(toks)
