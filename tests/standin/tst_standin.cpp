@@ -1718,6 +1718,16 @@ void TestStandIn::rolledBack()
     QVERIFY(query.exec("INSERT INTO Acct VALUES (3, 30)"));
     QVERIFY(db.commit());
 
+    // XACT_ABORT: an error ends the transaction, rolled back, and the rest of its batch.
+    // The batch's first statement succeeds, so the driver reports success at first.
+    query.exec("SET XACT_ABORT ON\nBEGIN TRANSACTION\nINSERT INTO Acct VALUES (4, 40)\n"
+               "INSERT INTO Acct VALUES (1, 1)\nINSERT INTO Acct VALUES (5, 50)\nCOMMIT");
+    QVERIFY(query.exec("SELECT @@TRANCOUNT, @@ERROR"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+    QCOMPARE(query.value(1).toInt(), 2627); // the error of the last statement run
+    QVERIFY(query.exec("SET XACT_ABORT OFF"));
+
     QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
     const Rows rows = rowsOf(query);
     QVERIFY2(rows == (Rows{{"1", "10", "1"}, {"3", "30", "1"}}), qPrintable(shown(rows)));

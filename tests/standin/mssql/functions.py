@@ -31,6 +31,10 @@ def install_functions(conn):
     conn.create_function("ident_current", 1, lambda n: CURRENT.ident(n, "current"))
     conn.create_function("columnproperty", 3, lambda i, c, p: CURRENT.columnproperty(i, c, p))
     conn.create_function("scope_identity", 0, lambda: CURRENT.scope_identity())
+    conn.create_function("last_error", 0, lambda: CURRENT.session.last_error
+                         if CURRENT.session else 0)
+    conn.create_function("last_rowcount", 0, lambda: CURRENT.session.last_rowcount
+                         if CURRENT.session else 0)
     conn.create_function("trancount", 0, lambda: CURRENT.session.transaction_depth
                          if CURRENT.session else 0)
     conn.create_function("concat", -1, lambda *a: "".join("" if v is None else str(v)

@@ -43,7 +43,8 @@ OUTER_FILTER_RE = re.compile(
     re.I)
 
 SERVER_VARIABLES = {"@@VERSION": None, "@@SPID": None, "@@SERVERNAME": "'STANDIN'",
-                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()", "@@ROWCOUNT": "0", "@@ERROR": "0",
+                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()",
+                    "@@ROWCOUNT": "last_rowcount()", "@@ERROR": "last_error()",
                     "@@LANGUAGE": "'us_english'", "@@MAX_PRECISION": "38",
                     "@@TEXTSIZE": "2147483647", "@@DATEFIRST": "7", "@@OPTIONS": "5496",
                     "@@MICROSOFTVERSION": "251658240"}
