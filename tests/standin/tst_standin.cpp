@@ -1357,6 +1357,30 @@ void TestStandIn::tableCatalog_data()
            "OBJECT_ID(N'Shop') order by ep.minor_id"
         << Rows{{"1", "MS_Description", "0", "Магазин", "-"},
                 {"1", "MS_Description", "2", "Название", "title"}};
+    QTest::newRow("constraint, index and column renamed")
+        << QStringList{"CREATE TABLE Lot(id int NOT NULL CONSTRAINT PK_Lot_old PRIMARY KEY, code "
+                       "varchar(8) CONSTRAINT CK_Lot_code CHECK (code <> ''), shown AS (code + "
+                       "'!'))",
+                       "CREATE TABLE Bid(lot int CONSTRAINT FK_Bid_Lot REFERENCES Lot(id))",
+                       "CREATE INDEX IX_Lot_code ON Lot(code)",
+                       "EXEC sp_rename N'dbo.PK_Lot_old', N'PK_Lot'",
+                       "EXEC sp_rename N'dbo.Lot.IX_Lot_code', N'IX_Lot_mark', N'INDEX'",
+                       "EXEC sp_rename N'Lot.code', N'mark', 'COLUMN'",
+                       "EXEC sp_rename N'Lot.id', N'num', 'COLUMN'"}
+        << "SELECT i.name, c.name FROM sys.indexes i JOIN sys.index_columns ic ON ic.object_id = "
+           "i.object_id AND ic.index_id = i.index_id JOIN sys.columns c ON c.object_id = "
+           "ic.object_id AND c.column_id = ic.column_id WHERE i.object_id = OBJECT_ID(N'Lot') "
+           "UNION ALL SELECT k.name, k.definition FROM sys.check_constraints k WHERE "
+           "k.parent_object_id = OBJECT_ID(N'Lot') UNION ALL SELECT m.name, m.definition FROM "
+           "sys.computed_columns m WHERE m.object_id = OBJECT_ID(N'Lot') UNION ALL SELECT f.name, "
+           "c.name FROM sys.foreign_key_columns fc JOIN sys.foreign_keys f ON f.object_id = "
+           "fc.constraint_object_id JOIN sys.columns c ON c.object_id = fc.referenced_object_id "
+           "AND c.column_id = fc.referenced_column_id ORDER BY 1"
+        << Rows{{"CK_Lot_code", "([mark]<>'')"},
+                {"FK_Bid_Lot", "num"},
+                {"IX_Lot_mark", "mark"},
+                {"PK_Lot", "num"},
+                {"shown", "([mark]+'!')"}};
     QTest::newRow("foreign key added by ALTER TABLE")
         << QStringList{"CREATE TABLE Author(id int IDENTITY(1,1) NOT NULL, CONSTRAINT PK_Author "
                        "PRIMARY KEY CLUSTERED (id ASC))",
