@@ -1566,6 +1566,17 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Stock WHERE qty IS NULL"}
         << "SELECT id, qty, note FROM Stock ORDER BY id"
         << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("WHERE with subqueries")
+        << QStringList{"CREATE TABLE Owner(id int NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Pet(id int NOT NULL PRIMARY KEY, owner int, note varchar(5))",
+                       "INSERT INTO Owner VALUES (1), (2)",
+                       "INSERT INTO Pet VALUES (10, 1, 'a'), (11, 3, 'b'), (12, NULL, 'c'), (13, "
+                       "2, 'd')",
+                       "UPDATE Pet SET note = 'lost' WHERE owner NOT IN (SELECT id FROM Owner)",
+                       "DELETE FROM Pet WHERE NOT EXISTS (SELECT 1 FROM Owner o WHERE o.id = "
+                       "Pet.owner) AND owner IS NULL"}
+        << "SELECT id, owner, note FROM Pet ORDER BY id"
+        << Rows{{"10", "1", "a"}, {"11", "3", "lost"}, {"13", "2", "d"}};
     QTest::newRow("rows through ALTER TABLE and sp_rename")
         << QStringList{"CREATE TABLE Client(id int NOT NULL CONSTRAINT PK_Client PRIMARY KEY, "
                        "name varchar(10) NULL, phone varchar(12), old int)",

@@ -8,9 +8,9 @@ from .errors import SqlError, err, syntax_error_at
 from .lexer import Parser
 from .datatypes import ColType, parse_type
 
-# Expressions here are scalar: where SQL Server takes a subquery (UPDATE, DELETE) the
-# stand-in does not evaluate one, and where it takes none (CHECK, DEFAULT, computed
-# columns) it refuses it as SQL Server does (see ddl.py).
+# Expressions here are scalar: a subquery in the WHERE of UPDATE and DELETE goes to SQLite
+# (rows.py), elsewhere in them the stand-in does not evaluate one, and where SQL Server
+# takes none (CHECK, DEFAULT, computed columns) it refuses it as SQL Server does (ddl.py).
 SUBQUERY = err(50000, "The test server does not evaluate subqueries in this statement.")
 NO_SUBQUERY = err(1046, "Subqueries are not allowed in this context. Only scalar expressions "
                   "are allowed.", 1, 15)

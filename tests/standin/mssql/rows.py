@@ -10,7 +10,7 @@ from functools import lru_cache
 
 from .collation import ikey
 from .errors import TERMINATED, SqlError, err
-from .expressions import ExpressionReader, read_expression
+from .expressions import SUBQUERY, ExpressionReader, read_expression
 from .lexer import tokenize
 from .results import Result
 from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
@@ -362,9 +362,21 @@ class RowStatements:
         return Result(count=len(new_rows), curcmd=CURCMD["INSERT"])
 
     @staticmethod
-    def read_where(reader):
-        """The condition of a WHERE clause that ends the statement; None without one."""
-        cond = reader.disjunction() if reader.p.word("WHERE") else None
+    def read_where(reader, text):
+        """The condition of a WHERE clause that ends the statement; None without one. A
+        condition with a subquery comes as ("sql", its text), for SQLite to decide."""
+        if not reader.p.word("WHERE"):
+            if not reader.p.at_end():
+                reader.p.fail()
+            return None
+        start = reader.p.i
+        try:
+            cond = reader.disjunction()
+        except SqlError as e:
+            if e.messages[0] != SUBQUERY:
+                raise
+            toks = reader.p.toks
+            return ("sql", text[toks[start].start - toks[0].start:])
         if not reader.p.at_end():
             reader.p.fail()
         return cond
@@ -374,10 +386,16 @@ class RowStatements:
         """Parameter values by name as expressions name them: no @, lower case."""
         return {k.lower().lstrip("@"): v for k, v in params.items()}
 
-    def matching_rows(self, table, cond, params):
+    def matching_rows(self, session, table, cond, params):
         """Rows a WHERE condition picks (all without one)."""
         if cond is None:
             return list(table.rows)
+        if cond[0] == "sql":
+            # The copy in SQLite holds the rows in their order: its rowid counts them.
+            place = self.sqlite_name(session.db, table)
+            res = self.select(session, "SELECT rowid FROM %s WHERE %s" % (place, cond[1]),
+                              params)
+            return [table.rows[r[0] - 1] for r in res.rows]
         out = []
         for r in table.rows:
             view = self.row_view(table, r, self.clock)
@@ -400,7 +418,7 @@ class RowStatements:
                          reader.disjunction()))
             if not reader.p.op(","):
                 break
-        cond = self.read_where(reader)
+        cond = self.read_where(reader, p.text)
         if p.dry:
             return Result()
         db = session.db
@@ -412,7 +430,7 @@ class RowStatements:
             if col.identity:
                 raise SqlError(err(8102, "Cannot update identity column '%s'." % col.name, 1))
             targets.append((col, expr))
-        chosen = self.matching_rows(table, cond, lowered)
+        chosen = self.matching_rows(session, table, cond, params)
         changes = []
         for r in chosen:
             view = self.row_view(table, r, self.clock)
@@ -451,12 +469,12 @@ class RowStatements:
         parts = p.qualified_name()
         reader = ExpressionReader(p.toks)
         reader.p.i = p.i
-        cond = self.read_where(reader)
+        cond = self.read_where(reader, p.text)
         if p.dry:
             return Result()
         db = session.db
         table = self.target_table(db, parts)
-        chosen = self.matching_rows(table, cond, self.parameters(params))
+        chosen = self.matching_rows(session, table, cond, params)
         plan = [(r, None) for r in chosen]
         self.release_parents(db, table, chosen, "DELETE", plan)
         self.apply_plan(db, table, plan)
