@@ -1566,6 +1566,18 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Stock WHERE qty IS NULL"}
         << "SELECT id, qty, note FROM Stock ORDER BY id"
         << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("dates and times")
+        << QStringList{"CREATE TABLE Visit(id int NOT NULL PRIMARY KEY, day date, stamp datetime, "
+                       "guest uniqueidentifier)",
+                       "INSERT INTO Visit VALUES (1, '2024-02-29', '2024-02-29 10:11:12.347', "
+                       "'6F9619FF-8B86-D011-B42D-00C04FC964FF'), (2, '20240301', '2024-03-01', "
+                       "NULL), (3, NULL, NULL, NULL)"}
+        << "SELECT id, day, stamp, guest FROM Visit WHERE day >= '2024-02-01' OR day IS NULL "
+           "ORDER BY id"
+        << Rows{{"1", "2024-02-29", "2024-02-29T10:11:12.347",
+                 "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                {"2", "2024-03-01", "2024-03-01T00:00:00.000", "NULL"},
+                {"3", "NULL", "NULL", "NULL"}};
     QTest::newRow("WHERE with subqueries")
         << QStringList{"CREATE TABLE Owner(id int NOT NULL PRIMARY KEY)",
                        "CREATE TABLE Pet(id int NOT NULL PRIMARY KEY, owner int, note varchar(5))",
