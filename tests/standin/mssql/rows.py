@@ -557,19 +557,24 @@ class RowStatements:
 
     # ---- rows of a SELECT
 
+    @staticmethod
+    def named_tables(db, text):
+        """The tables of any schema whose name a statement's text holds, in the order it
+        names them."""
+        names = dict.fromkeys(ikey(t.value) for t in tokenize(text) if t.is_name)
+        return [t for n in names for s in db.schemas.values()
+                for t in [db.tables.get((s.schema_id, n))] if t is not None]
+
     def materialise(self, db, text):
         """Copies the rows of the tables a SELECT names into SQLite: a table of schema dbo
         under its own name, of another schema in an attached database of that name."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
         c = db.sql
         for place, (oid, _) in list(db.materialised.items()):
             t = db.by_id.get(oid)
             if t is None or self.sqlite_name(db, t) != place:
                 c.execute("DROP TABLE IF EXISTS " + place)
                 del db.materialised[place]
-        for t in list(db.tables.values()):
-            if ikey(t.name) not in names:
-                continue
+        for t in self.named_tables(db, text):
             place = self.sqlite_name(db, t)
             if db.materialised.get(place) == (t.object_id, t.version):
                 continue
@@ -591,11 +596,8 @@ class RowStatements:
         """The SQLite text with names of tables, schemas and columns written in another
         case set as they are: SQLite matches names case-insensitively in ASCII only, SQL
         Server in every alphabet."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
         exact = {}
-        for t in db.tables.values():
-            if ikey(t.name) not in names:
-                continue
+        for t in RowStatements.named_tables(db, text):
             for n in [t.name, t.schema.name] + [c.name for c in t.columns]:
                 if not n.isascii():
                     exact[ikey(n)] = n
@@ -648,12 +650,10 @@ class RowStatements:
         toks = tokenize(text)
         if any(t.is_word("UNION", "EXCEPT", "INTERSECT") for t in toks):
             return None      # the columns of the other SELECTs decide as well
-        names = {t.value.rstrip().casefold() for t in toks if t.is_name}
         types = {}
-        for t in db.tables.values():
-            if ikey(t.name) in names:
-                for col in t.columns:
-                    types.setdefault(ikey(col.name), col.type)
+        for t in self.named_tables(db, text):
+            for col in t.columns:
+                types.setdefault(ikey(col.name), col.type)
         kinds = []
         for b in bare:
             ct = types.get(b) if b is not None else None
