@@ -1232,6 +1232,14 @@ void TestStandIn::tableCatalog_data()
            "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'shown', 'IsComputed'), "
            "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'name', 'AllowsNull')"
         << Rows{{"5", "2", "7", "7", "1", "1", "1"}};
+    QTest::newRow("type, column and definition functions")
+        << QStringList{"CREATE TYPE dbo.Tag FROM nchar(4) NOT NULL",
+                       "CREATE TABLE Label(id int, tag Tag CONSTRAINT CK_Label_tag CHECK (tag <> "
+                       "N''))"}
+        << "SELECT TYPE_NAME(c.user_type_id), TYPE_NAME(c.system_type_id), COL_NAME(c.object_id, "
+           "c.column_id), OBJECT_DEFINITION(OBJECT_ID(N'CK_Label_tag')) FROM sys.columns c WHERE "
+           "c.object_id = OBJECT_ID(N'Label') ORDER BY c.column_id"
+        << Rows{{"int", "int", "id", "([tag]<>N'')"}, {"Tag", "nchar", "tag", "([tag]<>N'')"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
