@@ -145,6 +145,7 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
         removeFromEntity();
         return;
     }
+    renameForeignKeyColumn(this, slotText(this, AttributeSlot::Name), nameAtr);
     setAttributeNameHtml(this, nameAtr);
     setSlot(this, AttributeSlot::Name, nameAtr);
     if (isKeyMarker(bb))

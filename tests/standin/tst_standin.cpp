@@ -1525,7 +1525,7 @@ void TestStandIn::tableRows_data()
                        "INSERT [dbo].[Store] ([name], [rating]) VALUES (N'Бар', DEFAULT)",
                        "INSERT INTO Store (name, rating) VALUES (N'Дом', NULL)"}
         << "SELECT id, name, city, rating, price, code, label FROM dbo.Store ORDER BY id"
-        << Rows{{"10", "Полка", "NULL", "3", "12.50", "A1  ", "Полка/A1  "},
+        << Rows{{"10", "Полка", "NULL", "3", "12.5", "A1  ", "Полка/A1  "},
                 {"15", "Склад", "Тверь", "3", "NULL", "NULL", "NULL"},
                 {"20", "Бар", "NULL", "3", "NULL", "NULL", "NULL"},
                 {"25", "Дом", "NULL", "NULL", "NULL", "NULL", "NULL"}};
@@ -1635,7 +1635,7 @@ void TestStandIn::tableRows_data()
                        "NULL, NULL)"}
         << "SELECT o.id, r.title, o.amount FROM [Sales].[Orders] o LEFT JOIN dbo.Region r ON "
            "r.code = o.region ORDER BY r.title, o.id"
-        << Rows{{"3", "NULL", "NULL"}, {"2", "Москва", "2.5000"}, {"1", "Питер", "10.0000"}};
+        << Rows{{"3", "NULL", "NULL"}, {"2", "Москва", "2.5"}, {"1", "Питер", "10"}};
 }
 
 void TestStandIn::tableRows()
@@ -1657,6 +1657,7 @@ void TestStandIn::tableRows()
 
 void TestStandIn::boundRows()
 {
+    // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
     // Values bound to parameters, as a program sends them, and the counts it reads back.
     if (!m_server->databases().contains("boundrows"))
         QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
@@ -1681,8 +1682,7 @@ void TestStandIn::boundRows()
     query.addBindValue(2);
     QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
     const Rows rows = rowsOf(query);
-    QVERIFY2(rows == (Rows{{"2", "NULL", "NULL"}, {"3", "ящик", "11.000"}}),
-             qPrintable(shown(rows)));
+    QVERIFY2(rows == (Rows{{"2", "NULL", "NULL"}, {"3", "ящик", "11"}}), qPrintable(shown(rows)));
     QVERIFY(query.exec("DELETE FROM Item"));
     QCOMPARE(query.numRowsAffected(), 3);
 }
@@ -1718,7 +1718,7 @@ void TestStandIn::rolledBack()
 
     QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
     const Rows rows = rowsOf(query);
-    QVERIFY2(rows == (Rows{{"1", "10.0000", "1"}, {"3", "30.0000", "1"}}), qPrintable(shown(rows)));
+    QVERIFY2(rows == (Rows{{"1", "10", "1"}, {"3", "30", "1"}}), qPrintable(shown(rows)));
 }
 
 void TestStandIn::rowRefusals_data()
@@ -1856,8 +1856,9 @@ void TestStandIn::rowRefusals()
                      "INSERT INTO Emp VALUES (1, 1, 'Ann'), (2, 1, NULL), (3, NULL, 'Bob')"),
                  QStringList());
     }
-    const QString snapshot = "SELECT 'Dept', id, title, budget, shown FROM Dept UNION ALL SELECT "
-                             "'Emp', num, CONVERT(nvarchar(20), dept), name, NULL FROM Emp";
+    const QString snapshot =
+        "SELECT 'Dept', id, title, CONVERT(nvarchar(20), budget), shown FROM Dept UNION ALL "
+        "SELECT 'Emp', num, CONVERT(nvarchar(20), dept), name, NULL FROM Emp";
     QSqlDatabase db = connect("rowrefusals");
     QSqlQuery query(db);
     QVERIFY2(query.exec(snapshot), qPrintable(query.lastError().text()));

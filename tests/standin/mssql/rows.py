@@ -5,6 +5,7 @@ makes; and the copy of a table's rows into SQLite that a SELECT reads. Server in
 RowStatements, as it does Definitions."""
 
 import decimal
+import re
 from functools import lru_cache
 
 from .collation import ikey
@@ -15,6 +16,9 @@ from .results import Result
 from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
+
+
+ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
 @lru_cache(maxsize=4096)
@@ -618,13 +622,44 @@ class RowStatements:
     def sqlite_value(v):
         return float(v) if isinstance(v, decimal.Decimal) else v
 
-    def with_scales(self, db, text, bare, rows):
-        """Rows of a SELECT with the values of decimal and money columns shown with their
-        scale, as SQL Server sends them (SQLite holds them as REAL)."""
-        if not bare or not rows or not db.materialised:
-            return rows
-        scales = self.decimal_scales(db, text)
-        at = [(i, scales[b]) for i, b in enumerate(bare) if b is not None and b in scales]
+    def table_kinds(self, db, text, bare):
+        """The wire type of each result column that shows a column of a table as it is
+        (by its name): decimal and money as DECIMALN with the column's precision and
+        scale, date and datetime as DATEN and DATETIMN, integers as integers even when
+        every value is NULL; None where the value decides."""
+        if not bare or not db.materialised:
+            return None
+        toks = tokenize(text)
+        if any(t.is_word("UNION", "EXCEPT", "INTERSECT") for t in toks):
+            return None      # the columns of the other SELECTs decide as well
+        names = {t.value.rstrip().casefold() for t in toks if t.is_name}
+        types = {}
+        for t in db.tables.values():
+            if ikey(t.name) in names:
+                for col in t.columns:
+                    types.setdefault(ikey(col.name), col.type)
+        kinds = []
+        for b in bare:
+            ct = types.get(b) if b is not None else None
+            kinds.append(None if ct is None else wire_kind(ct))
+        return kinds if any(kinds) else None
+
+    @staticmethod
+    def typed_rows(rows, kinds):
+        """SQLite's REAL copies of decimals back as decimals of the column's scale; a
+        column whose values do not fit its kind (an expression of the same name) loses it."""
+        for i, k in enumerate(kinds):
+            if k is None:
+                continue
+            if k.startswith("decimal:") or k == "int":
+                fits = all(v is None or isinstance(v, (int, float)) for v in (r[i] for r in rows))
+            else:
+                fits = all(v is None or (isinstance(v, str) and ISO_DATE_RE.match(v))
+                           for v in (r[i] for r in rows))
+            if not fits:
+                kinds[i] = None
+        at = [(i, int(k.split(":")[2])) for i, k in enumerate(kinds)
+              if k is not None and k.startswith("decimal:")]
         if not at:
             return rows
         out = []
@@ -632,23 +667,24 @@ class RowStatements:
             r = list(r)
             for i, scale in at:
                 if isinstance(r[i], (int, float)):
-                    r[i] = str(decimal.Decimal(repr(r[i])).quantize(
-                        decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP))
+                    r[i] = decimal.Decimal(repr(r[i])).quantize(
+                        decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP)
             out.append(tuple(r))
         return out
 
-    @staticmethod
-    def decimal_scales(db, text):
-        """Scales of the decimal and money columns of the tables a SELECT names, by column
-        name: SQLite holds them as REAL, the answer shows them with their scale."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
-        scales = {}
-        for t in db.tables.values():
-            if ikey(t.name) not in names:
-                continue
-            for col in t.columns:
-                if col.type.base in ("decimal", "numeric"):
-                    scales[ikey(col.name)] = col.type.scale
-                elif col.type.base in ("money", "smallmoney"):
-                    scales[ikey(col.name)] = 4
-        return scales
+
+def wire_kind(ct):
+    base = ct.base
+    if base in ("decimal", "numeric"):
+        return "decimal:%d:%d" % (ct.precision, ct.scale)
+    if base == "money":
+        return "decimal:19:4"
+    if base == "smallmoney":
+        return "decimal:10:4"
+    if base in ("date",):
+        return "date"
+    if base in ("datetime", "smalldatetime"):
+        return "datetime"
+    if base in ("int", "bigint", "smallint", "tinyint", "bit"):
+        return "int"
+    return None

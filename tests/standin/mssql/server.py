@@ -421,8 +421,12 @@ class Server(Definitions, RowStatements):
         if bare is None or bare == "star":
             # A * among the columns: SQLite names a column it shows as it is by its name.
             bare = [n.lower() for n in names_out]
-        rows = self.with_scales(db, text, bare, rows)
+        kinds = self.table_kinds(db, text, bare)
+        if kinds:
+            rows = self.typed_rows(rows, kinds)
         columns = column_kinds(names_out, rows)
+        if kinds:
+            columns = [(n, k if w is None else w) for (n, k), w in zip(columns, kinds)]
         if bare and any(t in sql for t in VARIANT_COLUMNS):
             variant = set().union(*(v for t, v in VARIANT_COLUMNS.items() if t in sql))
             columns = [(n, "variant" if b in variant else k)
