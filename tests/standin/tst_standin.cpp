@@ -138,6 +138,8 @@ private slots:
 
 private:
     QSqlDatabase connect(const QString &database);
+    QSqlDatabase openDatabase(const QString &database, const QString &setup = QString());
+    void statementsThenCheck(const QString &database);
     void prepareRefusals();
     StandIn &samples();
     std::unique_ptr<StandIn> m_server;
@@ -165,6 +167,19 @@ void TestStandIn::cleanupTestCase()
 {
     m_samples.reset();
     m_server.reset();
+}
+
+// A database of the shared stand-in, made on first use, and a connection to it.
+QSqlDatabase TestStandIn::openDatabase(const QString &database, const QString &setup)
+{
+    if (!m_server->databases().contains(database)) {
+        QStringList errors = m_server->exec("master", "CREATE DATABASE " + database);
+        if (!setup.isEmpty())
+            errors += m_server->exec(database, setup);
+        if (!errors.isEmpty())
+            qWarning("%s", qPrintable(errors.join('\n')));
+    }
+    return connect(database);
 }
 
 QSqlDatabase TestStandIn::connect(const QString &database)
@@ -823,19 +838,7 @@ void TestStandIn::accepted_data()
 
 void TestStandIn::accepted()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("accepted"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE accepted"), QStringList());
-    QSqlDatabase db = connect("accepted");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("accepted");
 }
 
 void TestStandIn::schemaCreation_data()
@@ -1367,19 +1370,7 @@ void TestStandIn::tableCatalog_data()
 
 void TestStandIn::tableCatalog()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("tables"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE tables"), QStringList());
-    QSqlDatabase db = connect("tables");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("tables");
 }
 
 void TestStandIn::tableRefusals_data()
@@ -1405,6 +1396,13 @@ void TestStandIn::tableRefusals_data()
         << "ALTER TABLE Base ADD seq bigint IDENTITY(1,1)" << QStringList{"2744"}
         << "Multiple identity columns specified for table 'Base'. Only one identity column per "
            "table is allowed.";
+    QTest::newRow("primary key on a column declared NULL")
+        << "CREATE TABLE T1(id int NULL CONSTRAINT PK_T1 PRIMARY KEY)"
+        << QStringList{"8111", "1750"}
+        << "Cannot define PRIMARY KEY constraint on nullable column in table 'T1'.";
+    QTest::newRow("second primary key added")
+        << "ALTER TABLE Base ADD CONSTRAINT PK_Base_code PRIMARY KEY (code)"
+        << QStringList{"1779", "1750"} << "Table 'Base' already has a primary key defined on it.";
     QTest::newRow("identity on a nullable column")
         << "CREATE TABLE T1(id int NULL IDENTITY)" << QStringList{"8147"}
         << "Could not create IDENTITY attribute on nullable column 'id', table 'T1'.";
@@ -1427,6 +1425,10 @@ void TestStandIn::tableRefusals_data()
     QTest::newRow("column check naming another column")
         << "CREATE TABLE T1(a int CHECK (b > a), b int)" << checkFailed
         << "Column CHECK constraint for column 'a' references another column, table 'T1'.";
+    QTest::newRow("check with a subquery")
+        << "CREATE TABLE T1(a int CONSTRAINT CK_T1_a CHECK (a IN (SELECT 1)))"
+        << QStringList{"1046"}
+        << "Subqueries are not allowed in this context. Only scalar expressions are allowed.";
     QTest::newRow("computed column naming a missing column")
         << "CREATE TABLE T1(a int, c AS a + z)" << QStringList{"207"} << "Invalid column name 'z'.";
     QTest::newRow("computed column over a computed column")
@@ -1640,14 +1642,18 @@ void TestStandIn::tableRows_data()
 
 void TestStandIn::tableRows()
 {
+    statementsThenCheck("rows");
+}
+
+// The rows of a _data table of statements, a check and its expected answer: the
+// statements run in order through the client stack, then the check.
+void TestStandIn::statementsThenCheck(const QString &database)
+{
     QFETCH(QStringList, statements);
     QFETCH(QString, check);
     QFETCH(Rows, expected);
 
-    if (!m_server->databases().contains("rows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rows"), QStringList());
-    QSqlDatabase db = connect("rows");
-    QSqlQuery query(db);
+    QSqlQuery query(openDatabase(database));
     for (const QString &statement : statements)
         QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
     QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
@@ -1659,9 +1665,7 @@ void TestStandIn::boundRows()
 {
     // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
     // Values bound to parameters, as a program sends them, and the counts it reads back.
-    if (!m_server->databases().contains("boundrows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
-    QSqlDatabase db = connect("boundrows");
+    QSqlDatabase db = openDatabase("boundrows");
     QSqlQuery query(db);
     query.setForwardOnly(true); // no server cursor: the counts come with the statements
     QVERIFY(query.exec("CREATE TABLE Item(id int NOT NULL PRIMARY KEY, name nvarchar(20), "
@@ -1691,9 +1695,7 @@ void TestStandIn::rolledBack()
 {
     // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
     // driver.
-    if (!m_server->databases().contains("rolledback"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
-    QSqlDatabase db = connect("rolledback");
+    QSqlDatabase db = openDatabase("rolledback");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));

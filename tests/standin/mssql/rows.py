@@ -235,6 +235,18 @@ class RowStatements:
                 x for x in parts if x), 1))
         return table
 
+    @staticmethod
+    def written_column(table, name):
+        """A column an INSERT or UPDATE names: it must exist and not be computed."""
+        col = table.column(name)
+        if col is None:
+            raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
+        if col.computed:
+            raise SqlError(err(271, "The column \"%s\" cannot be modified because it is "
+                               "either a computed column or is the result of a UNION "
+                               "operator." % col.name, 1))
+        return col
+
     def insert(self, session, p, params):
         p.take()
         p.word("INTO")
@@ -279,16 +291,7 @@ class RowStatements:
         if names is None:
             targets = [c for c in table.columns if not c.computed and not c.identity]
         else:
-            targets = []
-            for n in names:
-                col = table.column(n)
-                if col is None:
-                    raise SqlError(err(207, "Invalid column name '%s'." % n, 1))
-                if col.computed:
-                    raise SqlError(err(271, "The column \"%s\" cannot be modified because it "
-                                       "is either a computed column or is the result of a "
-                                       "UNION operator." % col.name, 1))
-                targets.append(col)
+            targets = [self.written_column(table, n) for n in names]
         identity = next((c for c in table.columns if c.identity), None)
         explicit = identity is not None and any(c is identity for c in targets)
         inserting = session.identity_insert == table.object_id
@@ -312,7 +315,7 @@ class RowStatements:
                                    1))
         else:
             given = []
-            lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
+            lowered = self.parameters(params)
             for values in tuples:
                 if values and len(values) != len(targets):
                     if names is None:
@@ -358,15 +361,23 @@ class RowStatements:
         self.rows_changed(db, table)
         return Result(count=len(new_rows), curcmd=CURCMD["INSERT"])
 
-    def matching_rows(self, table, reader, params):
-        """Rows a WHERE clause picks (all without one)."""
-        if not reader.p.word("WHERE"):
-            if not reader.p.at_end():
-                reader.p.fail()
-            return list(table.rows)
-        cond = reader.disjunction()
+    @staticmethod
+    def read_where(reader):
+        """The condition of a WHERE clause that ends the statement; None without one."""
+        cond = reader.disjunction() if reader.p.word("WHERE") else None
         if not reader.p.at_end():
             reader.p.fail()
+        return cond
+
+    @staticmethod
+    def parameters(params):
+        """Parameter values by name as expressions name them: no @, lower case."""
+        return {k.lower().lstrip("@"): v for k, v in params.items()}
+
+    def matching_rows(self, table, cond, params):
+        """Rows a WHERE condition picks (all without one)."""
+        if cond is None:
+            return list(table.rows)
         out = []
         for r in table.rows:
             view = self.row_view(table, r, self.clock)
@@ -389,29 +400,19 @@ class RowStatements:
                          reader.disjunction()))
             if not reader.p.op(","):
                 break
-        where_at = reader.p.i
+        cond = self.read_where(reader)
         if p.dry:
-            reader.p.word("WHERE") and reader.disjunction()
-            if not reader.p.at_end():
-                reader.p.fail()
             return Result()
         db = session.db
         table = self.target_table(db, parts)
-        lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
+        lowered = self.parameters(params)
         targets = []
         for name, expr in sets:
-            col = table.column(name)
-            if col is None:
-                raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
-            if col.computed:
-                raise SqlError(err(271, "The column \"%s\" cannot be modified because it is "
-                                   "either a computed column or is the result of a UNION "
-                                   "operator." % col.name, 1))
+            col = self.written_column(table, name)
             if col.identity:
                 raise SqlError(err(8102, "Cannot update identity column '%s'." % col.name, 1))
             targets.append((col, expr))
-        reader.p.i = where_at
-        chosen = self.matching_rows(table, reader, lowered)
+        chosen = self.matching_rows(table, cond, lowered)
         changes = []
         for r in chosen:
             view = self.row_view(table, r, self.clock)
@@ -450,15 +451,12 @@ class RowStatements:
         parts = p.qualified_name()
         reader = ExpressionReader(p.toks)
         reader.p.i = p.i
+        cond = self.read_where(reader)
         if p.dry:
-            reader.p.word("WHERE") and reader.disjunction()
-            if not reader.p.at_end():
-                reader.p.fail()
             return Result()
         db = session.db
         table = self.target_table(db, parts)
-        lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
-        chosen = self.matching_rows(table, reader, lowered)
+        chosen = self.matching_rows(table, cond, self.parameters(params))
         plan = [(r, None) for r in chosen]
         self.release_parents(db, table, chosen, "DELETE", plan)
         self.apply_plan(db, table, plan)
