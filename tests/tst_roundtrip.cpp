@@ -245,9 +245,7 @@ void TestRoundTrip::roundTrip()
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QStringList original = catalogOf(server, database);
     const QStringList refused = original.filter(QRegularExpression("^refused: "));
-    if (!refused.isEmpty())
-        QSKIP(qPrintable("the server refuses catalog statements of the round trip: " +
-                         refused.join("; ")));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join("; ")));
     for (const QString &line : expected)
         QVERIFY2(original.contains(line), qPrintable(line + "\n" + original.join('\n')));
 
