@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -979,6 +980,33 @@ bool addInAttributeForm(MainWindow &window, QGraphicsItem *entity,
     return true;
 }
 
+// "Удалить связь" from the diamond's context menu, the question answered yes.
+bool deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
+{
+    if (!relationship)
+        return false;
+    // A point of the diamond where nothing else of the sheet lies over it.
+    QPointF point;
+    const QRectF bounds = relationship->boundingRect();
+    for (qreal y = bounds.top() + 5; y < bounds.bottom() && point.isNull(); y += 5) {
+        for (qreal x = bounds.left() + 5; x < bounds.right() && point.isNull(); x += 5) {
+            const QPointF candidate = relationship->mapToScene(x, y);
+            const QList<QGraphicsItem *> there = window.scene->items(candidate);
+            if (!there.isEmpty() && there.first() == relationship)
+                point = candidate;
+        }
+    }
+    if (point.isNull())
+        return false;
+    const QPointer<QAction> action =
+        DrawDriver::contextMenuEntry(window, point, QStringLiteral("Удалить связь"));
+    if (!action)
+        return false;
+    UiDriver::answerNextQuestion(QMessageBox::Yes);
+    action->trigger();
+    return true;
+}
+
 QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
                                    const QString &secondary)
 {
@@ -1013,11 +1041,9 @@ void TestCompare::scenarios_data()
                                    << QStringLiteral("Столбец удалён: [Emp].[note]");
     QTest::newRow("drop a foreign key")
         << SheetEdit([](MainWindow &w) {
-               // An imported sheet offers no deletion of a relationship; the
-               // relationship goes as the sheet's own deletion takes it.
-               QGraphicsItem *relationship = relationshipBetween(w, "Dept", "Emp");
-               w.delSvyaz(relationship);
-               return relationship != nullptr;
+               // The diamond lies under the self-reference's until the sheet is arranged.
+               w.ui->action_Arrange->trigger();
+               return deleteRelationship(w, relationshipBetween(w, "Dept", "Emp"));
            })
         << QStringList()
         << QStringList{"dbo.Emp |  |  | ",
@@ -1037,9 +1063,7 @@ void TestCompare::scenarios_data()
     // of the seed (FK_Emp_Emp) is read and compared in every scenario.
     QTest::newRow("drop a self-reference")
         << SheetEdit([](MainWindow &w) {
-               QGraphicsItem *relationship = relationshipBetween(w, "Emp", "Emp");
-               w.delSvyaz(relationship);
-               return relationship != nullptr;
+               return deleteRelationship(w, relationshipBetween(w, "Emp", "Emp"));
            })
         << QStringList()
         << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Emp | удалено | (boss) → dbo.Emp (num) | "}
