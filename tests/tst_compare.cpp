@@ -8,6 +8,7 @@
 #include "ddl/scriptexecution.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
+#include "dialogs/setsvyaz.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
@@ -980,31 +981,49 @@ bool addInAttributeForm(MainWindow &window, QGraphicsItem *entity,
     return true;
 }
 
-// "Удалить связь" from the diamond's context menu, the question answered yes.
-bool deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
+// A point of the diamond where nothing else of the sheet lies over it.
+QPointF uncoveredPointOf(MainWindow &window, QGraphicsItem *relationship)
 {
-    if (!relationship)
-        return false;
-    // A point of the diamond where nothing else of the sheet lies over it.
-    QPointF point;
     const QRectF bounds = relationship->boundingRect();
-    for (qreal y = bounds.top() + 5; y < bounds.bottom() && point.isNull(); y += 5) {
-        for (qreal x = bounds.left() + 5; x < bounds.right() && point.isNull(); x += 5) {
+    for (qreal y = bounds.top() + 5; y < bounds.bottom(); y += 5) {
+        for (qreal x = bounds.left() + 5; x < bounds.right(); x += 5) {
             const QPointF candidate = relationship->mapToScene(x, y);
             const QList<QGraphicsItem *> there = window.scene->items(candidate);
             if (!there.isEmpty() && there.first() == relationship)
-                point = candidate;
+                return candidate;
         }
     }
+    return QPointF();
+}
+
+// An entry of the diamond's context menu, triggered; a question it asks answered yes.
+bool relationshipMenuEntry(MainWindow &window, QGraphicsItem *relationship, const QString &entry)
+{
+    const QPointF point = relationship ? uncoveredPointOf(window, relationship) : QPointF();
     if (point.isNull())
         return false;
-    const QPointer<QAction> action =
-        DrawDriver::contextMenuEntry(window, point, QStringLiteral("Удалить связь"));
+    const QPointer<QAction> action = DrawDriver::contextMenuEntry(window, point, entry);
     if (!action)
         return false;
     UiDriver::answerNextQuestion(QMessageBox::Yes);
     action->trigger();
     return true;
+}
+
+bool deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
+{
+    return relationshipMenuEntry(window, relationship, QStringLiteral("Удалить связь"));
+}
+
+// "Изменить связь...", the same ends, another degree, confirmed.
+bool changeDegree(MainWindow &window, QGraphicsItem *relationship, const QString &main,
+                  const QString &secondary, const QString &degree)
+{
+    if (!relationshipMenuEntry(window, relationship, QStringLiteral("Изменить связь...")) ||
+        !window.svyazDialog)
+        return false;
+    return DrawDriver::answerRelationshipDialog(window.svyazDialog, main, secondary, degree,
+                                                QString());
 }
 
 QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
@@ -1078,6 +1097,14 @@ void TestCompare::scenarios_data()
         << QStringList{"[x] dbo.Job | добавлено |  | dbo.Job", "  code |  |  | int",
                        "  id_FK |  |  | int"}
         << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
+    QTest::newRow("change a relationship's degree")
+        << SheetEdit([](MainWindow &w) {
+               w.ui->action_Arrange->trigger();
+               return changeDegree(w, relationshipBetween(w, "Dept", "Emp"), "Dept", "Emp", "1:1");
+           })
+        << QStringList()
+        << QStringList{"dbo.Emp |  |  | ", "  [x] UNIQUE (dept) | добавлено |  | (dept)"}
+        << QStringLiteral("Ограничение добавлено: [Emp].[UQ_Emp_dept]");
     QTest::newRow("add a unique constraint")
         << SheetEdit([](MainWindow &w) {
                return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
