@@ -339,6 +339,8 @@ private slots:
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
+    void unreadCatalogChangesNothing_data();
+    void unreadCatalogChangesNothing();
 
 private:
     MainWindow *openImported(const QString &seed);
@@ -1317,6 +1319,31 @@ void TestCompare::updateFromDatabase()
     window = session.openConnectedWindow(QStringLiteral("Cmp"));
     window->ui->action_5->trigger();
     QCOMPARE(updated, describeCatalog(sheetCatalog(window->scene)));
+}
+
+void TestCompare::unreadCatalogChangesNothing_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("compare") << false;
+    QTest::newRow("update") << true;
+}
+
+// The server goes away while the catalog is read: nothing is listed as
+// missing and nothing leaves the sheet.
+void TestCompare::unreadCatalogChangesNothing()
+{
+    QFETCH(bool, update);
+    QVERIFY(openImported(SeedShop));
+    const int entities = itemsOfKind(window->scene, Kind::Entity).size();
+    QVERIFY(entities > 0);
+    QVERIFY(session.server().setCloseAfter(2));
+    window->msgBox->hide();
+    (update ? window->ui->action_UpdateFromDb : window->ui->action_CompareDb)->trigger();
+    QVERIFY(window->msgBox->isVisible());
+    QCOMPARE(window->msgBox->text(), CatalogUnreadMessage);
+    QVERIFY(!window->compareDialog);
+    QCOMPARE(itemsOfKind(window->scene, Kind::Entity).size(), entities);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 
 QTEST_MAIN(TestCompare)
