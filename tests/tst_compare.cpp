@@ -1284,6 +1284,10 @@ void TestCompare::updateFromDatabase()
                                         "ALTER TABLE [dbo].[Emp] ADD CONSTRAINT [UQ_Emp_boss] "
                                         "UNIQUE ([boss])\n"
                                         "GO\n"
+                                        "ALTER TABLE [dbo].[Emp] DROP COLUMN [note]\n"
+                                        "GO\n"
+                                        "DROP TABLE [dbo].[Note]\n"
+                                        "GO\n"
                                         "CREATE TABLE [dbo].[Task](\n"
                                         "\t[id] [int] NOT NULL,\n"
                                         "\t[emp] [int] NULL,\n"
@@ -1302,6 +1306,10 @@ void TestCompare::updateFromDatabase()
     QCOMPARE(emp->pos(), empAt);
     QCOMPARE(attributeOf(emp, "fio")->pos(), fioAt);
     QVERIFY(attributeOf(emp, "phone"));
+    QVERIFY(!attributeOf(emp, "note"));
+    QVERIFY(!entityOnSheet(*window, "Note"));
+    // The database lacks them already: nothing is queued for the next script.
+    QCOMPARE(window->pendingSqlEdit->toPlainText(), QString());
     QVERIFY(!relationshipBetween(*window, "Dept", "Emp"));
     QVERIFY(relationshipBetween(*window, "Emp", "Task"));
     // A unique key on its columns makes the self-reference one to one.
