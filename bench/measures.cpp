@@ -116,6 +116,11 @@ Sample build(int tables)
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.problem = checkDiagram(window, tables);
+    // Untimed, as the editor's event loop always does before a window can
+    // close: the scene polishes its new items. An item still waiting for it
+    // is looked up in the list of every such item as it goes, so a sheet torn
+    // down unpolished takes minutes at 30 000 tables.
+    QApplication::processEvents();
     return sample;
 }
 
@@ -127,9 +132,11 @@ Sample generate(int tables)
     window.on_action_2_triggered();
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
+    // One CREATE TABLE per table and one description of its datetime column.
     const int statements = window.scriptText.count(QLatin1Char(';'));
-    if (statements != tables)
-        sample.problem = QStringLiteral("%1 statements instead of %2").arg(statements).arg(tables);
+    if (statements != 2 * tables)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(statements).arg(2 * tables);
     delete window.scriptWindow.data();
     return sample;
 }
@@ -484,6 +491,39 @@ Sample deleteEntities(int tables)
     return sample;
 }
 
+// "Выделить всё", then "Удалить" answered yes: the whole sheet in one step.
+Sample deleteSelection(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        answerYesWhenAsked();
+        window.ui->action_Delete->trigger();
+    });
+    if (!diagramItems(window.scene).isEmpty())
+        sample.problem = QStringLiteral("the sheet is not empty");
+    return sample;
+}
+
+// "Выделить всё", "Копировать", "Вставить": every table copied once, each
+// copy renamed beside its original.
+Sample copyPaste(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        window.ui->action_Copy->trigger();
+        window.ui->action_Paste->trigger();
+    });
+    if (window.suzhCount != 2 * tables)
+        sample.problem = QStringLiteral("%1 entities after the paste").arg(window.suzhCount);
+    return sample;
+}
+
 Sample newSheet(int tables)
 {
     MainWindow window;
@@ -645,6 +685,8 @@ const QVector<Measure> &measures()
         {"compare", "«Сравнить с базой данных...», 1 % таблиц изменён", "ms", compareWithDatabase},
         {"change_script", "  «Создать скрипт изменений» для них", "ms", changeScript},
         {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
+        {"delete_selection", "«Выделить всё», «Удалить»", "ms", deleteSelection},
+        {"copy_paste", "«Выделить всё», «Копировать», «Вставить»", "ms", copyPaste},
         {"new_sheet", "«Новый лист»", "ms", newSheet},
         {"close", "Закрытие окна", "ms", closeWindow},
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",

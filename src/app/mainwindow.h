@@ -121,6 +121,7 @@ public:
 
 private:
     void buildToolBar();
+    QIcon loadIcon(const QString &fileName) const;
 
     // app/editslots.cpp: "Правка": the selection, copying and pasting.
 public slots:
@@ -136,7 +137,6 @@ public:
 private:
     // Escape clears the selection.
     void setUpSelection();
-    QIcon loadIcon(const QString &fileName) const;
 
     // model/entityslots.cpp: entities.
 public:

@@ -121,7 +121,10 @@ QString columnDeclaration(const ColumnProperties &properties, const AliasType &a
                 text += QStringLiteral(" NOT NULL");
         }
     } else {
-        text = definition;
+        // An alias type is named as a table is, each part quoted where needed.
+        text = alias.name.isEmpty()
+                   ? definition
+                   : quotedName(name) + QLatin1Char(' ') + quotedTableName(alias.name);
         if (properties.identity)
             text += QStringLiteral(" IDENTITY(") + QString::number(properties.identitySeed) +
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');

@@ -182,7 +182,8 @@ QString deletionQuestion(const QGraphicsScene *scene, const QList<QGraphicsItem 
 {
     QStringList notes;
     for (const QGraphicsItem *item : doomed) {
-        if (!isAttribute(item))
+        // An attribute whose entity goes too takes no foreign key from a table that stays.
+        if (!isAttribute(item) || doomed.contains(item->parentItem()))
             continue;
         for (const QGraphicsItem *relationship : relationshipsUsingColumn(scene, item)) {
             notes.append(QStringLiteral("Атрибут «%1» входит во внешний ключ связи %2: связь "

@@ -132,6 +132,7 @@ private slots:
     void tableRows_data();
     void tableRows();
     void boundRows();
+    void rolledBack();
     void rowRefusals_data();
     void rowRefusals();
 
@@ -1219,6 +1220,15 @@ void TestStandIn::tableCatalog_data()
            "OBJECT_ID(N'Batch')) order by 1"
         << Rows{{"Batch", "id", "1", "1", "1", "0", "1", "none"},
                 {"Ticket", "id", "100", "5", "0", "0", "1", "none"}};
+    QTest::newRow("identity and column functions")
+        << QStringList{"CREATE TABLE Counter(id bigint IDENTITY(5,2) NOT NULL, name "
+                       "varchar(5), shown AS (name + 'x'))",
+                       "INSERT INTO Counter (name) VALUES ('a'), ('b')"}
+        << "SELECT IDENT_SEED(N'Counter'), IDENT_INCR(N'dbo.Counter'), IDENT_CURRENT(N'Counter'), "
+           "SCOPE_IDENTITY(), COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'id', 'IsIdentity'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'shown', 'IsComputed'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'name', 'AllowsNull')"
+        << Rows{{"5", "2", "7", "7", "1", "1", "1"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
@@ -1515,7 +1525,7 @@ void TestStandIn::tableRows_data()
                        "INSERT [dbo].[Store] ([name], [rating]) VALUES (N'Бар', DEFAULT)",
                        "INSERT INTO Store (name, rating) VALUES (N'Дом', NULL)"}
         << "SELECT id, name, city, rating, price, code, label FROM dbo.Store ORDER BY id"
-        << Rows{{"10", "Полка", "NULL", "3", "12.50", "A1  ", "Полка/A1  "},
+        << Rows{{"10", "Полка", "NULL", "3", "12.5", "A1  ", "Полка/A1  "},
                 {"15", "Склад", "Тверь", "3", "NULL", "NULL", "NULL"},
                 {"20", "Бар", "NULL", "3", "NULL", "NULL", "NULL"},
                 {"25", "Дом", "NULL", "NULL", "NULL", "NULL", "NULL"}};
@@ -1564,6 +1574,30 @@ void TestStandIn::tableRows_data()
         << "SELECT t.id, t.name, CONVERT(int, ic.last_value) FROM Tag t CROSS JOIN "
            "sys.identity_columns ic WHERE ic.object_id = OBJECT_ID(N'Tag') ORDER BY t.id"
         << Rows{{"3", "три", "8"}, {"7", "семь", "8"}, {"8", "новый", "8"}};
+    QTest::newRow("a table rebuilt as SSMS's table designer scripts it")
+        << QStringList{"CREATE TABLE dbo.Unit(id int NOT NULL, name varchar(10) NULL)",
+                       "INSERT INTO dbo.Unit VALUES (4, 'kg'), (9, NULL)",
+                       "BEGIN TRANSACTION\nSET QUOTED_IDENTIFIER ON\nSET ARITHABORT ON\nSET "
+                       "NUMERIC_ROUNDABORT OFF\nSET CONCAT_NULL_YIELDS_NULL ON\nSET ANSI_NULLS "
+                       "ON\nSET ANSI_PADDING ON\nSET ANSI_WARNINGS ON\nCOMMIT",
+                       "BEGIN TRANSACTION",
+                       "CREATE TABLE dbo.Tmp_Unit\n\t(\n\tid int NOT NULL IDENTITY (1, 1),\n\t"
+                       "name varchar(10) NULL\n\t)  ON [PRIMARY]",
+                       "ALTER TABLE dbo.Tmp_Unit SET (LOCK_ESCALATION = TABLE)",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit ON",
+                       "IF EXISTS(SELECT * FROM dbo.Unit)\n\t EXEC('INSERT INTO dbo.Tmp_Unit (id, "
+                       "name)\n\t\tSELECT id, name FROM dbo.Unit WITH (HOLDLOCK TABLOCKX)')",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit OFF",
+                       "DROP TABLE dbo.Unit",
+                       "EXECUTE sp_rename N'dbo.Tmp_Unit', N'Unit', 'OBJECT' ",
+                       "ALTER TABLE dbo.Unit ADD CONSTRAINT\n\tPK_Unit PRIMARY KEY CLUSTERED \n\t"
+                       "(\n\tid\n\t) WITH( STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+                       "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]",
+                       "COMMIT",
+                       "INSERT INTO dbo.Unit (name) VALUES ('t')"}
+        << "SELECT u.id, u.name, c.is_identity FROM Unit u JOIN sys.columns c ON c.object_id = "
+           "OBJECT_ID(N'Unit') AND c.name = 'id' ORDER BY u.id"
+        << Rows{{"4", "kg", "1"}, {"9", "NULL", "1"}, {"10", "t", "1"}};
     QTest::newRow("cascading delete and SET NULL")
         << QStringList{"CREATE TABLE Folder(id int NOT NULL PRIMARY KEY)",
                        "CREATE TABLE Note(id int NOT NULL PRIMARY KEY, folder int CONSTRAINT "
@@ -1574,6 +1608,22 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Folder WHERE id = 1"}
         << "SELECT n.id, n.folder, n.moved FROM Note n ORDER BY n.id"
         << Rows{{"11", "2", "NULL"}, {"12", "2", "2"}};
+    QTest::newRow("key change carried to referencing rows")
+        << QStringList{"CREATE TABLE Shelf(code char(2) NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Book(id int NOT NULL PRIMARY KEY, shelf char(2) CONSTRAINT "
+                       "FK_Book_Shelf REFERENCES Shelf(code) ON UPDATE CASCADE, spare char(2) "
+                       "CONSTRAINT FK_Book_Spare REFERENCES Shelf(code) ON UPDATE SET NULL)",
+                       "INSERT INTO Shelf VALUES ('A1'), ('B2')",
+                       "INSERT INTO Book VALUES (1, 'A1', 'A1'), (2, 'B2', 'A1')",
+                       "UPDATE Shelf SET code = 'C3' WHERE code = 'A1'"}
+        << "SELECT b.id, b.shelf, b.spare FROM Book b ORDER BY b.id"
+        << Rows{{"1", "C3", "NULL"}, {"2", "B2", "NULL"}};
+    QTest::newRow("Cyrillic names in another case")
+        << QStringList{"CREATE TABLE Книга(Код int NOT NULL PRIMARY KEY, Название nvarchar(20))",
+                       "INSERT INTO КНИГА (код, название) VALUES (1, N'Азбука'), (2, N'Букварь')",
+                       "UPDATE книга SET НАЗВАНИЕ = N'Ёлка' WHERE КОД = 2"}
+        << "SELECT к.код, к.НАЗВАНИЕ FROM [книга] к ORDER BY к.Название"
+        << Rows{{"1", "Азбука"}, {"2", "Ёлка"}};
     QTest::newRow("another schema, joined")
         << QStringList{"CREATE SCHEMA Sales",
                        "CREATE TABLE Region(code char(2) NOT NULL "
@@ -1585,7 +1635,7 @@ void TestStandIn::tableRows_data()
                        "NULL, NULL)"}
         << "SELECT o.id, r.title, o.amount FROM [Sales].[Orders] o LEFT JOIN dbo.Region r ON "
            "r.code = o.region ORDER BY r.title, o.id"
-        << Rows{{"3", "NULL", "NULL"}, {"2", "Москва", "2.5000"}, {"1", "Питер", "10.0000"}};
+        << Rows{{"3", "NULL", "NULL"}, {"2", "Москва", "2.5"}, {"1", "Питер", "10"}};
 }
 
 void TestStandIn::tableRows()
@@ -1607,6 +1657,7 @@ void TestStandIn::tableRows()
 
 void TestStandIn::boundRows()
 {
+    // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
     // Values bound to parameters, as a program sends them, and the counts it reads back.
     if (!m_server->databases().contains("boundrows"))
         QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
@@ -1631,10 +1682,43 @@ void TestStandIn::boundRows()
     query.addBindValue(2);
     QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
     const Rows rows = rowsOf(query);
-    QVERIFY2(rows == (Rows{{"2", "NULL", "NULL"}, {"3", "ящик", "11.000"}}),
-             qPrintable(shown(rows)));
+    QVERIFY2(rows == (Rows{{"2", "NULL", "NULL"}, {"3", "ящик", "11"}}), qPrintable(shown(rows)));
     QVERIFY(query.exec("DELETE FROM Item"));
     QCOMPARE(query.numRowsAffected(), 3);
+}
+
+void TestStandIn::rolledBack()
+{
+    // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
+    // driver.
+    if (!m_server->databases().contains("rolledback"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
+    QSqlDatabase db = connect("rolledback");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (1, 10)"));
+    QVERIFY(query.exec("BEGIN TRANSACTION"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (2, 20)"));
+    QVERIFY(query.exec("ALTER TABLE Acct ADD note nvarchar(10) NULL"));
+    QVERIFY(query.exec("CREATE TABLE Tmp_Acct(id int)"));
+    QVERIFY(query.exec("SELECT @@TRANCOUNT"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    QVERIFY(query.exec("ROLLBACK TRANSACTION"));
+    QVERIFY(!query.exec("COMMIT"));
+    QCOMPARE(query.lastError().nativeErrorCode(), QString("3902"));
+
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("UPDATE Acct SET sum = 0"));
+    QVERIFY(db.rollback());
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (3, 30)"));
+    QVERIFY(db.commit());
+
+    QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == (Rows{{"1", "10", "1"}, {"3", "30", "1"}}), qPrintable(shown(rows)));
 }
 
 void TestStandIn::rowRefusals_data()
@@ -1772,8 +1856,9 @@ void TestStandIn::rowRefusals()
                      "INSERT INTO Emp VALUES (1, 1, 'Ann'), (2, 1, NULL), (3, NULL, 'Bob')"),
                  QStringList());
     }
-    const QString snapshot = "SELECT 'Dept', id, title, budget, shown FROM Dept UNION ALL SELECT "
-                             "'Emp', num, CONVERT(nvarchar(20), dept), name, NULL FROM Emp";
+    const QString snapshot =
+        "SELECT 'Dept', id, title, CONVERT(nvarchar(20), budget), shown FROM Dept UNION ALL "
+        "SELECT 'Emp', num, CONVERT(nvarchar(20), dept), name, NULL FROM Emp";
     QSqlDatabase db = connect("rowrefusals");
     QSqlQuery query(db);
     QVERIFY2(query.exec(snapshot), qPrintable(query.lastError().text()));

@@ -923,6 +923,9 @@ class Definitions:
                     p.word("COLUMN")
                     names.append(p.name())
                 action = lambda table: self.drop_columns(db, table, names)
+        elif p.word("SET"):
+            p.skip_parens()      # (LOCK_ESCALATION = ...): nothing the catalog shows
+            action = lambda table: Result()
         elif p.peek() is not None and p.peek().is_word("ALTER"):
             p.take()
             p.expect_word("COLUMN")

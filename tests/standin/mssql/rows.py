@@ -5,6 +5,7 @@ makes; and the copy of a table's rows into SQLite that a SELECT reads. Server in
 RowStatements, as it does Definitions."""
 
 import decimal
+import re
 from functools import lru_cache
 
 from .collation import ikey
@@ -15,6 +16,9 @@ from .results import Result
 from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
+
+
+ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
 @lru_cache(maxsize=4096)
@@ -181,11 +185,12 @@ class RowStatements:
                 out.append(r)
         return out
 
-    def release_parents(self, db, table, removed, verb, plan):
-        """What deleting rows (or changing their keys) does to the rows that reference
-        them: refused (NO ACTION), deleted (CASCADE) or set to NULL or the default;
-        plan collects (table, row, change) for the caller to apply."""
-        for r in removed:
+    def release_parents(self, db, table, removed, verb, plan, updated=None):
+        """What deleting rows (or changing their keys: updated holds the rows as they
+        become) does to the rows that reference them: refused (NO ACTION), deleted or
+        given the new key (CASCADE), set to NULL or the default; plan collects
+        (row, change or None for a deletion) for the caller to apply."""
+        for n, r in enumerate(removed):
             view = self.row_view(table, r)
             for k in table.referenced_by:
                 if k.disabled:
@@ -194,7 +199,12 @@ class RowStatements:
                 if not children:
                     continue
                 action = k.on_delete if verb == "DELETE" else k.on_update
-                if action == "CASCADE" and verb == "DELETE":
+                if action == "CASCADE" and verb == "UPDATE":
+                    after = self.row_view(table, updated[n])
+                    for c in children:
+                        plan.append((c, {k.table.column(a): after[ikey(b)]
+                                         for a, b in zip(k.columns, k.ref_columns)}))
+                elif action == "CASCADE":
                     for c in children:
                         if not any(x is c for x, _ in plan):
                             plan.append((c, None))
@@ -343,6 +353,8 @@ class RowStatements:
             new_rows.append(row)
         self.check_rows(db, table, table.rows + new_rows, new_rows, "INSERT")
         table.rows.extend(new_rows)
+        if identity is not None and new_rows:
+            session.last_identity = new_rows[-1][identity]
         self.rows_changed(db, table)
         return Result(count=len(new_rows), curcmd=CURCMD["INSERT"])
 
@@ -416,11 +428,12 @@ class RowStatements:
         after = [keyed.get(id(r), r) for r in table.rows]
         self.check_rows(db, table, after, updated, "UPDATE")
         # Keys that rows of other tables reference may not change under them.
-        moved = [r for r, u in zip(chosen, updated) if self.key_moved(table, r, u)]
+        moved = [(r, u) for r, u in zip(chosen, updated) if self.key_moved(table, r, u)]
         plan = []
-        self.release_parents(db, table, moved, "UPDATE", plan)
+        self.release_parents(db, table, [r for r, _ in moved], "UPDATE", plan,
+                             [u for _, u in moved])
         table.rows[:] = after
-        self.rows_changed(db, table)
+        self.apply_plan(db, table, plan)
         return Result(count=len(chosen), curcmd=CURCMD["UPDATE"])
 
     def key_moved(self, table, before, after):
@@ -558,6 +571,32 @@ class RowStatements:
             db.materialised[place] = (t.object_id, t.version)
 
     @staticmethod
+    def exact_names(db, sql, text):
+        """The SQLite text with names of tables, schemas and columns written in another
+        case set as they are: SQLite matches names case-insensitively in ASCII only, SQL
+        Server in every alphabet."""
+        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
+        exact = {}
+        for t in db.tables.values():
+            if ikey(t.name) not in names:
+                continue
+            for n in [t.name, t.schema.name] + [c.name for c in t.columns]:
+                if not n.isascii():
+                    exact[ikey(n)] = n
+        if not exact:
+            return sql
+        out, pos = [], 0
+        for tok in tokenize(sql):
+            if tok.is_name and not tok.value.isascii():
+                real = exact.get(ikey(tok.value))
+                if real is not None and real != tok.value:
+                    out.append(sql[pos:tok.start])
+                    out.append('"%s"' % real.replace('"', '""'))
+                    pos = tok.end
+        out.append(sql[pos:])
+        return "".join(out)
+
+    @staticmethod
     def sqlite_name(db, t):
         quoted = '"%s"' % t.name.replace('"', '""')
         if t.schema.schema_id == 1:
@@ -583,13 +622,44 @@ class RowStatements:
     def sqlite_value(v):
         return float(v) if isinstance(v, decimal.Decimal) else v
 
-    def with_scales(self, db, text, bare, rows):
-        """Rows of a SELECT with the values of decimal and money columns shown with their
-        scale, as SQL Server sends them (SQLite holds them as REAL)."""
-        if not bare or not rows or not db.materialised:
-            return rows
-        scales = self.decimal_scales(db, text)
-        at = [(i, scales[b]) for i, b in enumerate(bare) if b is not None and b in scales]
+    def table_kinds(self, db, text, bare):
+        """The wire type of each result column that shows a column of a table as it is
+        (by its name): decimal and money as DECIMALN with the column's precision and
+        scale, date and datetime as DATEN and DATETIMN, integers as integers even when
+        every value is NULL; None where the value decides."""
+        if not bare or not db.materialised:
+            return None
+        toks = tokenize(text)
+        if any(t.is_word("UNION", "EXCEPT", "INTERSECT") for t in toks):
+            return None      # the columns of the other SELECTs decide as well
+        names = {t.value.rstrip().casefold() for t in toks if t.is_name}
+        types = {}
+        for t in db.tables.values():
+            if ikey(t.name) in names:
+                for col in t.columns:
+                    types.setdefault(ikey(col.name), col.type)
+        kinds = []
+        for b in bare:
+            ct = types.get(b) if b is not None else None
+            kinds.append(None if ct is None else wire_kind(ct))
+        return kinds if any(kinds) else None
+
+    @staticmethod
+    def typed_rows(rows, kinds):
+        """SQLite's REAL copies of decimals back as decimals of the column's scale; a
+        column whose values do not fit its kind (an expression of the same name) loses it."""
+        for i, k in enumerate(kinds):
+            if k is None:
+                continue
+            if k.startswith("decimal:") or k == "int":
+                fits = all(v is None or isinstance(v, (int, float)) for v in (r[i] for r in rows))
+            else:
+                fits = all(v is None or (isinstance(v, str) and ISO_DATE_RE.match(v))
+                           for v in (r[i] for r in rows))
+            if not fits:
+                kinds[i] = None
+        at = [(i, int(k.split(":")[2])) for i, k in enumerate(kinds)
+              if k is not None and k.startswith("decimal:")]
         if not at:
             return rows
         out = []
@@ -597,23 +667,24 @@ class RowStatements:
             r = list(r)
             for i, scale in at:
                 if isinstance(r[i], (int, float)):
-                    r[i] = str(decimal.Decimal(repr(r[i])).quantize(
-                        decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP))
+                    r[i] = decimal.Decimal(repr(r[i])).quantize(
+                        decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP)
             out.append(tuple(r))
         return out
 
-    @staticmethod
-    def decimal_scales(db, text):
-        """Scales of the decimal and money columns of the tables a SELECT names, by column
-        name: SQLite holds them as REAL, the answer shows them with their scale."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
-        scales = {}
-        for t in db.tables.values():
-            if ikey(t.name) not in names:
-                continue
-            for col in t.columns:
-                if col.type.base in ("decimal", "numeric"):
-                    scales[ikey(col.name)] = col.type.scale
-                elif col.type.base in ("money", "smallmoney"):
-                    scales[ikey(col.name)] = 4
-        return scales
+
+def wire_kind(ct):
+    base = ct.base
+    if base in ("decimal", "numeric"):
+        return "decimal:%d:%d" % (ct.precision, ct.scale)
+    if base == "money":
+        return "decimal:19:4"
+    if base == "smallmoney":
+        return "decimal:10:4"
+    if base in ("date",):
+        return "date"
+    if base in ("datetime", "smalldatetime"):
+        return "datetime"
+    if base in ("int", "bigint", "smallint", "tinyint", "bit"):
+        return "int"
+    return None

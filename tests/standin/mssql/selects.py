@@ -43,7 +43,7 @@ OUTER_FILTER_RE = re.compile(
     re.I)
 
 SERVER_VARIABLES = {"@@VERSION": None, "@@SPID": None, "@@SERVERNAME": "'STANDIN'",
-                    "@@TRANCOUNT": "0", "@@ROWCOUNT": "0", "@@ERROR": "0",
+                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()", "@@ROWCOUNT": "0", "@@ERROR": "0",
                     "@@LANGUAGE": "'us_english'", "@@MAX_PRECISION": "38",
                     "@@TEXTSIZE": "2147483647", "@@DATEFIRST": "7", "@@OPTIONS": "5496",
                     "@@MICROSOFTVERSION": "251658240"}
@@ -197,6 +197,13 @@ def bare_columns(sql, count):
     return out if len(out) == count else None
 
 
+TABLE_HINT_RE = re.compile(r"\bWITH\s*\(\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|UPDLOCK|ROWLOCK|"
+                           r"PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|SERIALIZABLE|"
+                           r"REPEATABLEREAD|XLOCK)(?:\s*,?\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|"
+                           r"UPDLOCK|ROWLOCK|PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|"
+                           r"SERIALIZABLE|REPEATABLEREAD|XLOCK))*\s*\)", re.I)
+
+
 def convert_as_cast(sql):
     """CONVERT(type, value[, style]) as CAST(value AS type), which SQLite knows."""
     while True:
@@ -230,7 +237,7 @@ def convert_as_cast(sql):
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
-    sql = convert_as_cast(sql)
+    sql = convert_as_cast(TABLE_HINT_RE.sub(" ", sql))   # locks mean nothing here
     sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False

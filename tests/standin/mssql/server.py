@@ -1,14 +1,18 @@
 """The server's state and its batches: logins, databases, the fault settings, the
 log of SQL received; running a batch (IF/ELSE, BEGIN...END, compile errors that stop
 the whole batch), SET/PRINT/RAISERROR/USE, EXEC and sp_executesql, SELECT, the system
-procedures called by name, and the views of the catalog the control channel answers.
-The definition statements are in ddl.py (Server inherits them)."""
+procedures called by name, transactions, and the views of the catalog the control
+channel answers. The definition statements are in ddl.py, those on rows in rows.py
+(Server inherits both)."""
 
+import copy
 import datetime
 import json
 import re
 import sqlite3
+import sys
 import threading
+import traceback
 
 from .errors import COMPILE_ERRORS, RESERVED, SqlError, err, syntax_error, syntax_error_at
 from .lexer import (MODULE_WORDS, Parser, STATEMENT_WORDS, split_batches, split_statements,
@@ -183,6 +187,12 @@ class Server(Definitions, RowStatements):
                     if any(m[0] in COMPILE_ERRORS for m in e.messages):
                         raise BatchAborted()
                     continue
+                except Exception as e:    # a fault of the stand-in, not of the statement
+                    traceback.print_exc(file=sys.stderr)
+                    results.append(self.failure(SqlError(err(
+                        50000, "The test server failed on this statement: %s: %s"
+                        % (type(e).__name__, e))), text, toks[0]))
+                    continue
                 if isinstance(res, list):
                     results.extend(res)
                 else:
@@ -248,6 +258,11 @@ class Server(Definitions, RowStatements):
             p.take()
             p.take()
             return self.identity_insert(session, p)
+        if w in ("BEGIN", "COMMIT", "ROLLBACK") and p.peek(1) is not None and \
+                p.peek(1).is_word("TRAN", "TRANSACTION", "WORK"):
+            return Result() if dry else self.transaction_statement(session, w)
+        if w in ("COMMIT", "ROLLBACK") and len(toks) == 1:
+            return Result() if dry else self.transaction_statement(session, w)
         if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
                  "RETURN"):
             return Result()
@@ -265,6 +280,53 @@ class Server(Definitions, RowStatements):
                 raise SqlError(err(50000, "The test server does not evaluate '%s' in a %s "
                                    "statement." % (e.args[0], w)))
         raise syntax_error_at(first)
+
+    # ---- transactions
+
+    def transaction_statement(self, session, word):
+        if word == "BEGIN":
+            self.begin_transaction(session)
+        elif session.transaction_depth == 0:
+            what = "COMMIT" if word == "COMMIT" else "ROLLBACK"
+            raise SqlError(err(3902 if word == "COMMIT" else 3903, "The %s TRANSACTION "
+                               "request has no corresponding BEGIN TRANSACTION." % what, 1))
+        elif word == "COMMIT":
+            self.commit_transaction(session)
+        else:
+            self.rollback_transaction(session)
+        return Result()
+
+    def begin_transaction(self, session):
+        """A transaction keeps a copy of the database as it was, for ROLLBACK; nested
+        BEGINs only count, as on SQL Server."""
+        session.transaction_depth += 1
+        if session.transaction_depth == 1:
+            db = session.db
+            db.refresh()
+            session.snapshot = (db, copy.deepcopy(db, {id(self): self, id(db.sql): db.sql}))
+
+    def commit_transaction(self, session):
+        session.transaction_depth = max(0, session.transaction_depth - 1)
+        if session.transaction_depth == 0:
+            session.snapshot = None
+
+    def rollback_transaction(self, session):
+        session.transaction_depth = 0
+        snapshot, session.snapshot = session.snapshot, None
+        if snapshot is None:
+            return
+        db, kept = snapshot
+        written, copies = db.written, db.materialised
+        for place in copies:
+            db.sql.execute("DROP TABLE IF EXISTS " + place)
+        db.__dict__.clear()
+        db.__dict__.update(kept.__dict__)
+        db.written = written          # what the catalog tables hold now
+        db.dirty = set(written) | {o.object_id for o in db.by_id.values()
+                                   if getattr(o, "table", None) is None}
+        db.global_dirty = True
+        db.materialised = {}
+        db.refresh()
 
     @staticmethod
     def raiserror(p):
@@ -346,6 +408,8 @@ class Server(Definitions, RowStatements):
             else:
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
+        if db.materialised:
+            sql = self.exact_names(db, sql, text)
         try:
             cur = db.sql.execute(sql, binds)
             rows = cur.fetchall()
@@ -354,10 +418,15 @@ class Server(Definitions, RowStatements):
         names_out = [d[0] for d in cur.description] if cur.description else []
         own = result_names(text)
         bare = bare_columns(text, len(names_out))
-        if bare == "star":
+        if bare is None or bare == "star":
+            # A * among the columns: SQLite names a column it shows as it is by its name.
             bare = [n.lower() for n in names_out]
-        rows = self.with_scales(db, text, bare, rows)
+        kinds = self.table_kinds(db, text, bare)
+        if kinds:
+            rows = self.typed_rows(rows, kinds)
         columns = column_kinds(names_out, rows)
+        if kinds:
+            columns = [(n, k if w is None else w) for (n, k), w in zip(columns, kinds)]
         if bare and any(t in sql for t in VARIANT_COLUMNS):
             variant = set().union(*(v for t, v in VARIANT_COLUMNS.items() if t in sql))
             columns = [(n, "variant" if b in variant else k)

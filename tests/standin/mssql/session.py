@@ -39,6 +39,9 @@ class Session:
         self.packet_size = 4096
         self.tds_version = 0x74000004
         self.identity_insert = None   # id of the table SET IDENTITY_INSERT is ON for
+        self.transaction_depth = 0    # @@TRANCOUNT
+        self.last_identity = None     # SCOPE_IDENTITY(), @@IDENTITY
+        self.snapshot = None          # (database, its copy at BEGIN TRANSACTION)
 
     def switch_database(self, db):
         old = self.db.name
@@ -315,10 +318,18 @@ class Handler(socketserver.BaseRequestHandler):
         kind = r.u16()
         out = TokenStream()
         descriptor = struct.pack("<Q", self.conn_id)
-        if kind == 5:      # begin
-            out.add(tok_envchange(8, descriptor, b""))
-        elif kind in (7, 8):   # commit, rollback
-            out.add(tok_envchange(9 if kind == 7 else 10, b"", descriptor))
+        st = self.server_state
+        with st.lock:
+            if kind == 5:      # begin
+                st.begin_transaction(self.session)
+                out.add(tok_envchange(8, descriptor, b""))
+            elif kind in (7, 8):   # commit, rollback
+                if self.session.transaction_depth:
+                    if kind == 7:
+                        st.commit_transaction(self.session)
+                    else:
+                        st.rollback_transaction(self.session)
+                out.add(tok_envchange(9 if kind == 7 else 10, b"", descriptor))
         out.done(TOK_DONE, 0)
         return out.bytes()
 
