@@ -887,6 +887,16 @@ void TestCompare::freshImportAgrees_data()
                                  << "two_schemas";
     QTest::newRow("shop") << "seeded_shop.sql"
                           << "Магазин";
+    QTest::newRow("orders") << "orders_customers.sql"
+                            << "Продажи";
+    QTest::newRow("alias types and heaps") << "alias_heaps.sql"
+                                           << "alias_heaps";
+    QTest::newRow("computed, descriptions") << "computed_descriptions.sql"
+                                            << "computed_descriptions";
+    QTest::newRow("identity, defaults") << "identity_defaults.sql"
+                                        << "identity_defaults";
+    QTest::newRow("unique keys over columns") << "multi_unique.sql"
+                                              << "multi_unique";
 }
 
 // A sheet just imported is the database: nothing to list, nothing to bring over.
