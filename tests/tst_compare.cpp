@@ -336,6 +336,8 @@ private slots:
     void actionsFollowConnection();
     void freshImportAgrees_data();
     void freshImportAgrees();
+    void generatedScriptAgrees_data();
+    void generatedScriptAgrees();
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
@@ -923,6 +925,31 @@ void TestCompare::freshImportAgrees()
     for (QGraphicsItem *item : sceneWalk(window->scene))
         after.append(item->scenePos());
     QCOMPARE(after, places);
+}
+
+void TestCompare::generatedScriptAgrees_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::newRow("northwind") << "northwind.ermdb";
+    QTest::newRow("departments") << "departments.ermdb";
+    QTest::newRow("self-reference") << "employees-self.ermdb";
+}
+
+// A diagram drawn by hand, its script run on an empty database: the sheet is
+// what "Сформировать код" made of it, with the columns it adds for relationships.
+void TestCompare::generatedScriptAgrees()
+{
+    QFETCH(QString, schema);
+    QVERIFY(session.start().isRunning());
+    QVERIFY(session.server().exec("master", "CREATE DATABASE Cmp").isEmpty());
+    window = session.openConnectedWindow(QStringLiteral("Cmp"));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(QStringLiteral("fixtures/") + schema));
+    QVERIFY(!itemsOfKind(window->scene, Kind::Entity).isEmpty());
+    const QString message = DrawDriver::generateAndRun(*window);
+    QVERIFY2(!message.contains(QStringLiteral("ошибка")), qPrintable(message));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()), QStringList());
 }
 
 using SheetEdit = std::function<bool(MainWindow &)>;
