@@ -3,6 +3,7 @@
 #include "app/abouttext.h"
 #include "app/myscene.h"
 #include "dialogs/login.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "ui_mainwindow.h"
 
@@ -212,6 +213,8 @@ void MainWindow::customMenuRequested(QPoint pos)
     } else if (atrSelected && isAttribute(current)) {
         addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS);
     } else if (svyazSelected && isRelationship(current)) {
+        if (isManyToMany(current))
+            addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
         addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;

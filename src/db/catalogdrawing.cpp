@@ -22,9 +22,19 @@ struct DrawnTable
 
 QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
 {
+    return drawCatalogTable(builder, table, {});
+}
+
+} // namespace
+
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
+                                const QSet<QString> &leftOut)
+{
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
     for (const CatalogColumn &column : table.columns) {
+        if (leftOut.contains(column.name))
+            continue;
         const QString marker =
             table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
         builder.createAttribute(entity, column.name, marker, column.type, column.length);
@@ -32,7 +42,7 @@ QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
     return entity;
 }
 
-bool sameColumns(const QStringList &columns, const QStringList &key)
+bool sameColumnSet(const QStringList &columns, const QStringList &key)
 {
     return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
                                  QSet<QString>(key.cbegin(), key.cend());
@@ -40,34 +50,56 @@ bool sameColumns(const QStringList &columns, const QStringList &key)
 
 // At most one row of the referencing table can refer to a row when its
 // foreign key is a whole key of its own.
-QString degreeOf(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
+QString foreignKeyDegree(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
 {
-    if (sameColumns(foreignKey.columns, referencing.primaryKey))
+    if (sameColumnSet(foreignKey.columns, referencing.primaryKey))
         return OneToOne;
     for (const QStringList &uniqueKey : referencing.uniqueKeys) {
-        if (sameColumns(foreignKey.columns, uniqueKey))
+        if (sameColumnSet(foreignKey.columns, uniqueKey))
             return OneToOne;
     }
     return OneToMany;
 }
 
-// The script refers to the main entity's key in the order its attributes
+// The script refers to the main entity's key in the order its key columns
 // stand, so the foreign key's own columns are kept in that order too: each
 // then pairs with the column it references, whatever order the constraint
 // lists them in.
-QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const CatalogTable &main)
+QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
+                                 const QStringList &mainColumnOrder)
 {
     QStringList paired;
-    for (const CatalogColumn &column : main.columns) {
-        const int at = foreignKey.referencedColumns.indexOf(column.name);
+    for (const QString &column : mainColumnOrder) {
+        const int at = foreignKey.referencedColumns.indexOf(column);
         if (at >= 0)
             paired.append(foreignKey.columns.value(at));
     }
     return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
 }
 
+QStringList columnNames(const CatalogTable &table)
+{
+    QStringList names;
+    for (const CatalogColumn &column : table.columns)
+        names.append(column.name);
+    return names;
+}
+
 // The referenced table is the main end. The relationship keeps the foreign
 // key's own columns, so that the script names them again.
+void drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                           QGraphicsItem *main, QGraphicsItem *secondary,
+                           const CatalogTable &referencing, const QStringList &mainKeyOrder)
+{
+    const QString degree = foreignKeyDegree(foreignKey, referencing);
+    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
+    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+            columnsPairedWithKey(foreignKey, mainKeyOrder).join(QLatin1Char(',')));
+    if (degree == OneToMany)
+        builder.markImportPending();
+}
+
+namespace {
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
@@ -75,13 +107,8 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
     const DrawnTable secondary = drawn.value(foreignKey.parentId);
     if (!main.entity || !secondary.entity)
         return;
-    const QString degree = degreeOf(foreignKey, *secondary.table);
-    svyaz *relationship =
-        builder.createRelationship(main.entity, secondary.entity, degree, QString());
-    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
-    if (degree == OneToMany)
-        builder.markImportPending();
+    drawCatalogForeignKey(builder, foreignKey, main.entity, secondary.entity, *secondary.table,
+                          columnNames(*main.table));
 }
 } // namespace
 

@@ -26,6 +26,8 @@ public:
 
 signals:
     void send2Suzh(QString mainName, QString secondaryName, QString degree, QString description);
+    // Sent just before send2Suzh: how each end takes part, a Participation text.
+    void sendParticipation(QString main, QString secondary);
 
 public slots:
     // Fills both lists with the entity names, in the given order.

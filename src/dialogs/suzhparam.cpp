@@ -21,8 +21,14 @@ void suzhparam::recSuzhText(QString name)
     ui->lineEdit->setText(name);
 }
 
+void suzhparam::recWeakSuzh(bool weak)
+{
+    ui->checkBox_Weak->setChecked(weak);
+}
+
 void suzhparam::on_pushButton_clicked()
 {
+    emit sendWeakSuzh(ui->checkBox_Weak->isChecked());
     emit sendNameSuzh(ui->lineEdit->text());
     close();
 }

@@ -21,9 +21,12 @@ public:
 
 signals:
     void sendNameSuzh(QString name);
+    // Sent before the name: whether "Слабая сущность" is ticked.
+    void sendWeakSuzh(bool weak);
 
 public slots:
     void recSuzhText(QString name);
+    void recWeakSuzh(bool weak);
 
 private slots:
     void on_pushButton_clicked();

@@ -1,6 +1,7 @@
 // Deleting entities, attributes and relationships.
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -105,15 +106,17 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
 void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
 {
     QGraphicsItem *entity = attribute->parentItem();
+    // An attribute of an "M:N" diamond is a column of its junction table.
+    const QString table = isRelationship(entity) ? junctionTableName(entity) : entityName(entity);
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
-                       QStringLiteral("ALTER TABLE ") + bracketedTableName(entityName(entity)) +
+                       QStringLiteral("ALTER TABLE ") + bracketedTableName(table) +
                            QStringLiteral(" DROP COLUMN ") +
                            bracketedName(plainText(attributeNameText(attribute))));
     }
-    if (isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
+    if (isEntity(entity) && isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
         addToSlot(entity, EntitySlot::KeyCount, -1);
-    addToSlot(entity, EntitySlot::AttributeCount, -1);
+    addToSlot(entity, attributeCountSlot(entity), -1);
     destroyItem(window, attribute);
 }
 } // namespace

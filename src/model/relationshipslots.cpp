@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/setsvyaz.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/relationshipitems.h"
@@ -13,8 +14,14 @@
 #include <QMessageBox>
 
 namespace {
-const QString OneToOne = QStringLiteral("1:1");
-const QString OneToMany = QStringLiteral("1:N");
+const QString &OneToOne = Degree::OneToOne;
+const QString &OneToMany = Degree::OneToMany;
+
+// "1:1" and "M:N" are kept; any other degree reads as "1:N".
+QString knownDegree(const QString &degree)
+{
+    return degree == OneToOne || degree == Degree::ManyToMany ? degree : OneToMany;
+}
 
 void showMessage(QMessageBox *box, const QString &text)
 {
@@ -56,6 +63,7 @@ void MainWindow::addSvyaz()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     svyazDialog = dialog;
     connect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
+    connect(dialog, &setSvyaz::sendParticipation, this, &MainWindow::recParticipation);
     connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::rec2Suzh);
     emit sendVec(entityNames(scene).toVector());
     dialog->show();
@@ -68,12 +76,25 @@ void MainWindow::rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString Te
 {
     QGraphicsItem *main = entityByName(scene, aa);
     QGraphicsItem *secondary = aa == bb ? nullptr : entityByName(scene, bb);
-    joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz);
+    const QString mainParticipation = nextMainParticipation;
+    const QString secondaryParticipation = nextSecondaryParticipation;
+    nextMainParticipation.clear();
+    nextSecondaryParticipation.clear();
+    if (svyaz *drawn = joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz)) {
+        setParticipation(drawn, mainParticipation, secondaryParticipation);
+        drawn->refreshChenLook();
+    }
+}
+
+void MainWindow::recParticipation(QString main, QString secondary)
+{
+    nextMainParticipation = main;
+    nextSecondaryParticipation = secondary;
 }
 
 // A missing entity reads as one without keys.
-void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                              QString description)
+svyaz *MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                                QString description)
 {
     suzhA = main;
     suzhB = secondary;
@@ -90,9 +111,11 @@ void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QSt
                                  "данных");
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
-        return;
+        return nullptr;
     }
-    addNewSvyaz(degree == OneToOne ? OneToOne : OneToMany, description);
+    const QPointer<svyaz> before = newSvyaz;
+    addNewSvyaz(knownDegree(degree), description);
+    return newSvyaz != before ? newSvyaz.data() : nullptr;
 }
 
 void MainWindow::addNewSvyaz(QString degree, QString description)
@@ -133,6 +156,8 @@ svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *second
     secondaryLine->setParentItem(diamond);
     degreeText->setParentItem(diamond);
     descriptionText->setParentItem(diamond);
+    connect(diamond, &svyaz::sendTekuzhSvyaz, this, &MainWindow::reciveTekuzhSuzh);
+    diamond->refreshChenLook();
     return diamond;
 }
 

@@ -6,6 +6,8 @@
 #include "model/scenewalk.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "schema/chenrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -52,6 +54,10 @@ public:
     // False once the user has cancelled.
     bool readLine(const QString &line)
     {
+        if (isChenRecord(line)) {
+            readChenRecord(m_builder, line, m_entity, m_relationships);
+            return true;
+        }
         QString name;
         if (entityRecordName(line, &name)) {
             if (!goOn())
@@ -120,12 +126,15 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        m_builder.joinEntities(topmost(first), topmost(second), degree, description);
+        m_relationships.append(
+            m_builder.joinEntities(topmost(first), topmost(second), degree, description));
     }
 
     SheetBuilder &m_builder;
     LongWork *m_work;
     ItemRef m_entity;
+    // Per record of the relationship section, what it drew.
+    QList<QPointer<svyaz>> m_relationships;
     SchemaRead m_read;
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "schema/chenrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -35,7 +36,7 @@ QString entityRecords(const QGraphicsItem *entity)
                       SchemaSeparator::LineEnd;
     for (const QGraphicsItem *attribute : attributesOf(entity))
         records += attributeRecord(attribute);
-    return records;
+    return records + chenEntityLines(entity);
 }
 
 QString relationshipRecord(const QGraphicsItem *relationship)
@@ -53,13 +54,17 @@ QString schemaText(const QGraphicsScene &scene)
 {
     QString entities;
     QString relationships;
+    QList<const QGraphicsItem *> relationshipItems;
     for (const QGraphicsItem *item : diagramItems(&scene)) {
-        if (isEntity(item))
+        if (isEntity(item)) {
             entities += entityRecords(item);
-        else if (isRelationship(item))
+        } else if (isRelationship(item)) {
             relationships += relationshipRecord(item);
+            relationshipItems.append(item);
+        }
     }
-    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose;
+    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose +
+           chenRelationshipLines(relationshipItems);
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)

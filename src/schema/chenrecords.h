@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QGraphicsItem;
+class SheetBuilder;
+class svyaz;
+
+// Records of Chen's constructs in a ".ermdb" file. A diagram without them is
+// written exactly as before; with them, an entity record's attributes are
+// followed by "<chen>weak</chen>" for a weak entity, and the relationship
+// section by one line per relationship that has more than a plain one:
+//   "<chensvyaz>" index "//" main participation "//" secondary participation
+//       "//" main key columns "//" secondary key columns "</chensvyaz>"
+//   "<chenatribut>" index "//" name "//" marker "//" type "//" length "</chenatribut>"
+// where index counts the records of the relationship section from 0.
+
+// Lines to follow an entity's attribute records, each ended by a line feed.
+QString chenEntityLines(const QGraphicsItem *entity);
+// Lines to follow the relationship section, each begun by a line feed; the
+// relationships in the order of their records.
+QString chenRelationshipLines(const QList<const QGraphicsItem *> &relationships);
+
+// Whether the line is one of these records.
+bool isChenRecord(const QString &line);
+// Applies a record: to the entity read last, or to the relationship drawn
+// from the record of its index (null where the record was refused).
+void readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,
+                    const QList<QPointer<svyaz>> &relationships);
