@@ -650,17 +650,8 @@ void TestChen::importRecognises()
 
     DbDriver::chooseDatabase(*window, copy);
     QCOMPARE(DrawDriver::generateAndRun(*window), Success.repeated(server.tables(database).size()));
-    // Constraint names aside, the copy is the database; whether a column other
-    // than a key's takes NULL is not part of a diagram.
-    auto unnamed = [&server](const QString &name) {
-        QStringList lines = describeCatalog(server, name);
-        for (QString &line : lines) {
-            if (line.endsWith(QStringLiteral(" NOT NULL")))
-                line.chop(9);
-        }
-        return lines;
-    };
-    QCOMPARE(unnamed(copy), unnamed(database));
+    // Constraint names aside, the copy is the database, NOT NULL included.
+    QCOMPARE(describeCatalog(server, copy), describeCatalog(server, database));
 }
 
 // Unchecked, the import draws every table as an entity and every foreign key

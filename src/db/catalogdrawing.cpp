@@ -1,6 +1,8 @@
 #include "db/catalogdrawing.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
@@ -37,8 +39,23 @@ QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table
             continue;
         const QString marker =
             table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+        atribut *attribute =
+            builder.createAttribute(entity, column.name, marker, column.type, column.length);
+        if (column.properties != ColumnProperties())
+            setColumnProperties(attribute, column.properties);
+        if (!column.alias.name.isEmpty())
+            setAliasType(attribute, column.alias);
     }
+    TableProperties properties;
+    properties.description = table.description;
+    for (const QStringList &key : table.uniqueKeys) {
+        if (key.size() > 1)
+            properties.uniqueConstraints.append(key);
+    }
+    properties.checks = table.checks;
+    properties.heap = table.primaryKey.isEmpty();
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
     return entity;
 }
 

@@ -1,7 +1,9 @@
 #include "db/chenrecognition.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
 #include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/sheetbuilder.h"
 #include "model/svyaz.h"
@@ -231,9 +233,14 @@ private:
         setSlot(relationship, RelationshipSlot::SecondaryKeyColumns,
                 pairedColumns(m_reading, secondaryKey));
         for (const CatalogColumn &column : table->columns) {
-            if (!table->primaryKey.contains(column.name))
-                m_builder.createAttribute(relationship, column.name, KeyMarker::NoKey, column.type,
-                                          column.length);
+            if (table->primaryKey.contains(column.name))
+                continue;
+            atribut *attribute = m_builder.createAttribute(
+                relationship, column.name, KeyMarker::NoKey, column.type, column.length);
+            if (column.properties != ColumnProperties())
+                setColumnProperties(attribute, column.properties);
+            if (!column.alias.name.isEmpty())
+                setAliasType(attribute, column.alias);
         }
     }
 

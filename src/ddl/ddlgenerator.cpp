@@ -1,7 +1,9 @@
 #include "ddl/ddlgenerator.h"
 
+#include "ddl/statementorder.h"
 #include "model/attributes.h"
 #include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -84,8 +86,13 @@ DdlScript DdlGenerator::generate()
         if (isManyToMany(relationship) && !m_leftOut.contains(relationship))
             buildJunctionTable(relationship);
     }
-    if (m_script.entitiesWithoutKey.isEmpty())
-        m_script.statements = schemaStatements() + closedStatements();
+    if (m_script.entitiesWithoutKey.isEmpty()) {
+        QList<const QGraphicsItem *> entities(m_entities.cbegin(), m_entities.cend());
+        m_script.statements =
+            schemaStatements() + aliasTypeStatements(entities) + closedStatements();
+        for (const QGraphicsItem *entity : qAsConst(m_entities))
+            m_script.statements += descriptionStatements(entity);
+    }
     return m_script;
 }
 
@@ -111,14 +118,18 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
 {
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
+    const QString table = tableNameOfEntity(entityName(entity)).table;
     for (const QGraphicsItem *attribute : attributesOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
-        const QString quoted = quotedColumnDefinition(definition, name);
-        columns.takenNames.insert(folded(name));
         // Only "nokey" leaves the key: an attribute whose dialog was never
         // confirmed has no marker and counts as a key.
-        if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::NoKey) {
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        const QString quoted = columnDeclaration(
+            attribute, quotedColumnDefinition(definition, name), table, key, m_constraintNames);
+        columns.takenNames.insert(folded(name));
+        columns.declarations.append(quoted);
+        if (!key) {
             nonKeyDefinitions += definition + QLatin1Char(',');
             columns.nonKeyDefinitions += quoted + QLatin1Char(',');
             continue;
@@ -225,6 +236,16 @@ void DdlGenerator::relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity,
                              const RelationshipEnd &end, bool hasKey)
 {
     setSlot(relationship, end.nonKeyColumns, slotText(entity, EntitySlot::NonKeyColumnDefs));
+    // A table read from a database without a primary key references others as it is.
+    const bool heap = !hasKey && &end == &SecondEnd && tableProperties(entity).heap;
+    if (heap) {
+        setSlot(entity, EntitySlot::Statement,
+                QStringLiteral("CREATE TABLE ") + quotedTableName(entityName(entity)) +
+                    QLatin1Char('(') + m_columns.value(entity).nonKeyDefinitions);
+        setSlot(relationship, end.name, entityName(entity));
+        setSlot(relationship, end.keyNames, QString());
+        return;
+    }
     if (hasKey) {
         setSlot(relationship, end.keyClause, primaryKeyClause(entity));
     } else {
@@ -276,17 +297,16 @@ void DdlGenerator::buildStandaloneTable(QGraphicsItem *entity)
 {
     const QString name = entityName(entity);
     QString statement = QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(');
-    QStringList keyNames;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
-        const QString column = slotText(attribute, AttributeSlot::Name);
-        statement += quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), column) +
-                     QLatin1Char(',');
-        if (slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey)
-            keyNames.append(column);
-    }
-    if (slotInt(entity, EntitySlot::KeyCount) == 0)
+    const TableColumns &columns = *m_columns.find(entity);
+    for (const QString &declaration : columns.declarations)
+        statement += declaration + QLatin1Char(',');
+    // A table read from a database without a primary key stays a heap.
+    const bool heap = columns.keyNames.isEmpty() && tableProperties(entity).heap;
+    if (slotInt(entity, EntitySlot::KeyCount) == 0 && !heap)
         m_script.entitiesWithoutKey.append(name);
-    statement += QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) + QLatin1Char(')');
+    if (!heap)
+        statement +=
+            QStringLiteral(" PRIMARY KEY(") + quotedNameList(columns.keyNames) + QLatin1Char(')');
     setSlot(entity, EntitySlot::Statement, statement);
 }
 
@@ -313,6 +333,7 @@ void DdlGenerator::appendClause(QGraphicsItem *relationship)
         if (!foreignKeyOf(relationship, end.entity, clause))
             return;
         appendToStatement(end.entity, foreignKeyClauseText(clause));
+        m_appendedKeys[end.entity].append({clause, m_firstEntityOf.value(relationship)});
     }
 }
 
@@ -447,19 +468,60 @@ QStringList DdlGenerator::schemaStatements() const
     return statements;
 }
 
-// Emission: every statement closed, without the commas its last clause left;
-// the junction tables of "M:N" relationships after the entities' tables.
-QStringList DdlGenerator::closedStatements() const
+// Emission: every statement closed, without the commas its last clause left,
+// the table constraints last. A table comes after the tables it references;
+// where references go round in a circle, the foreign keys that close it are
+// added by ALTER TABLE once all the tables exist. The junction tables of
+// "M:N" relationships follow the entities' tables.
+QStringList DdlGenerator::closedStatements()
 {
-    QStringList statements;
-    statements.reserve(m_entities.size() + m_junctionStatements.size());
-    for (const QGraphicsItem *entity : m_entities) {
-        QString statement = slotText(entity, EntitySlot::Statement);
-        while (statement.endsWith(QLatin1Char(',')))
-            statement.chop(1);
-        statements.append(statement + QStringLiteral(");"));
+    QVector<QVector<int>> references(m_entities.size());
+    QHash<const QGraphicsItem *, int> place;
+    for (int i = 0; i < m_entities.size(); ++i)
+        place.insert(m_entities.at(i), i);
+    for (int i = 0; i < m_entities.size(); ++i) {
+        for (const AppendedKey &key : m_appendedKeys.value(m_entities.at(i)))
+            references[i].append(place.value(key.referenced, i));
     }
-    return statements + m_junctionStatements;
+    const StatementOrder order = referencedFirst(references);
+    QStringList statements;
+    statements.reserve(m_entities.size());
+    QStringList laterKeys;
+    for (const int i : order.order) {
+        QGraphicsItem *entity = m_entities.at(i);
+        for (const AppendedKey &key : m_appendedKeys.value(entity)) {
+            if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
+                continue;
+            const QString inline_ = foreignKeyClauseText(key.clause);
+            const QString kept = key.clause.addedColumns.isEmpty()
+                                     ? QString()
+                                     : key.clause.addedColumns + QLatin1Char(',');
+            QString statement = slotText(entity, EntitySlot::Statement);
+            const int at = statement.lastIndexOf(inline_);
+            if (at < 0)
+                continue;
+            statement.replace(at, inline_.size(), kept);
+            setSlot(entity, EntitySlot::Statement, statement);
+            ForeignKeyClause added = key.clause;
+            added.addedColumns.clear();
+            QString constraint = foreignKeyClauseText(added);
+            constraint.chop(1);
+            laterKeys.append(QStringLiteral("ALTER TABLE ") + quotedTableName(entityName(entity)) +
+                             QStringLiteral(" ADD") + constraint + QLatin1Char(';'));
+        }
+        statements.append(closedStatement(entity));
+    }
+    return statements + m_junctionStatements + laterKeys;
+}
+
+QString DdlGenerator::closedStatement(const QGraphicsItem *entity)
+{
+    QString statement = slotText(entity, EntitySlot::Statement);
+    while (statement.endsWith(QLatin1Char(',')))
+        statement.chop(1);
+    const QString table = tableNameOfEntity(entityName(entity)).table;
+    return statement + tableConstraintClauses(entity, table, m_constraintNames) +
+           QStringLiteral(");");
 }
 
 // The relationship through which a weak entity is told apart: the first one
@@ -572,11 +634,14 @@ void DdlGenerator::buildJunctionTable(const QGraphicsItem *relationship)
         definitions.append(quotedName(secondaryKeys.at(i)) + QLatin1Char(' ') +
                            secondaryColumns.keyTypes.at(i) + NotNull);
     QStringList keyNames = mainKeys + secondaryKeys;
+    const QString tableName = tableNameOfEntity(table).table;
     for (const QGraphicsItem *attribute : attributes) {
         const QString name = slotText(attribute, AttributeSlot::Name);
-        definitions.append(
-            quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), name));
-        if (slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey)
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        definitions.append(columnDeclaration(
+            attribute, quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), name),
+            tableName, key, m_constraintNames));
+        if (key)
             keyNames.append(name);
     }
     const QString keyName = takeUniqueName(QStringLiteral("PK_") + tableNameOfEntity(table).table,

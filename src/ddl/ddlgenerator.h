@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ddl/columnclauses.h"
 #include "ddl/foreignkeys.h"
 
 class QGraphicsItem;
@@ -56,6 +57,7 @@ private:
         QStringList keyTypes;                 // "int", "varchar(50)", per key column
         QString keyDefinitions;               // quoted, joined by ","
         QString nonKeyDefinitions;            // quoted, each followed by ","
+        QStringList declarations;             // every column in child order, as declared
         QSet<QString> takenNames;             // folded to lower case, added ones too
     };
     // The working slots a relationship keeps for one of its two entities.
@@ -100,7 +102,15 @@ private:
     QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
     QStringList schemaStatements() const;
-    QStringList closedStatements() const;
+    QStringList closedStatements();
+    QString closedStatement(const QGraphicsItem *entity);
+
+    // A foreign key appended to the statement of its second entity.
+    struct AppendedKey
+    {
+        ForeignKeyClause clause;
+        const QGraphicsItem *referenced;
+    };
 
     const QGraphicsScene *m_scene;
     bool &m_importPending;
@@ -122,4 +132,6 @@ private:
     // The junction tables of "M:N" relationships, closed, in walk order.
     QStringList m_junctionStatements;
     QStringList m_junctionTables;
+    QHash<const QGraphicsItem *, QList<AppendedKey>> m_appendedKeys;
+    ConstraintNames m_constraintNames; // DEFAULT, UNIQUE and CHECK constraints
 };

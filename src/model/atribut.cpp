@@ -3,12 +3,14 @@
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
 #include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPen>
 #include <QVector>
 
@@ -70,8 +72,43 @@ atrparam *atribut::newEditor()
     editor = dialog;
     dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
+    // The properties arrive just before the answer that may remove the attribute.
+    connect(dialog, &atrparam::sendProperties, this,
+            [this](const ColumnProperties &properties, const AliasType &alias) {
+                setColumnProperties(this, properties);
+                setAliasType(this, alias);
+            });
+    if (scene())
+        dialog->setAliasTypes(aliasTypesOnSheet(scene()));
     dialog->setModal(true);
     return dialog;
+}
+
+void atribut::showProperties(bool computed, const QString &signs)
+{
+    QPen outline = pen();
+    const Qt::PenStyle style = computed ? Qt::DashLine : Qt::SolidLine;
+    if (outline.style() != style) {
+        outline.setStyle(style);
+        setPen(outline);
+    }
+    if (signs != m_signs) {
+        m_signs = signs;
+        update();
+    }
+}
+
+// The signs sit in the lower part of the ellipse, below the name text.
+void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsEllipseItem::paint(painter, option, widget);
+    if (m_signs.isEmpty())
+        return;
+    QFont font(QStringLiteral("Times"), 7);
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
 }
 
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
@@ -142,6 +179,7 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
+    dialog->recProperties(columnProperties(this), aliasTypeOf(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }

@@ -21,6 +21,12 @@ public:
 
     // As Qt's ellipse answers it; see the definition for why it is kept here.
     QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // A computed column is a derived attribute, drawn with a dashed outline;
+    // `signs` ("NN UQ ID") stand under the name.
+    void showProperties(bool computed, const QString &signs);
+    QString signs() const { return m_signs; }
 
     // The attribute dialog opened last for this attribute (not owned; it
     // deletes itself when closed, so the pointer clears itself).
@@ -49,4 +55,6 @@ private:
     void confirmKey(const QString &marker, const QString &type, int length, bool wasKey);
     void confirmNonKey(const QString &type, int length, bool wasKey);
     void pointLineAtEntity(const QPointF &attributePos);
+
+    QString m_signs;
 };

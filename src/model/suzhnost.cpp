@@ -2,6 +2,7 @@
 
 #include "dialogs/suzhparam.h"
 #include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
@@ -96,6 +97,9 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendWeakSuzh(isWeakEntity(this));
     disconnect(toDialog);
     disconnect(weakToDialog);
+    dialog->recTableProperties(tableProperties(this));
+    connect(dialog, &suzhparam::sendTableProperties, this,
+            [this](const TableProperties &properties) { setTableProperties(this, properties); });
     dialog->setModal(true);
     dialog->show();
     QGraphicsRectItem::mouseDoubleClickEvent(event);

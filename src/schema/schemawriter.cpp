@@ -3,6 +3,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "schema/chenrecords.h"
+#include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -27,13 +28,13 @@ QString attributeRecord(const QGraphicsItem *attribute)
                        {AttributeSlot::Name, AttributeSlot::KeyMarker, AttributeSlot::Type,
                         AttributeSlot::Length},
                        SchemaSeparator::AttributeField) +
-           SchemaTag::AttributeClose + SchemaSeparator::LineEnd;
+           SchemaTag::AttributeClose + SchemaSeparator::LineEnd + columnPropertiesRecord(attribute);
 }
 
 QString entityRecords(const QGraphicsItem *entity)
 {
     QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
-                      SchemaSeparator::LineEnd;
+                      SchemaSeparator::LineEnd + tablePropertiesRecord(entity);
     for (const QGraphicsItem *attribute : attributesOf(entity))
         records += attributeRecord(attribute);
     return records + chenEntityLines(entity);

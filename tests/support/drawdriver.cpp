@@ -82,8 +82,10 @@ bool markEntityWeak(MainWindow &window, suzhnost *entity, bool weak)
     if (!dialog || !dialog->isVisible())
         return false;
     auto *box = field<QCheckBox>(dialog, "checkBox_Weak");
+    // A check box answers a press on its indicator or its text, not on the
+    // rest of its row.
     if (box->isChecked() != weak)
-        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     clickButton(dialog, "pushButton");
     return true;
 }
