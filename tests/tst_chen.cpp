@@ -10,6 +10,7 @@
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/scenewalk.h"
@@ -383,6 +384,24 @@ void TestChen::drawnDiagramsDeploy_data()
                    "Автор PK(код)", "Авторство.isbn char NOT NULL", "Авторство.код int NOT NULL",
                    "Авторство.Роль varchar", "Авторство.Доля int", "Авторство PK(isbn,код)",
                    "Авторство FK(isbn)->Книга(isbn)", "Авторство FK(код)->Автор(код)"});
+
+    QTest::newRow("M:N whose attribute is NOT NULL and UNIQUE")
+        << Stage([](MainWindow &w) {
+               QGraphicsItem *book = keyed(w, "Книга", {{"isbn", "char:13"}});
+               QGraphicsItem *author = keyed(w, "Автор", {{"код", "int"}});
+               svyaz *authorship = relate(w, book, author, Degree::ManyToMany, "Авторство");
+               atribut *number =
+                   QuickSetup::attribute(w, authorship, "Номер", KeyMarker::NoKey, "int");
+               ColumnProperties properties;
+               properties.notNull = true;
+               properties.unique = true;
+               setColumnProperties(number, properties);
+           })
+        << sorted({"Книга.isbn char NOT NULL", "Книга PK(isbn)", "Автор.код int NOT NULL",
+                   "Автор PK(код)", "Авторство.isbn char NOT NULL", "Авторство.код int NOT NULL",
+                   "Авторство.Номер int NOT NULL", "Авторство UNIQUE(Номер)",
+                   "Авторство PK(isbn,код)", "Авторство FK(isbn)->Книга(isbn)",
+                   "Авторство FK(код)->Автор(код)"});
 
     QTest::newRow("M:N of an entity with itself")
         << Stage([](MainWindow &w) {

@@ -1,9 +1,11 @@
 #include "schema/chenrecords.h"
 
+#include "model/atribut.h"
 #include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/sheetbuilder.h"
 #include "model/svyaz.h"
+#include "schema/propertyrecords.h"
 #include "schema/schemaformat.h"
 
 namespace {
@@ -48,7 +50,7 @@ QString relationshipLines(const QGraphicsItem *relationship, int index)
                          slotText(relationship, RelationshipSlot::MainKeyColumns),
                          slotText(relationship, RelationshipSlot::SecondaryKeyColumns)},
                         RelationshipClose);
-    for (const QGraphicsItem *attribute : attributesOf(relationship))
+    for (const QGraphicsItem *attribute : attributesOf(relationship)) {
         lines +=
             SchemaSeparator::LineEnd + record(AttributeOpen,
                                               {number, slotText(attribute, AttributeSlot::Name),
@@ -56,6 +58,11 @@ QString relationshipLines(const QGraphicsItem *relationship, int index)
                                                slotText(attribute, AttributeSlot::Type),
                                                slotText(attribute, AttributeSlot::Length)},
                                               AttributeClose);
+        // The column's properties follow it as they follow an entity's attribute.
+        const QString properties = columnPropertiesRecord(attribute);
+        if (!properties.isEmpty())
+            lines += SchemaSeparator::LineEnd + properties.chopped(1);
+    }
     return lines;
 }
 
@@ -88,13 +95,13 @@ bool isChenRecord(const QString &line)
            line.startsWith(AttributeOpen);
 }
 
-void readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,
-                    const QList<QPointer<svyaz>> &relationships)
+QGraphicsItem *readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,
+                              const QList<QPointer<svyaz>> &relationships)
 {
     if (fieldsOf(line, EntityOpen, EntityClose) == QStringList{WeakMark}) {
         if (isEntity(lastEntity))
             setWeakEntity(lastEntity, true);
-        return;
+        return nullptr;
     }
     const QStringList extras = fieldsOf(line, RelationshipOpen, RelationshipClose);
     if (extras.size() == 5) {
@@ -104,13 +111,14 @@ void readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *l
             setSlot(relationship, RelationshipSlot::SecondaryKeyColumns, extras.at(4));
             relationship->refreshChenLook();
         }
-        return;
+        return nullptr;
     }
     const QStringList attribute = fieldsOf(line, AttributeOpen, AttributeClose);
-    if (attribute.size() == 5) {
-        svyaz *relationship = relationshipAt(relationships, attribute.at(0));
-        if (isManyToMany(relationship))
-            builder.createAttribute(relationship, attribute.at(1), attribute.at(2), attribute.at(3),
-                                    attribute.at(4));
-    }
+    if (attribute.size() != 5)
+        return nullptr;
+    svyaz *relationship = relationshipAt(relationships, attribute.at(0));
+    if (!isManyToMany(relationship))
+        return nullptr;
+    return builder.createAttribute(relationship, attribute.at(1), attribute.at(2), attribute.at(3),
+                                   attribute.at(4));
 }

@@ -15,7 +15,8 @@ class svyaz;
 //   "<chensvyaz>" index "//" main participation "//" secondary participation
 //       "//" main key columns "//" secondary key columns "</chensvyaz>"
 //   "<chenatribut>" index "//" name "//" marker "//" type "//" length "</chenatribut>"
-// where index counts the records of the relationship section from 0.
+// where index counts the records of the relationship section from 0; the
+// column properties of such an attribute follow it as an entity's do.
 
 // Lines to follow an entity's attribute records, each ended by a line feed.
 QString chenEntityLines(const QGraphicsItem *entity);
@@ -26,6 +27,8 @@ QString chenRelationshipLines(const QList<const QGraphicsItem *> &relationships)
 // Whether the line is one of these records.
 bool isChenRecord(const QString &line);
 // Applies a record: to the entity read last, or to the relationship drawn
-// from the record of its index (null where the record was refused).
-void readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,
-                    const QList<QPointer<svyaz>> &relationships);
+// from the record of its index (null where the record was refused). Returns
+// the attribute a relationship's attribute record made, whose column
+// properties may follow, else null.
+QGraphicsItem *readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,
+                              const QList<QPointer<svyaz>> &relationships);

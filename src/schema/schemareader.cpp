@@ -57,7 +57,7 @@ public:
     bool readLine(const QString &line)
     {
         if (isChenRecord(line)) {
-            readChenRecord(m_builder, line, m_entity, m_relationships);
+            m_attribute = readChenRecord(m_builder, line, m_entity, m_relationships);
             return true;
         }
         QString name;
