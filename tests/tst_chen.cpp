@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
@@ -169,6 +170,7 @@ private slots:
     void importRecognises_data();
     void importRecognises();
     void importWithoutRecognitionAsBefore();
+    void deletedDiamondAttributeDropsJunctionColumn();
     void screenshotForReadme();
 
 private:
@@ -691,6 +693,39 @@ void TestChen::importWithoutRecognitionAsBefore()
     const QString text = schemaText(*window->scene);
     QVERIFY(text.contains(QStringLiteral("<suzhnost>Order Details</suzhnost>")));
     QVERIFY(!text.contains(QStringLiteral("<chen")));
+}
+
+// On an imported sheet, deleting an attribute of an "M:N" diamond queues the
+// removal of that column from its junction table.
+void TestChen::deletedDiamondAttributeDropsJunctionColumn()
+{
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/chen_northwind.sql")};
+    StandIn &server = session.start(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    window = session.openConnectedWindow(QStringLiteral("chen_northwind"));
+    window->ui->action_ChenImport->trigger();
+    window->ui->action_5->trigger();
+    QGraphicsItem *details = nullptr;
+    for (QGraphicsItem *relationship : relationshipsOfDegree(window->scene, Degree::ManyToMany)) {
+        if (slotText(relationship, RelationshipSlot::Description) == "Order Details")
+            details = relationship;
+    }
+    QVERIFY(details);
+    details->setPos(0, 900);
+    QGraphicsItem *discount = nullptr;
+    for (QGraphicsItem *attribute : attributesOf(details)) {
+        if (slotText(attribute, AttributeSlot::Name) == "Discount")
+            discount = attribute;
+    }
+    QVERIFY(discount);
+    window->ui->graphicsView->centerOn(discount);
+    QVERIFY(DrawDriver::deleteItem(*window, discount));
+    QCOMPARE(attributeNamesOf(details), QStringList({"Quantity", "UnitPrice"}));
+    QCOMPARE(slotInt(details, RelationshipSlot::AttributeCount), 2);
+    QCOMPARE(window->pendingSqlEdit->toPlainText().trimmed(),
+             QStringLiteral("ALTER TABLE [Order Details] DROP COLUMN [Discount];"));
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 
 // Saved only when VELTRIN_CHEN_SCREENSHOT names a file: an imported database
