@@ -159,6 +159,7 @@ private slots:
     void weakEntityFromNameDialog();
     void chenMarksDrawn();
     void plainRelationshipsUnchanged();
+    void exportDrawsTheConstructs();
 
     void drawnDiagramsDeploy_data();
     void drawnDiagramsDeploy();
@@ -353,6 +354,28 @@ void TestChen::plainRelationshipsUnchanged()
                             "title varchar(50));\nCREATE TABLE Emp(num int NOT NULL CONSTRAINT "
                             "PK_num PRIMARY KEY(num),id_FK int CONSTRAINT FK_Emp_Dept FOREIGN KEY "
                             "(id_FK) REFERENCES Dept(id));\n"));
+}
+
+// "Экспорт изображения..." draws the double border and diamond and the marks
+// of the ends: the picture of a weak entity differs from that of a strong one.
+void TestChen::exportDrawsTheConstructs()
+{
+    MainWindow w;
+    QGraphicsItem *order = keyed(w, "Заказ", {{"номер", "int"}});
+    QGraphicsItem *line = weak(keyed(w, "Строка", {{"позиция", "int"}}));
+    relate(w, order, line, Degree::OneToMany);
+    QTemporaryDir dir;
+    auto exported = [&w, &dir](const QString &name) {
+        const QString path = dir.filePath(name);
+        w.exportImageFileName = [path] { return path; };
+        w.ui->action_ExportImage->trigger();
+        return QImage(path);
+    };
+    const QImage weakPicture = exported(QStringLiteral("weak.png"));
+    QVERIFY(!weakPicture.isNull());
+    setWeakEntity(line, false);
+    const QImage strongPicture = exported(QStringLiteral("strong.png"));
+    QVERIFY(strongPicture != weakPicture);
 }
 
 void TestChen::drawnDiagramsDeploy_data()

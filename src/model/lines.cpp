@@ -178,7 +178,7 @@ QPointF endLabelCentre(const QLineF &line)
     const qreal outOfEntity = qMin(qAbs(unit.x()) > 0 ? 60 / qAbs(unit.x()) : length,
                                    qAbs(unit.y()) > 0 ? 40 / qAbs(unit.y()) : length);
     const qreal along = qMax(length / 2, length - outOfEntity - 16);
-    const QPointF across(-unit.y() * 12, unit.x() * 12);
+    const QPointF across(-unit.y() * 16, unit.x() * 16);
     return line.p1() + unit * along + across;
 }
 } // namespace
