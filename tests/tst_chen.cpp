@@ -572,9 +572,9 @@ void TestChen::fileRecordsOfTheConstructs()
                             "<suzhnost>Строка</suzhnost>\n<atribut>позиция//key//int//0</atribut>\n"
                             "<chen>weak</chen>\n"
                             "<suzhnost>Товар</suzhnost>\n<atribut>код//key//int//0</atribut>\n"
-                            "<svyaz>Заказ-Строка-1:N-;Заказ-Товар-M:N-Состав;</svyaz>\n"
                             "<chensvyaz>0//total//total////</chensvyaz>\n"
-                            "<chenatribut>1//Цена//nokey//money//0</chenatribut>"));
+                            "<chenatribut>1//Цена//nokey//money//0</chenatribut>\n"
+                            "<svyaz>Заказ-Строка-1:N-;Заказ-Товар-M:N-Состав;</svyaz>"));
 }
 
 void TestChen::layoutKeepsDiamondAttributes()

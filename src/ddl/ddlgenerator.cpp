@@ -569,6 +569,9 @@ void DdlGenerator::takeOwnerKeys(QGraphicsItem *entity, QSet<const QGraphicsItem
                                      : key;
             names.append(takeUniqueName(base, columns.takenNames));
         }
+    } else {
+        for (const QString &name : qAsConst(names))
+            columns.takenNames.insert(folded(name));
     }
     QStringList definitions;
     QStringList foreignKeyDefinitions;

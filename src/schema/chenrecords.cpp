@@ -43,25 +43,23 @@ QString relationshipLines(const QGraphicsItem *relationship, int index)
     QString lines;
     const QString number = QString::number(index);
     if (hasRelationshipExtras(relationship))
-        lines += SchemaSeparator::LineEnd +
-                 record(RelationshipOpen,
+        lines += record(RelationshipOpen,
                         {number, slotText(relationship, RelationshipSlot::MainParticipation),
                          slotText(relationship, RelationshipSlot::SecondaryParticipation),
                          slotText(relationship, RelationshipSlot::MainKeyColumns),
                          slotText(relationship, RelationshipSlot::SecondaryKeyColumns)},
-                        RelationshipClose);
+                        RelationshipClose) +
+                 SchemaSeparator::LineEnd;
     for (const QGraphicsItem *attribute : attributesOf(relationship)) {
-        lines +=
-            SchemaSeparator::LineEnd + record(AttributeOpen,
-                                              {number, slotText(attribute, AttributeSlot::Name),
-                                               slotText(attribute, AttributeSlot::KeyMarker),
-                                               slotText(attribute, AttributeSlot::Type),
-                                               slotText(attribute, AttributeSlot::Length)},
-                                              AttributeClose);
+        lines += record(AttributeOpen,
+                        {number, slotText(attribute, AttributeSlot::Name),
+                         slotText(attribute, AttributeSlot::KeyMarker),
+                         slotText(attribute, AttributeSlot::Type),
+                         slotText(attribute, AttributeSlot::Length)},
+                        AttributeClose) +
+                 SchemaSeparator::LineEnd;
         // The column's properties follow it as they follow an entity's attribute.
-        const QString properties = columnPropertiesRecord(attribute);
-        if (!properties.isEmpty())
-            lines += SchemaSeparator::LineEnd + properties.chopped(1);
+        lines += columnPropertiesRecord(attribute);
     }
     return lines;
 }
@@ -91,8 +89,12 @@ QString chenRelationshipLines(const QList<const QGraphicsItem *> &relationships)
 
 bool isChenRecord(const QString &line)
 {
-    return line.startsWith(EntityOpen) || line.startsWith(RelationshipOpen) ||
-           line.startsWith(AttributeOpen);
+    return line.startsWith(EntityOpen) || isChenRelationshipRecord(line);
+}
+
+bool isChenRelationshipRecord(const QString &line)
+{
+    return line.startsWith(RelationshipOpen) || line.startsWith(AttributeOpen);
 }
 
 QGraphicsItem *readChenRecord(SheetBuilder &builder, const QString &line, QGraphicsItem *lastEntity,

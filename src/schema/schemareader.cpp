@@ -56,6 +56,13 @@ public:
     // False once the user has cancelled.
     bool readLine(const QString &line)
     {
+        // A relationship's lines stand before the section that draws it, and
+        // the column properties of its attributes with them.
+        if (isChenRelationshipRecord(line) ||
+            (!m_chenLines.isEmpty() && line.startsWith(PropertyTag::ColumnOpen))) {
+            m_chenLines.append(line);
+            return true;
+        }
         if (isChenRecord(line)) {
             m_attribute = readChenRecord(m_builder, line, m_entity, m_relationships);
             return true;
@@ -72,7 +79,11 @@ public:
             readAttribute(line);
         readTablePropertiesRecord(line, m_entity);
         readColumnPropertiesRecord(line, m_attribute);
-        return readRelationships(relationshipRecords(line));
+        if (!readRelationships(relationshipRecords(line)))
+            return false;
+        if (line.contains(SchemaTag::RelationshipsOpen))
+            readChenLines();
+        return true;
     }
 
     SchemaRead finish()
@@ -82,6 +93,17 @@ public:
     }
 
 private:
+    void readChenLines()
+    {
+        for (const QString &chenLine : qAsConst(m_chenLines)) {
+            if (isChenRecord(chenLine))
+                m_attribute = readChenRecord(m_builder, chenLine, m_entity, m_relationships);
+            else
+                readColumnPropertiesRecord(chenLine, m_attribute);
+        }
+        m_chenLines.clear();
+    }
+
     // Reports the records read so far; the work stops between two records.
     bool goOn()
     {
@@ -141,6 +163,8 @@ private:
     ItemRef m_entity;
     // Per record of the relationship section, what it drew.
     QList<QPointer<svyaz>> m_relationships;
+    // The relationships' Chen lines, kept until the section has drawn them.
+    QStringList m_chenLines;
     ItemRef m_attribute; // the properties' line that follows belongs to it
     SchemaRead m_read;
 };

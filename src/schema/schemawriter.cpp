@@ -64,8 +64,8 @@ QString schemaText(const QGraphicsScene &scene)
             relationshipItems.append(item);
         }
     }
-    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose +
-           chenRelationshipLines(relationshipItems);
+    return entities + chenRelationshipLines(relationshipItems) + SchemaTag::RelationshipsOpen +
+           relationships + SchemaTag::RelationshipsClose;
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)
