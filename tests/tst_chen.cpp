@@ -644,6 +644,10 @@ void TestChen::importRecognises_data()
         << "chen_weak" << QStringList{"Заказ", "Отгрузка строки*", "Строка заказа*"}
         << QStringList{}
         << QStringList{"Заказ|Строка заказа|1:N", "Строка заказа|Отгрузка строки|1:N"};
+    QTest::newRow("one table twice, in a schema of its own")
+        << "chen_self.sql"
+        << "chen_self" << QStringList{"Person"}
+        << QStringList{"Person|Person|Social.Acquaintance|Since"} << QStringList{};
 }
 
 // With recognition on: junction tables come as "M:N" diamonds with their
