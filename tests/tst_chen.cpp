@@ -157,6 +157,7 @@ private slots:
     void relationshipDialogOffersManyToManyAndParticipation();
     void drawnManyToManyTakesAttributes();
     void weakEntityFromNameDialog();
+    void totalParticipationFromDialogMakesForeignKeyNotNull();
     void chenMarksDrawn();
     void plainRelationshipsUnchanged();
     void exportDrawsTheConstructs();
@@ -306,6 +307,35 @@ void TestChen::weakEntityFromNameDialog()
     QVERIFY(!isIdentifying(identifying));
     QVERIFY(nameText->toHtml().contains(QStringLiteral("text-decoration: underline")));
     QCOMPARE(rendered(identifying), plainDiamond);
+}
+
+// Chosen in the dialog, total participation of the secondary end makes the
+// columns that refer to the main entity NOT NULL; of the main end, nothing.
+void TestChen::totalParticipationFromDialogMakesForeignKeyNotNull()
+{
+    MainWindow *w = openWindow();
+    QVERIFY(w);
+    suzhnost *dept = DrawDriver::drawEntity(*w, QStringLiteral("Dept"));
+    DrawDriver::addKey(*w, dept, QStringLiteral("id"), QStringLiteral("int"));
+    suzhnost *emp = DrawDriver::drawEntity(*w, QStringLiteral("Emp"));
+    DrawDriver::addKey(*w, emp, QStringLiteral("num"), QStringLiteral("int"));
+    svyaz *works =
+        DrawDriver::drawRelationship(*w, dept, emp, QStringLiteral("1:N"), QString(), Total, Total);
+    QVERIFY(works);
+    QVERIFY(isTotalParticipation(works, true));
+    QVERIFY(isTotalParticipation(works, false));
+    QCOMPARE(endCardinality(works, true), QStringLiteral("(1,N)"));
+    QCOMPARE(endCardinality(works, false), QStringLiteral("(1,1)"));
+    QCOMPARE(DrawDriver::generateAndRun(*w), Success.repeated(2));
+    QVERIFY2(w->scriptText.contains(QStringLiteral("id_FK int NOT NULL CONSTRAINT FK_Emp_Dept")),
+             qPrintable(w->scriptText));
+    QStringList notNull;
+    for (const StandIn::ColumnInfo &column :
+         session.server().columns(QStringLiteral("tempdb"), QStringLiteral("Emp"))) {
+        if (!column.nullable)
+            notNull.append(column.name);
+    }
+    QCOMPARE(notNull, QStringList({"num", "id_FK"}));
 }
 
 // (min,max) at each end and a double line for total participation, on the
