@@ -4,6 +4,7 @@
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
+#include "model/scenewalk.h"
 #include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -412,7 +413,8 @@ void TestAttributes::closingSendsNothing_data()
     QTest::newRow("window closed") << false;
 }
 
-// A cancelled new attribute stays as its placeholder, ready to be edited later.
+// A cancelled new attribute goes with its line: nothing of it is left to reach
+// the entity's counts, the file or the script.
 void TestAttributes::closingSendsNothing()
 {
     QFETCH(bool, cancelButton);
@@ -429,13 +431,12 @@ void TestAttributes::closingSendsNothing()
     QCOMPARE(answers.count(), 0);
     releaseClosedWindows();
 
-    QVERIFY(attribute);
-    QVERIFY(!attribute->editor);
-    QCOMPARE(nameTextOf(attribute)->toPlainText(), QStringLiteral("Atribut"));
-    for (int slot = AttributeSlot::Type; slot <= AttributeSlot::FkColumnDef; ++slot)
-        QCOMPARE(slotText(attribute, slot), QString());
-    QCOMPARE(attributeCount(sheet.entity), 1);
+    QVERIFY(!attribute);
+    QVERIFY(childrenOfKind(sheet.entity, Kind::Attribute).isEmpty());
+    QVERIFY(itemsOfKind(sheet.window.scene, Kind::AttributeLine).isEmpty());
+    QCOMPARE(attributeCount(sheet.entity), 0);
     QCOMPARE(keyCount(sheet.entity), 0);
+    QCOMPARE(entityName(sheet.entity), QStringLiteral("Сущность1"));
 }
 
 void TestAttributes::dialogAnswer_data()
@@ -765,7 +766,7 @@ void TestAttributes::editDialogShowsAttribute()
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     QCOMPARE(UiDriver::newestTopLevel<atrparam>(), dialog);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Добавление атрибута"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Изменение атрибута"));
     QVERIFY(dialog->isModal());
     QCOMPARE(field<QLineEdit>(dialog, "lineEdit")->text(), name);
     QCOMPARE(field<QCheckBox>(dialog, "checkBox")->isChecked(), keyShown);

@@ -64,7 +64,7 @@ struct Sheet
         return DrawDriver::addAttributeFromButton(window, entity, input);
     }
 
-    // The dialog of a new attribute closed with "Отмена": the placeholder stays.
+    // The dialog of a new attribute closed with "Отмена": the placeholder goes.
     atribut *addPlaceholder(QGraphicsItem *entity)
     {
         atribut *attribute = DrawDriver::openAttributeFromButton(window, entity);
@@ -291,10 +291,9 @@ void onlyKeysInRelationship(Sheet &sheet)
     sheet.relate(dept, emp, "1:N");
 }
 
-void placeholderCountsAsKey(Sheet &sheet)
+void blankAttributeName(Sheet &sheet)
 {
-    QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
-    sheet.addPlaceholder(table);
+    sheet.addEntity("T", {key("id", "int"), column("  ", "int")});
 }
 
 // C is the second entity of a "1:N" from A, then of a "1:1" from B.
@@ -392,7 +391,7 @@ void TestDdl::edgeCases_data()
 
     const QString table = QStringLiteral("CREATE TABLE T(id int, PRIMARY KEY(id));\n");
     QTest::newRow("queued DROP TABLE follows the script")
-        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old]; ")
+        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old];\n")
         << table + QStringLiteral("DROP TABLE [Old];\n") << true;
 }
 
@@ -983,8 +982,8 @@ void TestDdl::refusedBeforeScript_data()
     QTest::addColumn<Diagram>("diagram");
     QTest::addColumn<QStringList>("findings");
 
-    QTest::newRow("placeholder has no name")
-        << &placeholderCountsAsKey << QStringList{"Сущность «T»: атрибут без имени"};
+    QTest::newRow("blank attribute name")
+        << &blankAttributeName << QStringList{"Сущность «T»: атрибут без имени"};
     QTest::newRow("two entities of one name")
         << &twoEntitiesOfOneName << QStringList{"Сущности с одним именем «Книга» в схеме dbo: 2"};
     QTest::newRow("empty entity name")

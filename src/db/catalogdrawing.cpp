@@ -112,6 +112,8 @@ void drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &forei
     svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
             columnsPairedWithKey(foreignKey, mainKeyOrder).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
 }

@@ -209,6 +209,7 @@ private:
                 QString());
             setSlot(relationship, RelationshipSlot::MainKeyColumns,
                     pairedColumns(m_reading, foreignKey));
+            setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
             relationship->refreshChenLook();
             return;
         }

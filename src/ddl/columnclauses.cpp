@@ -101,6 +101,9 @@ QString columnDeclaration(const QGraphicsItem *attribute, const QString &definit
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');
         if (properties.notNull && !key)
             text += QStringLiteral(" NOT NULL");
+        // A column of a NOT NULL alias type takes NULL only where it says so.
+        else if (!key && aliasTypeOf(attribute).notNull)
+            text += QStringLiteral(" NULL");
         if (!properties.defaultValue.isEmpty())
             text += constraintClause(names.take(QStringLiteral("DF_") + nameInConstraint),
                                      QStringLiteral("DEFAULT ") +

@@ -48,6 +48,16 @@ QString takeUniqueName(const QString &base, QSet<QString> &taken)
     taken.insert(folded(name));
     return name;
 }
+
+// The attributes that are columns: an unanswered record would leave an empty
+// name in the column list and the key.
+QList<QGraphicsItem *> columnsOf(const QGraphicsItem *entity)
+{
+    QList<QGraphicsItem *> columns = attributesOf(entity);
+    columns.erase(std::remove_if(columns.begin(), columns.end(), isUnansweredRecord),
+                  columns.end());
+    return columns;
+}
 } // namespace
 
 const DdlGenerator::RelationshipEnd DdlGenerator::FirstEnd{
@@ -119,7 +129,7 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
     const QString table = tableNameOfEntity(entityName(entity)).table;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
         // Only "nokey" leaves the key: an attribute whose dialog was never

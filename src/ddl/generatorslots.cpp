@@ -7,6 +7,7 @@
 #include "ddl/scriptwindow.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -49,7 +50,12 @@ void MainWindow::on_action_2_triggered()
         return;
     }
     const ScriptWindow window = createScriptWindow();
-    connect(window.button, &QPushButton::clicked, this, &MainWindow::ReciveTextForDB);
+    // Each window runs the text it shows, as the user left it.
+    const QPointer<QTextEdit> editor = window.editor;
+    connect(window.button, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            runScript(editor->toPlainText());
+    });
     scriptWindow = window.window;
     scriptEdit = window.editor;
 

@@ -1,5 +1,6 @@
 #include "ddl/scriptcheck.h"
 
+#include "model/attributes.h"
 #include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
@@ -103,6 +104,8 @@ void checkAttributes(const QGraphicsItem *entity, QStringList &found)
     QSet<QString> reported;
     for (const QGraphicsItem *attribute : attributes) {
         const QString name = slotText(attribute, AttributeSlot::Name);
+        if (isUnansweredRecord(attribute))
+            continue;
         if (name.trimmed().isEmpty()) {
             found.append(entityTitle(entity) + QStringLiteral(": атрибут без имени"));
             continue;

@@ -61,16 +61,32 @@ QRectF atribut::boundingRect() const
 // A dialog left open would edit an attribute that is gone.
 atribut::~atribut()
 {
+    // Going already: the closing dialog must not remove it again.
+    placeholder = false;
     if (editor)
         editor->close();
 }
 
 atrparam *atribut::newEditor()
 {
+    return newEditor(QStringLiteral("Изменение атрибута"));
+}
+
+atrparam *atribut::newAddingEditor()
+{
+    placeholder = true;
+    atrparam *dialog = newEditor(QStringLiteral("Добавление атрибута"));
+    // Cancelled, closed or answered: the dialog finishes once, after its answer.
+    connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
+    return dialog;
+}
+
+atrparam *atribut::newEditor(const QString &title)
+{
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
+    dialog->setWindowTitle(title);
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
     // The properties arrive just before the answer that may remove the attribute.
     connect(dialog, &atrparam::sendProperties, this,
@@ -111,8 +127,20 @@ void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
 }
 
+// A placeholder left unnamed would reach the entity's counts, the file and the
+// script as a nameless key column.
+void atribut::dropUnanswered()
+{
+    if (!placeholder)
+        return;
+    // The dialog is closing already.
+    editor.clear();
+    removeFromEntity();
+}
+
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
 {
+    placeholder = false;
     if (nameAtr.isEmpty()) {
         removeFromEntity();
         return;

@@ -15,9 +15,11 @@ public:
     atribut();
     ~atribut() override;
 
-    // A fresh dialog for this attribute, modal and not yet shown; it answers
-    // through recTip and deletes itself when closed.
+    // A fresh dialog for this attribute, modal and not yet shown, titled for
+    // adding or for changing it; it answers through recTip and deletes itself
+    // when closed. A placeholder whose adding dialog closes unanswered goes.
     atrparam *newEditor();
+    atrparam *newAddingEditor();
 
     // As Qt's ellipse answers it; see the definition for why it is kept here.
     QRectF boundingRect() const override;
@@ -34,6 +36,9 @@ public:
     // Far end of the line to the entity, in the attribute's own coordinates.
     qint32 lineEndX = 0;
     qint32 lineEndY = 0;
+    // Until the dialog that adds the attribute is answered, it is a
+    // placeholder that nothing but the sheet knows of.
+    bool placeholder = false;
 
 signals:
     void sendAtrText(QString marker, QString name, QString type, int length);
@@ -51,6 +56,8 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    atrparam *newEditor(const QString &title);
+    void dropUnanswered();
     void removeFromEntity();
     void confirmKey(const QString &marker, const QString &type, int length, bool wasKey);
     void confirmNonKey(const QString &type, int length, bool wasKey);

@@ -75,7 +75,8 @@ constexpr int SecondName = 15;    // name of the secondary entity
 constexpr int FirstKeyNames = 16; // generator working values
 constexpr int SecondKeyNames = 17;
 constexpr int FirstFkColumnDef = 18;
-constexpr int Description = 19; // free text from the relationship dialog
+constexpr int Description = 19;    // free text from the relationship dialog
+constexpr int ImportedFkName = 60; // name of the foreign key read from a database
 // Chen's constructs beyond "1:1" and "1:N".
 constexpr int AttributeCount = 20;         // attributes of an "M:N" diamond (its children)
 constexpr int MainParticipation = 21;      // a Participation text; unset reads as partial

@@ -66,7 +66,9 @@ QByteArray attributeLines(const QList<QGraphicsItem *> &attributes)
     return lines;
 }
 
-QByteArray entityLines(const QGraphicsItem *entity)
+} // namespace
+
+QByteArray entityLayoutLines(const QGraphicsItem *entity)
 {
     const QList<QGraphicsItem *> attributes = attributesOf(entity);
     return EntityTag + Separator + encodedName(entityName(entity)) + Separator +
@@ -76,18 +78,24 @@ QByteArray entityLines(const QGraphicsItem *entity)
 
 // A diamond with attributes (an "M:N" one) counts them after its place, and
 // their places follow; a diamond without keeps the line of five fields.
-QByteArray relationshipLine(const QGraphicsItem *diamond)
+QByteArray relationshipLayoutLine(const QString &first, const QString &second,
+                                  const QGraphicsItem *diamond)
 {
     const QList<QGraphicsItem *> attributes = attributesOf(diamond);
-    QByteArray line = RelationshipTag + Separator +
-                      encodedName(slotText(diamond, RelationshipSlot::FirstName)) + Separator +
-                      encodedName(slotText(diamond, RelationshipSlot::SecondName)) + Separator +
-                      pointFields(diamond->pos());
+    const QByteArray line = RelationshipTag + Separator + encodedName(first) + Separator +
+                            encodedName(second) + Separator + pointFields(diamond->pos());
     if (attributes.isEmpty())
         return line + '\n';
     return line + Separator + QByteArray::number(attributes.size()) + '\n' +
            attributeLines(attributes);
 }
+
+QByteArray layoutHeader()
+{
+    return Header;
+}
+
+namespace {
 
 std::optional<qreal> coordinate(const QByteArray &field)
 {
@@ -259,9 +267,11 @@ QByteArray layoutBytes(const QGraphicsScene &scene)
     QByteArray relationships;
     for (const QGraphicsItem *item : diagramItems(&scene)) {
         if (isEntity(item))
-            entities += entityLines(item);
+            entities += entityLayoutLines(item);
         else if (isRelationship(item))
-            relationships += relationshipLine(item);
+            relationships +=
+                relationshipLayoutLine(slotText(item, RelationshipSlot::FirstName),
+                                       slotText(item, RelationshipSlot::SecondName), item);
     }
     return Header + '\n' + entities + relationships;
 }
@@ -291,4 +301,26 @@ LayoutOutcome applyLayoutFile(const QString &fileName, const QList<QGraphicsItem
     if (file.error() != QFileDevice::NoError)
         return LayoutOutcome::Damaged;
     return applyLayout(bytes, loaded);
+}
+
+QByteArray renamedLayout(const QByteArray &bytes, const QStringList &entityNames,
+                         const QHash<QString, QString> &references)
+{
+    const auto reference = [&references](const QByteArray &field) {
+        const QString name = decodedName(field);
+        return encodedName(references.value(name, name));
+    };
+    QList<QByteArray> lines = bytes.split('\n');
+    int entity = 0;
+    for (QByteArray &line : lines) {
+        QList<QByteArray> fields = line.split(Separator);
+        if (fields.first() == EntityTag && fields.size() > 1 && entity < entityNames.size())
+            fields[1] = encodedName(entityNames.at(entity++));
+        else if (fields.first() == RelationshipTag && fields.size() > 2) {
+            fields[1] = reference(fields.at(1));
+            fields[2] = reference(fields.at(2));
+        }
+        line = fields.join(Separator);
+    }
+    return lines.join('\n');
 }

@@ -31,6 +31,8 @@ QString attributeRecord(const QGraphicsItem *attribute)
            SchemaTag::AttributeClose + SchemaSeparator::LineEnd + columnPropertiesRecord(attribute);
 }
 
+} // namespace
+
 QString entityRecords(const QGraphicsItem *entity)
 {
     QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
@@ -40,16 +42,20 @@ QString entityRecords(const QGraphicsItem *entity)
     return records + chenEntityLines(entity);
 }
 
-QString relationshipRecord(const QGraphicsItem *relationship)
+QString relationshipRecord(const QString &first, const QString &second,
+                           const QGraphicsItem *relationship)
 {
-    return joinedSlots(relationship,
-                       {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
-                        RelationshipSlot::Degree, RelationshipSlot::Description},
+    return QStringList{first, second}.join(SchemaSeparator::RelationshipField) +
+           SchemaSeparator::RelationshipField +
+           joinedSlots(relationship, {RelationshipSlot::Degree, RelationshipSlot::Description},
                        SchemaSeparator::RelationshipField) +
            SchemaSeparator::RelationshipEnd;
 }
 
-} // namespace
+QString relationshipSection(const QString &records)
+{
+    return SchemaTag::RelationshipsOpen + records + SchemaTag::RelationshipsClose;
+}
 
 QString schemaText(const QGraphicsScene &scene)
 {
@@ -60,12 +66,12 @@ QString schemaText(const QGraphicsScene &scene)
         if (isEntity(item)) {
             entities += entityRecords(item);
         } else if (isRelationship(item)) {
-            relationships += relationshipRecord(item);
+            relationships += relationshipRecord(slotText(item, RelationshipSlot::FirstName),
+                                                slotText(item, RelationshipSlot::SecondName), item);
             relationshipItems.append(item);
         }
     }
-    return entities + chenRelationshipLines(relationshipItems) + SchemaTag::RelationshipsOpen +
-           relationships + SchemaTag::RelationshipsClose;
+    return entities + chenRelationshipLines(relationshipItems) + relationshipSection(relationships);
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)
