@@ -17,6 +17,7 @@
 #include "model/suzhnost.h"
 #include "model/svyaz.h"
 #include "quicksetup.h"
+#include "schema/fragment.h"
 #include "schema/layoutfile.h"
 #include "schema/schemawriter.h"
 #include "standinsession.h"
@@ -27,7 +28,9 @@
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -159,6 +162,7 @@ private slots:
     void weakEntityFromNameDialog();
     void totalParticipationFromDialogMakesForeignKeyNotNull();
     void chenMarksDrawn();
+    void editedRelationshipKeepsAndChangesTheConstructs();
     void plainRelationshipsUnchanged();
     void exportDrawsTheConstructs();
 
@@ -167,6 +171,7 @@ private slots:
 
     void fileRecordsOfTheConstructs();
     void layoutKeepsDiamondAttributes();
+    void copiedIntoAnotherWindowWithTheConstructs();
     void arrangingRingsDiamondAttributes();
 
     void importRecognises_data();
@@ -336,6 +341,54 @@ void TestChen::totalParticipationFromDialogMakesForeignKeyNotNull()
             notNull.append(column.name);
     }
     QCOMPARE(notNull, QStringList({"num", "id_FK"}));
+}
+
+// "Изменить связь..." shows the participation chosen; an answer changes it and
+// may make a relationship M:N, but an M:N with attributes keeps its degree.
+void TestChen::editedRelationshipKeepsAndChangesTheConstructs()
+{
+    MainWindow w;
+    w.show();
+    QGraphicsItem *dept = keyed(w, "Dept", {{"id", "int"}});
+    QGraphicsItem *emp = keyed(w, "Emp", {{"num", "int"}});
+    svyaz *works = relate(w, dept, emp, Degree::OneToMany, QString(), Participation::Total,
+                          Participation::Partial);
+    w.editSvyaz(works);
+    setSvyaz *dialog = UiDriver::newestTopLevel<setSvyaz>();
+    QVERIFY(dialog);
+    auto *mainEnd = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_MainParticipation"));
+    auto *secondaryEnd =
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBox_SecondaryParticipation"));
+    QCOMPARE(mainEnd->currentText(), Total);
+    QCOMPARE(secondaryEnd->currentText(), Partial);
+    mainEnd->setCurrentIndex(0);
+    secondaryEnd->setCurrentIndex(1);
+    auto *degree = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    degree->setCurrentIndex(degree->findText(QStringLiteral("M:N")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    UiDriver::releaseClosedWindows();
+    QVERIFY(works);
+    QVERIFY(isManyToMany(works));
+    QVERIFY(!isTotalParticipation(works, true));
+    QVERIFY(isTotalParticipation(works, false));
+    QVERIFY(!childrenOfKind(works, Kind::AddAttributeHandle).isEmpty());
+
+    QuickSetup::attribute(w, works, "since", KeyMarker::NoKey, "date");
+    w.editSvyaz(works);
+    dialog = UiDriver::newestTopLevel<setSvyaz>();
+    QVERIFY(dialog);
+    degree = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QCOMPARE(degree->currentText(), QStringLiteral("M:N"));
+    degree->setCurrentIndex(degree->findText(QStringLiteral("1:N")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                      Qt::LeftButton);
+    UiDriver::releaseClosedWindows();
+    QVERIFY(isManyToMany(works));
+    QVERIFY(w.msgBox->isVisible());
+    QVERIFY(w.msgBox->text().contains(QStringLiteral("атрибуты")));
+    QCOMPARE(attributeNamesOf(works), QStringList({"since"}));
+    QCOMPARE(DiagramCheck::problems(w), QStringList());
 }
 
 // (min,max) at each end and a double line for total participation, on the
@@ -628,6 +681,31 @@ void TestChen::layoutKeepsDiamondAttributes()
     QCOMPARE(many2->pos(), QPointF(150, 400));
     QCOMPARE(price2->pos(), QPointF(-170, 35));
     QCOMPARE(layoutBytes(*loaded.scene), layout);
+}
+
+// Copied and pasted into another window, a diagram keeps its weak entity, its
+// participation and its M:N with the attribute in its place.
+void TestChen::copiedIntoAnotherWindowWithTheConstructs()
+{
+    MainWindow w;
+    QGraphicsItem *order = keyed(w, "Заказ", {{"номер", "int"}});
+    QGraphicsItem *line = weak(keyed(w, "Строка", {{"позиция", "int"}}));
+    QGraphicsItem *product = keyed(w, "Товар", {{"код", "int"}});
+    relate(w, order, line, Degree::OneToMany, QString(), Participation::Total,
+           Participation::Total);
+    svyaz *many = relate(w, order, product, Degree::ManyToMany, "Состав");
+    atribut *price = QuickSetup::attribute(w, many, "Цена", KeyMarker::NoKey, "money");
+    price->setPos(40, -190);
+    const QString text = fragmentText(w.scene, {order, line, product});
+
+    MainWindow other;
+    QCOMPARE(other.pasteFragment(text).size(), 5);
+    QCOMPARE(schemaText(*other.scene), schemaText(*w.scene));
+    svyaz *pasted =
+        dynamic_cast<svyaz *>(relationshipsOfDegree(other.scene, Degree::ManyToMany).value(0));
+    QVERIFY(pasted);
+    QCOMPARE(attributesOf(pasted).value(0)->pos(), QPointF(40, -190));
+    QCOMPARE(DiagramCheck::problems(other), QStringList());
 }
 
 void TestChen::arrangingRingsDiamondAttributes()
