@@ -746,12 +746,13 @@ void TestChen::importRecognises_data()
         << QStringList{"Customers", "Employees", "Orders", "Products", "Territories"}
         << QStringList{"Employees|Territories|EmployeeTerritories|",
                        "Orders|Products|Order Details|Discount,Quantity,UnitPrice"}
-        << QStringList{"Customers|Orders|1:N"};
+        << QStringList{"Customers|Orders|1:N|необязательное", "Employees|Orders|1:N|обязательное"};
     QTest::newRow("chain of weak entities")
         << "chen_weak.sql"
         << "chen_weak" << QStringList{"Заказ", "Отгрузка строки*", "Строка заказа*"}
         << QStringList{}
-        << QStringList{"Заказ|Строка заказа|1:N", "Строка заказа|Отгрузка строки|1:N"};
+        << QStringList{"Заказ|Строка заказа|1:N|обязательное",
+                       "Строка заказа|Отгрузка строки|1:N|обязательное"};
     QTest::newRow("one table twice, in a schema of its own")
         << "chen_self.sql"
         << "chen_self" << QStringList{"Person"}
@@ -794,7 +795,8 @@ void TestChen::importRecognises()
             many.append(ends + slotText(relationship, RelationshipSlot::Description) + '|' +
                         attributeNamesOf(relationship).join(','));
         else
-            others.append(ends + slotText(relationship, RelationshipSlot::Degree));
+            others.append(ends + slotText(relationship, RelationshipSlot::Degree) + '|' +
+                          (isTotalParticipation(relationship, false) ? Total : Partial));
         if (isWeakEntity(secondaryEntityOf(relationship)))
             QVERIFY(isIdentifying(relationship));
     }
@@ -821,10 +823,12 @@ void TestChen::importWithoutRecognitionAsBefore()
     window = session.openConnectedWindow(QStringLiteral("chen_northwind"));
     window->ui->action_5->trigger();
     QCOMPARE(entityNames(window->scene).size(), 7);
-    QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 5);
+    QCOMPARE(itemsOfKind(window->scene, Kind::Relationship).size(), 6);
     QVERIFY(relationshipsOfDegree(window->scene, Degree::ManyToMany).isEmpty());
     for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity))
         QVERIFY(!isWeakEntity(entity));
+    for (QGraphicsItem *relationship : itemsOfKind(window->scene, Kind::Relationship))
+        QVERIFY(!showsChenMarks(relationship));
     const QString text = schemaText(*window->scene);
     QVERIFY(text.contains(QStringLiteral("<suzhnost>Order Details</suzhnost>")));
     QVERIFY(!text.contains(QStringLiteral("<chen")));

@@ -104,9 +104,9 @@ QStringList columnNames(const CatalogTable &table)
 
 // The referenced table is the main end. The relationship keeps the foreign
 // key's own columns, so that the script names them again.
-void drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
-                           QGraphicsItem *main, QGraphicsItem *secondary,
-                           const CatalogTable &referencing, const QStringList &mainKeyOrder)
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             QGraphicsItem *main, QGraphicsItem *secondary,
+                             const CatalogTable &referencing, const QStringList &mainKeyOrder)
 {
     const QString degree = foreignKeyDegree(foreignKey, referencing);
     svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
@@ -116,6 +116,7 @@ void drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &forei
     setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
+    return relationship;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 class LongWork;
 class QGraphicsItem;
 class SheetBuilder;
+class svyaz;
 
 // What a drawing got through before it finished or was cancelled.
 struct CatalogDrawn
@@ -43,6 +44,6 @@ QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
                                  const QStringList &mainColumnOrder);
 QStringList columnNames(const CatalogTable &table);
 // The relationship of one foreign key between two drawn entities.
-void drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
-                           QGraphicsItem *main, QGraphicsItem *secondary,
-                           const CatalogTable &referencing, const QStringList &mainKeyOrder);
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             QGraphicsItem *main, QGraphicsItem *secondary,
+                             const CatalogTable &referencing, const QStringList &mainKeyOrder);

@@ -210,12 +210,29 @@ private:
             setSlot(relationship, RelationshipSlot::MainKeyColumns,
                     pairedColumns(m_reading, foreignKey));
             setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
+            // A weak entity's rows all have their owner.
+            setParticipation(relationship, Participation::Partial, Participation::Total);
             relationship->refreshChenLook();
             return;
         }
-        drawCatalogForeignKey(m_builder, foreignKey, main, secondary,
-                              *m_tables.value(foreignKey.parentId),
-                              m_reading.keyOrder.value(foreignKey.referencedId));
+        svyaz *relationship = drawCatalogForeignKey(
+            m_builder, foreignKey, main, secondary, *m_tables.value(foreignKey.parentId),
+            m_reading.keyOrder.value(foreignKey.referencedId));
+        if (allNotNull(*m_tables.value(foreignKey.parentId), foreignKey.columns)) {
+            setParticipation(relationship, Participation::Partial, Participation::Total);
+            relationship->refreshChenLook();
+        }
+    }
+
+    // Every row of the referencing table then has its referenced row: the
+    // secondary entity takes part totally.
+    static bool allNotNull(const CatalogTable &table, const QStringList &columns)
+    {
+        for (const CatalogColumn &column : table.columns) {
+            if (columns.contains(column.name) && !column.properties.notNull)
+                return false;
+        }
+        return !columns.isEmpty();
     }
 
     void drawManyToMany(int tableId, const ChenReading::Junction &junction)
