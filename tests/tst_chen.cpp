@@ -134,6 +134,23 @@ QList<QGraphicsItem *> relationshipsOfDegree(const QGraphicsScene *scene, const 
     return found;
 }
 
+// Заказ, its weak Строка (both ends total) and Товар, with the M:N "Состав"
+// of Заказ and Товар.
+struct OrderSheet
+{
+    QList<QGraphicsItem *> entities;
+    svyaz *contents = nullptr;
+};
+
+OrderSheet orderSheet(MainWindow &w)
+{
+    QGraphicsItem *order = keyed(w, "Заказ", {{"номер", "int"}});
+    QGraphicsItem *line = weak(keyed(w, "Строка", {{"позиция", "int"}}));
+    QGraphicsItem *product = keyed(w, "Товар", {{"код", "int"}});
+    relate(w, order, line, Degree::OneToMany, QString(), Participation::Total,
+           Participation::Total);
+    return {{order, line, product}, relate(w, order, product, Degree::ManyToMany, "Состав")};
+}
 } // namespace
 Q_DECLARE_METATYPE(Stage)
 namespace {
@@ -639,17 +656,12 @@ void TestChen::drawnDiagramsDeploy()
     QCOMPARE(DiagramCheck::problems(*w), QStringList());
 }
 
-// The records a file gets for the constructs, after today's records.
+// The records a file gets for the constructs, among the records every file has.
 void TestChen::fileRecordsOfTheConstructs()
 {
     MainWindow w;
-    QGraphicsItem *order = keyed(w, "Заказ", {{"номер", "int"}});
-    QGraphicsItem *line = weak(keyed(w, "Строка", {{"позиция", "int"}}));
-    QGraphicsItem *product = keyed(w, "Товар", {{"код", "int"}});
-    relate(w, order, line, Degree::OneToMany, QString(), Participation::Total,
-           Participation::Total);
-    svyaz *many = relate(w, order, product, Degree::ManyToMany, "Состав");
-    QuickSetup::attribute(w, many, "Цена", KeyMarker::NoKey, "money");
+    const OrderSheet sheet = orderSheet(w);
+    QuickSetup::attribute(w, sheet.contents, "Цена", KeyMarker::NoKey, "money");
     QCOMPARE(schemaText(*w.scene),
              QStringLiteral("<suzhnost>Заказ</suzhnost>\n<atribut>номер//key//int//0</atribut>\n"
                             "<suzhnost>Строка</suzhnost>\n<atribut>позиция//key//int//0</atribut>\n"
@@ -688,15 +700,10 @@ void TestChen::layoutKeepsDiamondAttributes()
 void TestChen::copiedIntoAnotherWindowWithTheConstructs()
 {
     MainWindow w;
-    QGraphicsItem *order = keyed(w, "Заказ", {{"номер", "int"}});
-    QGraphicsItem *line = weak(keyed(w, "Строка", {{"позиция", "int"}}));
-    QGraphicsItem *product = keyed(w, "Товар", {{"код", "int"}});
-    relate(w, order, line, Degree::OneToMany, QString(), Participation::Total,
-           Participation::Total);
-    svyaz *many = relate(w, order, product, Degree::ManyToMany, "Состав");
-    atribut *price = QuickSetup::attribute(w, many, "Цена", KeyMarker::NoKey, "money");
+    const OrderSheet sheet = orderSheet(w);
+    atribut *price = QuickSetup::attribute(w, sheet.contents, "Цена", KeyMarker::NoKey, "money");
     price->setPos(40, -190);
-    const QString text = fragmentText(w.scene, {order, line, product});
+    const QString text = fragmentText(w.scene, sheet.entities);
 
     MainWindow other;
     QCOMPARE(other.pasteFragment(text).size(), 5);
