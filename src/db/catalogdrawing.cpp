@@ -21,13 +21,12 @@ struct DrawnTable
     const CatalogTable *table = nullptr;
     QGraphicsItem *entity = nullptr;
 };
+} // namespace
 
-QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table)
 {
     return drawCatalogTable(builder, table, {});
 }
-
-} // namespace
 
 QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
                                 const QSet<QString> &leftOut)
@@ -35,17 +34,36 @@ QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
     for (const CatalogColumn &column : table.columns) {
-        if (leftOut.contains(column.name))
-            continue;
-        const QString marker =
-            table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        atribut *attribute =
-            builder.createAttribute(entity, column.name, marker, column.type, column.length);
-        if (column.properties != ColumnProperties())
-            setColumnProperties(attribute, column.properties);
-        if (!column.alias.name.isEmpty())
-            setAliasType(attribute, column.alias);
+        if (!leftOut.contains(column.name))
+            drawCatalogColumn(builder, entity, table, column);
     }
+    const TableProperties properties = catalogTableProperties(table);
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
+    return entity;
+}
+
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column)
+{
+    const QString marker =
+        table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
+    atribut *attribute =
+        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+    defineCatalogProperties(attribute, column);
+    return attribute;
+}
+
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column)
+{
+    if (column.properties != ColumnProperties() || hasColumnProperties(attribute))
+        setColumnProperties(attribute, column.properties);
+    if (!column.alias.name.isEmpty() || !aliasTypeOf(attribute).name.isEmpty())
+        setAliasType(attribute, column.alias);
+}
+
+TableProperties catalogTableProperties(const CatalogTable &table)
+{
     TableProperties properties;
     properties.description = table.description;
     for (const QStringList &key : table.uniqueKeys) {
@@ -54,9 +72,7 @@ QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table
     }
     properties.checks = table.checks;
     properties.heap = table.primaryKey.isEmpty();
-    if (properties != TableProperties())
-        setTableProperties(entity, properties);
-    return entity;
+    return properties;
 }
 
 bool sameColumnSet(const QStringList &columns, const QStringList &key)
@@ -102,23 +118,6 @@ QStringList columnNames(const CatalogTable &table)
     return names;
 }
 
-// The referenced table is the main end. The relationship keeps the foreign
-// key's own columns, so that the script names them again.
-svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
-                             QGraphicsItem *main, QGraphicsItem *secondary,
-                             const CatalogTable &referencing, const QStringList &mainKeyOrder)
-{
-    const QString degree = foreignKeyDegree(foreignKey, referencing);
-    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
-    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithKey(foreignKey, mainKeyOrder).join(QLatin1Char(',')));
-    // Deleting the relationship drops the foreign key by this name.
-    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
-    if (degree == OneToMany)
-        builder.markImportPending();
-    return relationship;
-}
-
 namespace {
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
@@ -127,10 +126,27 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
     const DrawnTable secondary = drawn.value(foreignKey.parentId);
     if (!main.entity || !secondary.entity)
         return;
-    drawCatalogForeignKey(builder, foreignKey, main.entity, secondary.entity, *secondary.table,
-                          columnNames(*main.table));
+    drawCatalogForeignKey(builder, foreignKey, *main.table, main.entity, *secondary.table,
+                          secondary.entity);
 }
 } // namespace
+
+// The referenced table is the main end. The relationship keeps the foreign
+// key's own columns, so that the script names them again.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary)
+{
+    const QString degree = foreignKeyDegree(foreignKey, secondaryTable);
+    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
+    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+            columnsPairedWithKey(foreignKey, columnNames(mainTable)).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
+    if (degree == OneToMany)
+        builder.markImportPending();
+    return relationship;
+}
 
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work)
 {
@@ -140,7 +156,7 @@ CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork
     for (const CatalogTable &table : catalog.tables) {
         if (!goOn())
             return done;
-        drawn.insert(table.id, DrawnTable{&table, drawTable(builder, table)});
+        drawn.insert(table.id, DrawnTable{&table, drawCatalogTable(builder, table)});
         ++done.tables;
     }
     for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {

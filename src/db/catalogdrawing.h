@@ -1,12 +1,14 @@
 #pragma once
 
 #include "db/catalog.h"
+#include "dialogs/columnproperties.h"
 
 #include <QSet>
 
 class LongWork;
 class QGraphicsItem;
 class SheetBuilder;
+class atribut;
 class svyaz;
 
 // What a drawing got through before it finished or was cancelled.
@@ -26,12 +28,25 @@ struct CatalogDrawn
 // joins two of them.
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work = nullptr);
 
-// "Table" in the default schema dbo, "Schema.Table" in any other.
-QString catalogEntityName(const CatalogTable &table);
-
-// One entity for the table, with an attribute for each column but those left out.
+// One table as drawCatalog draws it: an entity numbered next, in the row
+// after those there, with one attribute per column.
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table);
+// The same without the columns left out.
 QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
                                 const QSet<QString> &leftOut);
+// One column as drawCatalogTable draws it, the last of the entity's attributes.
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column);
+// The attribute takes the column's properties and alias type, whatever it had.
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column);
+// What the entity of a table keeps beyond its columns: its description, its
+// unique keys of several columns, its CHECKs, and whether it is a heap.
+TableProperties catalogTableProperties(const CatalogTable &table);
+// One foreign key as drawCatalog draws it between the two entities of its tables.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary);
+
 // Whether both lists hold the same columns, `key` not empty.
 bool sameColumnSet(const QStringList &columns, const QStringList &key);
 // "1:1" where the foreign key's columns are a whole key of the referencing
@@ -43,7 +58,6 @@ QString foreignKeyDegree(const CatalogForeignKey &foreignKey, const CatalogTable
 QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
                                  const QStringList &mainColumnOrder);
 QStringList columnNames(const CatalogTable &table);
-// The relationship of one foreign key between two drawn entities.
-svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
-                             QGraphicsItem *main, QGraphicsItem *secondary,
-                             const CatalogTable &referencing, const QStringList &mainKeyOrder);
+
+// "Table" in the default schema dbo, "Schema.Table" in any other.
+QString catalogEntityName(const CatalogTable &table);

@@ -215,9 +215,12 @@ private:
             relationship->refreshChenLook();
             return;
         }
-        svyaz *relationship = drawCatalogForeignKey(
-            m_builder, foreignKey, main, secondary, *m_tables.value(foreignKey.parentId),
-            m_reading.keyOrder.value(foreignKey.referencedId));
+        svyaz *relationship =
+            drawCatalogForeignKey(m_builder, foreignKey, *m_tables.value(foreignKey.referencedId),
+                                  main, *m_tables.value(foreignKey.parentId), secondary);
+        // A weak entity's key stands in the script with its owner's key first.
+        setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+                pairedColumns(m_reading, foreignKey));
         if (allNotNull(*m_tables.value(foreignKey.parentId), foreignKey.columns)) {
             setParticipation(relationship, Participation::Partial, Participation::Total);
             relationship->refreshChenLook();
@@ -253,12 +256,7 @@ private:
         for (const CatalogColumn &column : table->columns) {
             if (table->primaryKey.contains(column.name))
                 continue;
-            atribut *attribute = m_builder.createAttribute(
-                relationship, column.name, KeyMarker::NoKey, column.type, column.length);
-            if (column.properties != ColumnProperties())
-                setColumnProperties(attribute, column.properties);
-            if (!column.alias.name.isEmpty())
-                setAliasType(attribute, column.alias);
+            drawCatalogColumn(m_builder, relationship, *table, column);
         }
     }
 

@@ -97,9 +97,8 @@ DdlScript DdlGenerator::generate()
             buildJunctionTable(relationship);
     }
     if (m_script.entitiesWithoutKey.isEmpty()) {
-        QList<const QGraphicsItem *> entities(m_entities.cbegin(), m_entities.cend());
         m_script.statements =
-            schemaStatements() + aliasTypeStatements(entities) + closedStatements();
+            schemaStatements() + aliasTypeStatements(attributeOwners()) + closedStatements();
         for (const QGraphicsItem *entity : qAsConst(m_entities))
             m_script.statements += descriptionStatements(entity);
     }
@@ -459,21 +458,39 @@ QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
            QLatin1Char(')');
 }
 
+// The entities, then the "M:N" diamonds, whose attributes are columns.
+QList<const QGraphicsItem *> DdlGenerator::attributeOwners() const
+{
+    QList<const QGraphicsItem *> owners(m_entities.cbegin(), m_entities.cend());
+    for (const QGraphicsItem *relationship : m_relationships) {
+        if (isManyToMany(relationship))
+            owners.append(relationship);
+    }
+    return owners;
+}
+
 // Every schema other than the default one that a table of the script lives
 // in, created before the tables, once each, in the order of its first table.
 QStringList DdlGenerator::schemaStatements() const
 {
     QStringList statements;
     QSet<QString> seen{folded(DefaultSchema)};
-    QStringList tables;
-    for (const QGraphicsItem *entity : m_entities)
-        tables.append(entityName(entity));
-    for (const QString &table : tables + m_junctionTables) {
-        const QString schema = tableNameOfEntity(table).schema;
+    const auto need = [&statements, &seen](const QString &schema) {
         if (schema.isEmpty() || seen.contains(folded(schema)))
-            continue;
+            return;
         seen.insert(folded(schema));
         statements.append(createSchemaStatement(schema) + QLatin1Char(';'));
+    };
+    for (const QGraphicsItem *entity : m_entities)
+        need(tableNameOfEntity(entityName(entity)).schema);
+    for (const QString &table : m_junctionTables)
+        need(tableNameOfEntity(table).schema);
+    // The alias types the script creates live in schemas too.
+    for (const QGraphicsItem *owner : attributeOwners()) {
+        for (const QGraphicsItem *attribute : attributesOf(owner)) {
+            if (!slotText(attribute, AttributeSlot::AliasBase).isEmpty())
+                need(tableNameOfEntity(slotText(attribute, AttributeSlot::Type)).schema);
+        }
     }
     return statements;
 }
@@ -502,15 +519,15 @@ QStringList DdlGenerator::closedStatements()
         for (const AppendedKey &key : m_appendedKeys.value(entity)) {
             if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
                 continue;
-            const QString inline_ = foreignKeyClauseText(key.clause);
+            const QString inlineClause = foreignKeyClauseText(key.clause);
             const QString kept = key.clause.addedColumns.isEmpty()
                                      ? QString()
                                      : key.clause.addedColumns + QLatin1Char(',');
             QString statement = slotText(entity, EntitySlot::Statement);
-            const int at = statement.lastIndexOf(inline_);
+            const int at = statement.lastIndexOf(inlineClause);
             if (at < 0)
                 continue;
-            statement.replace(at, inline_.size(), kept);
+            statement.replace(at, inlineClause.size(), kept);
             setSlot(entity, EntitySlot::Statement, statement);
             ForeignKeyClause added = key.clause;
             added.addedColumns.clear();

@@ -101,6 +101,7 @@ private:
     void leaveOut(const QGraphicsItem *relationship, const QString &reason);
     QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
+    QList<const QGraphicsItem *> attributeOwners() const;
     QStringList schemaStatements() const;
     QStringList closedStatements();
     QString closedStatement(const QGraphicsItem *entity);
