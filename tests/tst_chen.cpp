@@ -3,6 +3,9 @@
 // drawn, scripted, run on the server, saved, and recognised in a database.
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/catalogreader.h"
+#include "db/schemacompare.h"
+#include "db/sheetcatalog.h"
 #include "dbdriver.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
@@ -107,6 +110,18 @@ QStringList describeCatalog(const StandIn &server, const QString &database)
     }
     lines.sort();
     return lines;
+}
+
+// What "Сравнить с базой данных" finds between the sheet and the database of
+// the default connection.
+QStringList differencesFromDatabase(const QGraphicsScene *scene)
+{
+    const SchemaComparison comparison = compareSchemas(readCatalog(), sheetCatalog(scene));
+    QStringList differences;
+    for (const SchemaDifference &difference : comparison.differences)
+        differences.append(comparison.tableOf(difference) + ": " + difference.name + " " +
+                           difference.databaseValue + " / " + difference.sheetValue);
+    return differences;
 }
 
 QStringList sorted(QStringList lines)
@@ -642,6 +657,7 @@ void TestChen::drawnDiagramsDeploy()
     const int tables = w->scriptText.count(QStringLiteral("CREATE TABLE"));
     QVERIFY2(message == Success.repeated(tables), qPrintable(w->scriptText + message));
     QCOMPARE(describeCatalog(session.server(), QStringLiteral("tempdb")), catalog);
+    QCOMPARE(differencesFromDatabase(w->scene), QStringList());
 
     const QByteArray saved = schemaBytes(*w->scene);
     const QString script = w->scriptText;
@@ -812,6 +828,8 @@ void TestChen::importRecognises()
     QCOMPARE(many, manyToMany);
     QCOMPARE(others, otherRelationships);
     QCOMPARE(DiagramCheck::problems(*window), QStringList());
+    // "Сравнить с базой данных" finds the sheet as the database is.
+    QCOMPARE(differencesFromDatabase(window->scene), QStringList());
 
     DbDriver::chooseDatabase(*window, copy);
     QCOMPARE(DrawDriver::generateAndRun(*window), Success.repeated(server.tables(database).size()));
