@@ -328,6 +328,10 @@ void TestChen::weakEntityFromNameDialog()
     QCOMPARE(entityName(line), QStringLiteral("Строка"));
     QVERIFY(isPartialKey(position));
     QVERIFY(isIdentifying(identifying));
+    // The weak entity takes part totally whatever was chosen.
+    QVERIFY(!isTotalParticipation(identifying, false));
+    QCOMPARE(endCardinality(identifying, false), QStringLiteral("(1,1)"));
+    QCOMPARE(endCardinality(identifying, true), QStringLiteral("(0,N)"));
     // Double border, double diamond; the partial key is no longer underlined
     // by its text but dashed beneath it.
     QVERIFY(rendered(line) != plainEntity);

@@ -74,6 +74,11 @@ bool isTotalParticipation(const QGraphicsItem *relationship, bool mainEnd)
     return slotText(relationship, slot) == Participation::Total;
 }
 
+bool drawnTotal(const QGraphicsItem *relationship, bool mainEnd)
+{
+    return isTotalParticipation(relationship, mainEnd) || (!mainEnd && isIdentifying(relationship));
+}
+
 void setParticipation(QGraphicsItem *relationship, const QString &main, const QString &secondary)
 {
     // Partial participation leaves the slots unset, as every relationship had them.
@@ -93,9 +98,9 @@ QString endCardinality(const QGraphicsItem *relationship, bool mainEnd)
     const QString degree = slotText(relationship, RelationshipSlot::Degree);
     // A main row may have many secondary rows in "1:N"; a secondary row one main row.
     const bool many = degree == Degree::ManyToMany || (degree == Degree::OneToMany && mainEnd);
-    return QStringLiteral("(%1,%2)").arg(
-        isTotalParticipation(relationship, mainEnd) ? QStringLiteral("1") : QStringLiteral("0"),
-        many ? QStringLiteral("N") : QStringLiteral("1"));
+    return QStringLiteral("(%1,%2)").arg(drawnTotal(relationship, mainEnd) ? QStringLiteral("1")
+                                                                           : QStringLiteral("0"),
+                                         many ? QStringLiteral("N") : QStringLiteral("1"));
 }
 
 bool showsChenMarks(const QGraphicsItem *relationship)

@@ -33,6 +33,9 @@ QGraphicsItem *secondaryEntityOf(const QGraphicsItem *relationship);
 bool isIdentifying(const QGraphicsItem *relationship);
 
 bool isTotalParticipation(const QGraphicsItem *relationship, bool mainEnd);
+// As drawn: a weak entity takes part totally in the relationship that
+// identifies it, whatever was chosen.
+bool drawnTotal(const QGraphicsItem *relationship, bool mainEnd);
 void setParticipation(QGraphicsItem *relationship, const QString &main, const QString &secondary);
 // "(0,N)": at the end of an entity, how many of the relationship's pairs one of
 // its rows takes part in.

@@ -70,7 +70,7 @@ void svyaz::refreshChenLook()
     for (int end = 0; end < lines.size() && end < 2; ++end) {
         const bool mainEnd = end == 0;
         lines.at(end)->setChenEnd(marked ? endCardinality(this, mainEnd) : QString(),
-                                  marked && isTotalParticipation(this, mainEnd));
+                                  marked && drawnTotal(this, mainEnd));
     }
     update();
 }
