@@ -7,6 +7,7 @@
 #include "dialogs/login.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
@@ -316,6 +317,8 @@ void MainWindow::customMenuRequested(QPoint pos)
     } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
         // A press on the diamond made it current, moved or not.
         addEntry(QStringLiteral("Изменить связь..."), &MainWindow::editCurrentSvyaz);
+        if (isManyToMany(current))
+            addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
         addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;

@@ -9,12 +9,6 @@
 namespace {
 using namespace CatalogStatement;
 
-// Rows of a statement that failed read as none.
-Rows rowsOf(QSqlQuery &query, const QString &statement, Fetch fetch)
-{
-    return runStatement(query, statement, fetch).value_or(Rows());
-}
-
 int idOf(const QStringList &row, int column)
 {
     return row.value(column).toInt();
@@ -228,20 +222,28 @@ QVector<CatalogForeignKey> foreignKeysOf(const Rows &rows)
 }
 } // namespace
 
+const QString CatalogUnreadMessage =
+    QStringLiteral("Не удалось прочитать структуру базы данных: сравнение не выполнено.");
+
 Catalog readCatalog(Fetch fetch)
 {
     QSqlQuery query;
     Catalog catalog;
-    catalog.tables = tablesOf(rowsOf(query, TablesAndColumns, fetch));
-    addKeys(catalog.tables, rowsOf(query, UniqueKeyColumns, fetch));
+    const auto read = [&](const QString &statement) {
+        const std::optional<Rows> rows = runStatement(query, statement, fetch);
+        catalog.complete = catalog.complete && rows.has_value();
+        return rows.value_or(Rows());
+    };
+    catalog.tables = tablesOf(read(TablesAndColumns));
+    addKeys(catalog.tables, read(UniqueKeyColumns));
     markUniqueColumns(catalog.tables);
     const ColumnsById columns(catalog.tables);
-    addIdentities(columns, rowsOf(query, IdentityColumns, fetch));
-    addComputed(columns, rowsOf(query, ComputedColumns, fetch));
-    addDefaults(columns, rowsOf(query, DefaultConstraints, fetch));
-    addChecks(columns, rowsOf(query, CheckConstraints, fetch));
-    addDescriptions(columns, rowsOf(query, Descriptions, fetch));
-    catalog.foreignKeys = foreignKeysOf(rowsOf(query, ForeignKeyColumns, fetch));
+    addIdentities(columns, read(IdentityColumns));
+    addComputed(columns, read(ComputedColumns));
+    addDefaults(columns, read(DefaultConstraints));
+    addChecks(columns, read(CheckConstraints));
+    addDescriptions(columns, read(Descriptions));
+    catalog.foreignKeys = foreignKeysOf(read(ForeignKeyColumns));
     return catalog;
 }
 

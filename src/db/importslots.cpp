@@ -2,8 +2,11 @@
 #include "app/mainwindow.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
+#include "db/chenrecognition.h"
 #include "dialogs/longwork.h"
 #include "model/sheethistory.h"
+
+#include "ui_mainwindow.h"
 
 #include <QMessageBox>
 
@@ -16,7 +19,8 @@ void MainWindow::on_action_5_triggered()
     bool cancelled = false;
     SheetHistory::recordWholeSheet(sheet(), QStringLiteral("выгрузка структуры из БД"), [&] {
         LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
-        drawn = drawCatalog(*this, catalog, &work);
+        drawn = ui->action_ChenImport->isChecked() ? drawChenCatalog(*this, catalog, &work)
+                                                   : drawCatalog(*this, catalog, &work);
         dbImported = true;
         cancelled = work.cancelled();
     });

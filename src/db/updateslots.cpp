@@ -14,6 +14,7 @@
 #include "model/sheethistory.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QSet>
 
 namespace {
@@ -298,9 +299,16 @@ private:
 
 void MainWindow::on_action_UpdateFromDb_triggered()
 {
+    // A catalog read in part would take the rest of the sheet away.
+    const Catalog database = readCatalog();
+    if (!database.complete) {
+        msgBox->setText(CatalogUnreadMessage);
+        msgBox->show();
+        return;
+    }
     QVector<QGraphicsItem *> relationships;
     const Catalog sheet = sheetCatalog(scene, &relationships);
-    const SchemaComparison comparison = compareSchemas(readCatalog(), sheet);
+    const SchemaComparison comparison = compareSchemas(database, sheet);
     SheetHistory::recordWholeSheet(this->sheet(), QStringLiteral("обновление диаграммы из БД"),
                                    [&] {
                                        SheetUpdate(*this, comparison, relationships).apply();

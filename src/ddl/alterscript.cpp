@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 const QString DataLossComment =
     QStringLiteral("-- Следующие изменения могут привести к потере данных:");
 

@@ -449,6 +449,7 @@ public:
 
     int id() const override { return m_joinableBy || m_joins ? 1 : -1; }
     const void *joinableBy() const { return m_joinableBy; }
+    void stopJoining() { m_joinableBy = nullptr; }
     bool mergeWith(const QUndoCommand *other) override
     {
         auto *later = dynamic_cast<const SheetStep *>(other);
@@ -623,13 +624,25 @@ void SheetHistory::recordWholeSheet(QGraphicsScene *scene, const QString &text,
     history->close(text, nullptr, nullptr);
 }
 
+// A joining step that changed nothing still ends what it would have joined: a
+// later change is a step of its own.
+void SheetHistory::endJoining(const void *joins)
+{
+    if (m_stack->index() == 0)
+        return;
+    auto *last = dynamic_cast<SheetStep *>(
+        const_cast<QUndoCommand *>(m_stack->command(m_stack->index() - 1)));
+    if (last && last->joinableBy() == joins && !last->isObsolete())
+        last->stopJoining();
+}
+
 bool SheetHistory::takeBack(QGraphicsScene *scene, const void *joinableBy)
 {
     SheetHistory *history = of(scene);
     if (!history || history->isOpen() || history->m_stack->index() == 0)
         return false;
-    auto *last = dynamic_cast<const SheetStep *>(
-        history->m_stack->command(history->m_stack->index() - 1));
+    auto *last =
+        dynamic_cast<const SheetStep *>(history->m_stack->command(history->m_stack->index() - 1));
     if (!last || last->joinableBy() != joinableBy)
         return false;
     history->m_stack->undo();
@@ -773,6 +786,8 @@ void SheetHistory::close(const QString &text, const void *joinableBy, const void
     }
 #endif
 
+    if (diff.isEmpty() && joins && !joinableBy)
+        endJoining(joins);
     if (!diff.isEmpty()) {
         auto *step = new SheetStep(this, text, std::move(diff), joinableBy, joins);
 #ifndef NDEBUG

@@ -123,6 +123,7 @@ private:
     void close(const QString &text, const void *joinableBy, const void *joins);
     void deleteUnheld();
     QList<QGraphicsItem *> topLevel();
+    void endJoining(const void *joins);
 
     QGraphicsScene *m_scene;
     SheetOwner *m_owner;

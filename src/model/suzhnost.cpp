@@ -1,6 +1,7 @@
 #include "model/suzhnost.h"
 
 #include "dialogs/suzhparam.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
@@ -11,6 +12,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPainter>
 
 namespace {
 const QStringList &entityHandleKinds()
@@ -86,14 +88,24 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     editor = dialog;
     dialog->setWindowTitle(QStringLiteral("Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
+    connect(dialog, &suzhparam::sendWeakSuzh, this, &suzhnost::recWeakSuzh);
     // Only this dialog receives the current name.
     const QMetaObject::Connection toDialog =
         connect(this, &suzhnost::sendSuzhText, dialog, &suzhparam::recSuzhText);
+    const QMetaObject::Connection weakToDialog =
+        connect(this, &suzhnost::sendWeakSuzh, dialog, &suzhparam::recWeakSuzh);
     emit sendSuzhText(entityName(this));
+    emit sendWeakSuzh(isWeakEntity(this));
     disconnect(toDialog);
+    disconnect(weakToDialog);
     dialog->recTableProperties(tableProperties(this));
+    // The dialog's answers (weak, properties, then the name) are one step.
     connect(dialog, &suzhparam::sendTableProperties, this,
-            [this](const TableProperties &properties) { setTableProperties(this, properties); });
+            [this](const TableProperties &properties) {
+                SheetHistory::record(
+                    scene(), QStringLiteral("изменение сущности «%1»").arg(entityName(this)),
+                    {this}, [&] { setTableProperties(this, properties); }, this, this);
+            });
     dialog->setModal(true);
     dialog->show();
     QGraphicsRectItem::mouseDoubleClickEvent(event);
@@ -103,5 +115,24 @@ void suzhnost::recNameSuzh(QString name)
 {
     SheetHistory::record(
         scene(), QStringLiteral("переименование сущности «%1»").arg(name), {this},
-        [&] { setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name)); });
+        [&] { setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name)); },
+        nullptr, this);
+}
+
+void suzhnost::recWeakSuzh(bool weak)
+{
+    SheetHistory::record(
+        scene(), QStringLiteral("изменение сущности «%1»").arg(entityName(this)),
+        withRelationships(scene(), this), [&] { setWeakEntity(this, weak); }, this, this);
+}
+
+// A weak entity has a double border.
+void suzhnost::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsRectItem::paint(painter, option, widget);
+    if (!isWeakEntity(this))
+        return;
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect().adjusted(4, 4, -4, -4));
 }
