@@ -793,8 +793,9 @@ double heapInUseMegabytes()
     return mallinfo2().uordblks / (1024.0 * 1024.0);
 }
 
-// A history of 100 steps on a full sheet, what the memory in use grew by (in
-// MB, reported in the time column): renames, deletions, drags, new
+// A history of 100 steps on a full sheet, the memory it holds (in MB, reported
+// in the time column): what clearing it gives back, the deleted items it kept
+// included: renames, deletions, drags, new
 // entities, and one arranging of the whole sheet.
 Sample historyMemory(int tables)
 {
@@ -803,7 +804,6 @@ Sample historyMemory(int tables)
     buildSettled(window, tables);
     window.undoStack->clear();
     QApplication::processEvents();
-    const double before = heapInUseMegabytes();
     // Entities past the middle of the row are no relationship's main entity,
     // so each can be deleted.
     int deleted = tables / 2 + 1;
@@ -836,9 +836,11 @@ Sample historyMemory(int tables)
     }
     QApplication::processEvents();
     Sample sample;
-    sample.milliseconds = heapInUseMegabytes() - before;
     if (window.undoStack->count() != 100)
         sample.problem = QStringLiteral("%1 steps recorded").arg(window.undoStack->count());
+    const double withHistory = heapInUseMegabytes();
+    window.undoStack->clear();
+    sample.milliseconds = withHistory - heapInUseMegabytes();
     window.undoStack->setClean();
     return sample;
 }

@@ -239,7 +239,8 @@ void MainWindow::on_action_6_triggered()
 {
     if (!mayLeaveSheet())
         return;
-    SheetHistory::recordWholeSheet(scene, QStringLiteral("новый лист"), [this] {
+    // The items only leave the sheet, unchanged: nothing of them needs capturing.
+    SheetHistory::record(scene, QStringLiteral("новый лист"), {}, [this] {
         for (QGraphicsItem *item : diagramItems(scene))
             SheetHistory::retire(item);
         // The current item went with the sheet; nothing is left to add an attribute to.

@@ -1,5 +1,9 @@
 #include "model/itemdata.h"
 
+#include <array>
+#include <typeindex>
+#include <unordered_map>
+
 #include "model/sheettext.h"
 
 #include <QGraphicsTextItem>
@@ -118,4 +122,18 @@ void setHandlesVisible(const QGraphicsItem *parent, const QStringList &handleKin
         if (handleKinds.contains(kindOf(child)))
             child->setVisible(visible);
     }
+}
+
+// The class asked last answers without a lookup: slots are mostly written many
+// times in a row on items of one class.
+quint64 *writtenSlotBitsOf(const std::type_info &itemClass)
+{
+    static std::unordered_map<std::type_index, std::array<quint64, 2>> bits;
+    static const std::type_info *lastClass = nullptr;
+    static quint64 *lastBits = nullptr;
+    if (lastClass != &itemClass) {
+        lastBits = bits[std::type_index(itemClass)].data();
+        lastClass = &itemClass;
+    }
+    return lastBits;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <typeinfo>
+
 // Typed access to item data slots. A slot never written reads as 0 or "".
 
 inline QString slotText(const QGraphicsItem *item, int slot)
@@ -17,13 +19,14 @@ inline int slotInt(const QGraphicsItem *item, int slot)
 {
     return item ? item->data(slot).toInt() : 0;
 }
-// Which slot numbers were ever written, so that what an item carries can be
-// read without trying every number (see SheetHistory).
-inline quint64 writtenSlotBits[2] = {0, 0};
+// Which slot numbers were ever written on items of a class (two words of
+// bits, slots 0 to 127), so that what an item carries can be read without
+// trying every number (see SheetHistory).
+quint64 *writtenSlotBitsOf(const std::type_info &itemClass);
 inline void setSlot(QGraphicsItem *item, int slot, const QVariant &value)
 {
     if (slot >= 0 && slot < 128)
-        writtenSlotBits[slot >> 6] |= quint64(1) << (slot & 63);
+        writtenSlotBitsOf(typeid(*item))[slot >> 6] |= quint64(1) << (slot & 63);
     item->setData(slot, value);
 }
 

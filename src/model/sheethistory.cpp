@@ -11,6 +11,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVector>
+#include <QtAlgorithms>
 
 #include <algorithm>
 
@@ -38,23 +39,13 @@ struct ItemFields
 };
 using Capture = QHash<QGraphicsItem *, ItemFields>;
 
-QVector<int> writtenSlots()
-{
-    QVector<int> numbers;
-    for (int slot = 0; slot < 128; ++slot) {
-        if (writtenSlotBits[slot >> 6] & (quint64(1) << (slot & 63)))
-            numbers.append(slot);
-    }
-    return numbers;
-}
-
 // A slot changed from 3 to "3" has changed: QVariant's own comparison converts.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     return a.userType() == b.userType() && a == b;
 }
 
-void captureTree(QGraphicsItem *item, const QVector<int> &slotNumbers, Capture &into)
+void captureTree(QGraphicsItem *item, Capture &into)
 {
     if (into.contains(item))
         return;
@@ -64,16 +55,20 @@ void captureTree(QGraphicsItem *item, const QVector<int> &slotNumbers, Capture &
         fields.line = line->line();
     if (auto *text = dynamic_cast<SheetText *>(item))
         fields.html = text->givenHtml();
-    for (const int slot : slotNumbers) {
-        const QVariant value = item->data(slot);
-        if (value.isValid())
-            fields.slotValues.append({slot, value});
+    const quint64 *written = writtenSlotBitsOf(typeid(*item));
+    for (int word = 0; word < 2; ++word) {
+        for (quint64 bits = written[word]; bits; bits &= bits - 1) {
+            const int slot = word * 64 + qCountTrailingZeroBits(bits);
+            const QVariant value = item->data(slot);
+            if (value.isValid())
+                fields.slotValues.append({slot, value});
+        }
     }
     fields.children = item->childItems();
     const Items children = fields.children;
     into.insert(item, std::move(fields));
     for (QGraphicsItem *child : children)
-        captureTree(child, slotNumbers, into);
+        captureTree(child, into);
 }
 
 QVariant slotValue(const Slots &values, int slot)
@@ -359,9 +354,8 @@ WholeSheet captureWholeSheet(QGraphicsScene *scene)
 {
     WholeSheet sheet;
     sheet.top = diagramItems(scene);
-    const QVector<int> slotNumbers = writtenSlots();
     for (QGraphicsItem *item : qAsConst(sheet.top))
-        captureTree(item, slotNumbers, sheet.items);
+        captureTree(item, sheet.items);
     return sheet;
 }
 
@@ -534,7 +528,6 @@ struct SheetHistory::Open
     Items left;
     SheetCounters countersBefore;
     Capture before;
-    QVector<int> slotNumbers;
     bool checked = false;
     WholeSheet checkBefore;
 
@@ -542,7 +535,7 @@ struct SheetHistory::Open
     {
         for (QGraphicsItem *item : items) {
             if (item)
-                captureTree(item->topLevelItem(), slotNumbers, before);
+                captureTree(item->topLevelItem(), before);
         }
     }
 };
@@ -705,7 +698,6 @@ void SheetHistory::open(const Items &touched, bool wholeSheet)
     m_open->wholeSheet = wholeSheet;
     m_open->topBefore = topLevel();
     m_open->countersBefore = m_owner->sheetCounters();
-    m_open->slotNumbers = writtenSlots();
     if (wholeSheet)
         m_open->touch(m_open->topBefore);
     else
@@ -727,10 +719,9 @@ void SheetHistory::close(const QString &text, const void *joinableBy, const void
 
     // What was captured before, wherever it stands now.
     Capture after;
-    const QVector<int> slotNumbers = writtenSlots();
     for (auto it = open->before.cbegin(); it != open->before.cend(); ++it) {
         if (!it.key()->parentItem() || !open->before.contains(it.key()->parentItem()))
-            captureTree(it.key(), slotNumbers, after);
+            captureTree(it.key(), after);
     }
     SheetDiff diff = diffOf(open->before, after);
     // An item that entered and left again within the step was never there;
@@ -778,7 +769,9 @@ void SheetHistory::close(const QString &text, const void *joinableBy, const void
     if (open->checked) {
         checkAfter = captureWholeSheet(m_scene);
         for (QGraphicsItem *item : qAsConst(diff.topEntered))
-            captureTree(item, slotNumbers, after);
+            captureTree(item, after);
+        for (QGraphicsItem *item : qAsConst(m_retired))
+            captureTree(item, after);
         const QString unnamed = firstChange(open->checkBefore, checkAfter, &after);
         if (!unnamed.isEmpty())
             qFatal("Sheet history: the step \"%s\" changed %s, which it did not name",

@@ -22,10 +22,11 @@ class QUndoStack;
 // - `touched` names the items whose trees the change may alter (an entity, a
 //   diamond, or any item inside one: each stands for its whole top-level
 //   tree). Items that join the sheet's top level are found without being named;
-//   whatever else changes (an item deleted included) must be named. A change that may touch
+//   whatever else changes must be named. A change that may touch
 //   anything (arranging, loading, importing) calls recordWholeSheet().
 // - Inside a step nothing is deleted: retire(item) takes an item (with its
-//   children) off the sheet, and the history keeps it for undo.
+//   children) off the sheet, and the history keeps it for undo. An item the
+//   step retires without changing it first needs no naming.
 // - What the window keeps besides the items (counters, import flags, the
 //   queued deletion statements) is read and written through SheetOwner.
 // - A record inside another step belongs to the outer one. A change that
