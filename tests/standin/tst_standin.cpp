@@ -1586,6 +1586,13 @@ void TestStandIn::tableRows_data()
                  "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
                 {"2", "2024-03-01", "2024-03-01T00:00:00.000", "NULL"},
                 {"3", "NULL", "NULL", "NULL"}};
+    QTest::newRow("a table that references itself")
+        << QStringList{"CREATE TABLE Staff(id int NOT NULL PRIMARY KEY, boss int CONSTRAINT "
+                       "FK_Staff_boss REFERENCES Staff(id))",
+                       "INSERT INTO Staff VALUES (1, 1), (2, 1), (3, 2), (4, 3)",
+                       "DELETE FROM Staff WHERE id >= 3", "INSERT INTO Staff VALUES (5, 5)",
+                       "DELETE FROM Staff WHERE id = 5"}
+        << "SELECT id, boss FROM Staff ORDER BY id" << Rows{{"1", "1"}, {"2", "1"}};
     QTest::newRow("WHERE with subqueries")
         << QStringList{"CREATE TABLE Owner(id int NOT NULL PRIMARY KEY)",
                        "CREATE TABLE Pet(id int NOT NULL PRIMARY KEY, owner int, note varchar(5))",

@@ -91,7 +91,8 @@ class RowStatements:
         self.check_unique(db, table, rows, views, verb)
         for k in table.constraints:
             if k.kind == "F" and not k.disabled:
-                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb)
+                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb,
+                                     rows)
 
     def check_condition(self, db, table, k, views, verb):
         tree = expression_tree(k.definition)
@@ -152,10 +153,13 @@ class RowStatements:
                     "object '%s'. The duplicate key value is (%s)." % (word, name, obj, shown),
                     1), TERMINATED]
 
-    def check_reference(self, db, table, k, views, verb):
+    def check_reference(self, db, table, k, views, verb, rows=None):
+        """Each row's foreign key finds its row in the referenced table; a table that
+        references itself is looked at as the statement leaves it (rows)."""
         target = k.target
+        parent_rows = rows if rows is not None and target is table else target.rows
         parents = {tuple(key_of(v) for v in [pv[ikey(c)] for c in k.ref_columns])
-                   for pv in (self.row_view(target, r) for r in target.rows)}
+                   for pv in (self.row_view(target, r) for r in parent_rows)}
         for view in views:
             values = [view[ikey(c)] for c in k.columns]
             if any(v is None for v in values):
@@ -195,7 +199,9 @@ class RowStatements:
             for k in table.referenced_by:
                 if k.disabled:
                     continue
-                children = self.referencing_rows(k, view)
+                # Rows the statement deletes as well do not hold their parents back.
+                children = [c for c in self.referencing_rows(k, view)
+                            if not any(c is x for x, change in plan if change is None)]
                 if not children:
                     continue
                 action = k.on_delete if verb == "DELETE" else k.on_update
