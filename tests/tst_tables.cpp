@@ -63,7 +63,12 @@ void enter(QWidget *dialog, const Widgets &widgets)
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(widget)) {
             text->setFocus();
             text->selectAll();
-            QTest::keyClicks(text, it.value().toString());
+            const QStringList lines = it.value().toString().split('\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(text, Qt::Key_Return);
+                QTest::keyClicks(text, lines.at(i));
+            }
         }
     }
 }
@@ -137,12 +142,16 @@ private slots:
 
     void attributeWidgets_data();
     void attributeWidgets();
+    void tableProperties_data();
     void tableProperties();
     void sheetSigns_data();
     void sheetSigns();
     void unusedPropertiesKeepTodaysFile();
     void olderFileReadsAsBefore();
     void heapScriptedAsHeap();
+    void aliasTypeOffered();
+    void aliasTypeNameQuoted();
+    void copiesKeepProperties();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -267,17 +276,46 @@ void TestTables::attributeWidgets()
 }
 
 // The entity's dialog: the table's description, UNIQUE over several columns and CHECK.
+void TestTables::tableProperties_data()
+{
+    QTest::addColumn<Widgets>("widgets");
+    QTest::addColumn<QString>("constraints"); // after the key clause
+    QTest::addColumn<QString>("description"); // the statement after the table
+
+    const QString describes =
+        "EXEC sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Таблица T', "
+        "@level0type=N'SCHEMA', @level0name=N'dbo', @level1type=N'TABLE', @level1name=N'T';\n";
+    QTest::newRow("Описание таблицы")
+        << Widgets{{"lineEdit_TableDescription", "Таблица T"}} << "" << describes;
+    QTest::newRow("UNIQUE over two columns")
+        << Widgets{{"plainTextEdit_Unique", "a, b"}} << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b)"
+        << "";
+    QTest::newRow("two UNIQUE constraints")
+        << Widgets{{"plainTextEdit_Unique", "a, b\nb, id"}}
+        << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b),CONSTRAINT UQ_T_b_id UNIQUE (b,id)"
+        << "";
+    QTest::newRow("CHECK of the table")
+        << Widgets{{"plainTextEdit_Check", "a < b"}} << ",CONSTRAINT CK_T CHECK (a < b)"
+        << "";
+    QTest::newRow("all three") << Widgets{{"lineEdit_TableDescription", "Таблица T"},
+                                          {"plainTextEdit_Unique", "a, b"},
+                                          {"plainTextEdit_Check", "a < b"}}
+                               << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b),CONSTRAINT CK_T CHECK (a < b)"
+                               << describes;
+}
+
 void TestTables::tableProperties()
 {
+    QFETCH(Widgets, widgets);
+    QFETCH(QString, constraints);
+    QFETCH(QString, description);
+
     MainWindow window;
     window.show();
     suzhnost *entity = DrawDriver::drawEntity(window, "T");
     QVERIFY(DrawDriver::addKey(window, entity, "id", "int"));
     DrawDriver::addAttributeFromButton(window, entity, {"a", "int", 0, false});
     DrawDriver::addAttributeFromButton(window, entity, {"b", "int", 0, false});
-    const Widgets widgets{{"lineEdit_TableDescription", "Таблица T"},
-                          {"plainTextEdit_Unique", "a, b"},
-                          {"plainTextEdit_Check", "a < b"}};
     suzhparam *editor = openEntityEditor(window, entity);
     QVERIFY(editor);
     enter(editor, widgets);
@@ -285,10 +323,7 @@ void TestTables::tableProperties()
     QCOMPARE(entityName(entity), QStringLiteral("T"));
 
     const QString expected =
-        "CREATE TABLE T(id int,a int,b int, PRIMARY KEY(id),CONSTRAINT UQ_T_a_b UNIQUE (a,b),"
-        "CONSTRAINT CK_T CHECK (a < b));\n"
-        "EXEC sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Таблица T', "
-        "@level0type=N'SCHEMA', @level0name=N'dbo', @level1type=N'TABLE', @level1name=N'T';\n";
+        "CREATE TABLE T(id int,a int,b int, PRIMARY KEY(id)" + constraints + ");\n" + description;
     QCOMPARE(script(window), expected);
 
     editor = openEntityEditor(window, entity);
@@ -425,6 +460,93 @@ void TestTables::heapScriptedAsHeap()
     QVERIFY(window.scriptEdit);
     QCOMPARE(window.scriptEdit->toPlainText(),
              QStringLiteral("У данных сущностей отсутствует первичный ключ: \nNote\n"));
+}
+
+// An alias type of the sheet is offered by name; the script creates it
+// unless the database has it.
+void TestTables::aliasTypeOffered()
+{
+    MainWindow window;
+    window.show();
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *phone =
+        QuickSetup::attribute(window, entity, "phone", KeyMarker::NoKey, "Phone");
+    setAliasType(phone, {"Phone", "varchar(20)", true});
+
+    atribut *fax = DrawDriver::openAttributeFromButton(window, entity);
+    QVERIFY(fax && fax->editor);
+    QVERIFY(field<QComboBox>(fax->editor, "comboBox")->findText("Phone") >= 0);
+    DrawDriver::fillAttributeDialog(fax->editor, {"fax", "Phone", 0, false});
+    DrawDriver::confirmAttributeDialog(fax->editor);
+    QCOMPARE(aliasTypeOf(fax), (AliasType{"Phone", "varchar(20)", true}));
+    QCOMPARE(script(window),
+             QStringLiteral("IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                            "varchar(20) NOT NULL;\n"
+                            "CREATE TABLE T(id int,phone Phone NULL,fax Phone NULL, "
+                            "PRIMARY KEY(id));\n"));
+
+    // Saved and loaded, the alias type is the same.
+    const QString path = m_dir->filePath("alias.ermdb");
+    const QString scriptBefore = window.scriptText;
+    DrawDriver::saveScheme(window, path);
+    MainWindow loaded;
+    loaded.show();
+    DrawDriver::loadScheme(loaded, path);
+    QCOMPARE(script(loaded), scriptBefore);
+
+    // Another type chosen, the alias goes.
+    atrparam *editor = openAttributeEditor(window, fax);
+    QVERIFY(editor);
+    DrawDriver::fillAttributeDialog(editor, {"fax", "int", 0, false});
+    DrawDriver::confirmAttributeDialog(editor);
+    QCOMPARE(aliasTypeOf(fax).name, QString());
+    QVERIFY(!hasColumnProperties(fax));
+}
+
+// An alias type whose name is no regular identifier is bracketed as a table name is.
+void TestTables::aliasTypeNameQuoted()
+{
+    MainWindow window;
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *code =
+        QuickSetup::attribute(window, entity, "code", KeyMarker::NoKey, "Sales.Код товара");
+    setAliasType(code, {"Sales.Код товара", "char(8)", false});
+    QCOMPARE(script(window),
+             QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                            "sys.sp_executesql N'CREATE SCHEMA [Sales]';\n"
+                            "IF TYPE_ID(N'[Sales].[Код товара]') IS NULL CREATE TYPE "
+                            "[Sales].[Код товара] FROM char(8) NULL;\n"
+                            "CREATE TABLE T(id int,code Sales.[Код товара], PRIMARY KEY(id));\n"));
+}
+
+// "Копировать" and "Вставить" carry the properties with the entity.
+void TestTables::copiesKeepProperties()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *entity = DrawDriver::drawEntity(window, "T");
+    QVERIFY(DrawDriver::addKey(window, entity, "id", "int"));
+    atribut *attribute = DrawDriver::addAttributeFromButton(window, entity, {"n", "int", 0, false});
+    ColumnProperties column;
+    column.notNull = true;
+    column.defaultValue = QStringLiteral("((0))");
+    setColumnProperties(attribute, column);
+    TableProperties table;
+    table.description = QStringLiteral("Таблица");
+    setTableProperties(entity, table);
+
+    UiDriver::click(window.ui->graphicsView, UiDriver::freePointOf(entity));
+    window.ui->action_Copy->trigger();
+    window.ui->action_Paste->trigger();
+    auto *copy = dynamic_cast<suzhnost *>(entityByName(window.scene, "T_2"));
+    QVERIFY(copy);
+    QVERIFY(::tableProperties(copy) == table);
+    atribut *copied = onlyNonKey(copy);
+    QVERIFY(copied);
+    QVERIFY(columnProperties(copied) == column);
+    QCOMPARE(copied->signs(), QStringLiteral("NN"));
 }
 
 QTEST_MAIN(TestTables)

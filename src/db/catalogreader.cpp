@@ -9,12 +9,6 @@
 namespace {
 using namespace CatalogStatement;
 
-// Rows of a statement that failed read as none.
-Rows rowsOf(QSqlQuery &query, const QString &statement, Fetch fetch)
-{
-    return runStatement(query, statement, fetch).value_or(Rows());
-}
-
 int idOf(const QStringList &row, int column)
 {
     return row.value(column).toInt();
@@ -127,8 +121,10 @@ void addComputed(const ColumnsById &columns, const Rows &rows)
 void addDefaults(const ColumnsById &columns, const Rows &rows)
 {
     for (const QStringList &row : rows) {
-        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1)))
+        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1))) {
             column->properties.defaultValue = row.value(2);
+            column->defaultName = row.value(3);
+        }
     }
 }
 
@@ -137,10 +133,13 @@ void addChecks(const ColumnsById &columns, const Rows &rows)
 {
     for (const QStringList &row : rows) {
         CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1));
-        if (column && column->properties.check.isEmpty())
+        if (column && column->properties.check.isEmpty()) {
             column->properties.check = row.value(2);
-        else if (CatalogTable *table = columns.table(idOf(row, 0)))
+            column->checkName = row.value(3);
+        } else if (CatalogTable *table = columns.table(idOf(row, 0))) {
             table->checks.append(row.value(2));
+            table->checkNames.append(row.value(3));
+        }
     }
 }
 
@@ -189,8 +188,11 @@ void addKeys(QVector<CatalogTable> &tables, const Rows &rows)
             const bool primary = row.value(2) == QLatin1String("1");
             if (primary) {
                 key = &table->primaryKey;
+                table->primaryKeyName = row.value(4);
             } else {
                 table->uniqueKeys.append(QStringList());
+                table->uniqueKeyNames.append(row.value(4));
+                table->uniqueKeyIsIndex.append(row.value(5) != QLatin1String("1"));
                 key = &table->uniqueKeys.last();
             }
         }
@@ -220,20 +222,28 @@ QVector<CatalogForeignKey> foreignKeysOf(const Rows &rows)
 }
 } // namespace
 
+const QString CatalogUnreadMessage =
+    QStringLiteral("Не удалось прочитать структуру базы данных: сравнение не выполнено.");
+
 Catalog readCatalog(Fetch fetch)
 {
     QSqlQuery query;
     Catalog catalog;
-    catalog.tables = tablesOf(rowsOf(query, TablesAndColumns, fetch));
-    addKeys(catalog.tables, rowsOf(query, UniqueKeyColumns, fetch));
+    const auto read = [&](const QString &statement) {
+        const std::optional<Rows> rows = runStatement(query, statement, fetch);
+        catalog.complete = catalog.complete && rows.has_value();
+        return rows.value_or(Rows());
+    };
+    catalog.tables = tablesOf(read(TablesAndColumns));
+    addKeys(catalog.tables, read(UniqueKeyColumns));
     markUniqueColumns(catalog.tables);
     const ColumnsById columns(catalog.tables);
-    addIdentities(columns, rowsOf(query, IdentityColumns, fetch));
-    addComputed(columns, rowsOf(query, ComputedColumns, fetch));
-    addDefaults(columns, rowsOf(query, DefaultConstraints, fetch));
-    addChecks(columns, rowsOf(query, CheckConstraints, fetch));
-    addDescriptions(columns, rowsOf(query, Descriptions, fetch));
-    catalog.foreignKeys = foreignKeysOf(rowsOf(query, ForeignKeyColumns, fetch));
+    addIdentities(columns, read(IdentityColumns));
+    addComputed(columns, read(ComputedColumns));
+    addDefaults(columns, read(DefaultConstraints));
+    addChecks(columns, read(CheckConstraints));
+    addDescriptions(columns, read(Descriptions));
+    catalog.foreignKeys = foreignKeysOf(read(ForeignKeyColumns));
     return catalog;
 }
 

@@ -2,10 +2,12 @@
 
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/levelofdetail.h"
 #include "model/lines.h"
 
 #include <QGraphicsScene>
@@ -117,7 +119,7 @@ void atribut::showProperties(bool computed, const QString &signs)
 void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QGraphicsEllipseItem::paint(painter, option, widget);
-    if (m_signs.isEmpty())
+    if (m_signs.isEmpty() || !textReadable(painter))
         return;
     QFont font(QStringLiteral("Times"), 7);
     font.setBold(true);
@@ -144,6 +146,7 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
         removeFromEntity();
         return;
     }
+    renameForeignKeyColumn(this, slotText(this, AttributeSlot::Name), nameAtr);
     setAttributeNameHtml(this, nameAtr);
     setSlot(this, AttributeSlot::Name, nameAtr);
     if (isKeyMarker(bb))
@@ -156,10 +159,10 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
 // Keeps the entity's attribute and key counts exact, then goes with its children.
 void atribut::removeFromEntity()
 {
-    if (QGraphicsItem *entity = parentItem()) {
-        addToSlot(entity, EntitySlot::AttributeCount, -1);
-        if (isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
-            addToSlot(entity, EntitySlot::KeyCount, -1);
+    if (QGraphicsItem *owner = parentItem()) {
+        addToSlot(owner, attributeCountSlot(owner), -1);
+        if (isEntity(owner) && isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
+            addToSlot(owner, EntitySlot::KeyCount, -1);
     }
     delete this;
 }
@@ -175,7 +178,9 @@ void atribut::confirmKey(const QString &marker, const QString &type, int length,
     setSlot(this, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
     if (sized)
         setSlot(this, AttributeSlot::Length, length);
-    if (QGraphicsItem *entity = parentItem()) {
+    // A diamond's attributes are columns of its junction table and count
+    // nothing on it.
+    if (QGraphicsItem *entity = isEntity(parentItem()) ? parentItem() : nullptr) {
         setSlot(entity, EntitySlot::KeyType, columnType);
         if (!wasKey)
             addToSlot(entity, EntitySlot::KeyCount, 1);
@@ -191,7 +196,7 @@ void atribut::confirmNonKey(const QString &type, int length, bool wasKey)
             columnDefinition(name, sizedType(type, QString::number(length))));
     if (isCharacterType(type))
         setSlot(this, AttributeSlot::Length, length);
-    if (wasKey && parentItem())
+    if (wasKey && isEntity(parentItem()))
         addToSlot(parentItem(), EntitySlot::KeyCount, -1);
 }
 
@@ -204,25 +209,27 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
-    dialog->recProperties(columnProperties(this), aliasTypeOf(this));
+    dialog->recProperties(columnProperties(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }
 
 QVariant atribut::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionChange && scene() && isEntity(parentItem()))
+    if (change == ItemPositionChange && scene() && carriesAttributes(parentItem()))
         pointLineAtEntity(value.toPointF());
     diagramContentChanged(this);
     return QGraphicsEllipseItem::itemChange(change, value);
 }
 
-// The line ends at the point (30, 0) of the entity, measured from the position
-// the attribute is about to take, so it stays attached after every move.
+// The line ends at the point (30, 0) of the entity (the centre of a diamond),
+// measured from the position the attribute is about to take, so it stays
+// attached after every move.
 void atribut::pointLineAtEntity(const QPointF &attributePos)
 {
-    lineEndX = whole(30 - attributePos.x());
-    lineEndY = whole(-attributePos.y());
+    const QPointF target = attributeLineTarget(parentItem());
+    lineEndX = whole(target.x() - attributePos.x());
+    lineEndY = whole(target.y() - attributePos.y());
     // The line is the attribute's one connector-line child. Told by its class:
     // reading each child's kind is a lookup in Qt's table of every item's data,
     // and arranging a large sheet moves tens of thousands of attributes.
