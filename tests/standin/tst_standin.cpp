@@ -1321,6 +1321,37 @@ void TestStandIn::tableCatalog_data()
                 {"c9", "varchar", "10", "0", "0", "0"},   {"c10", "nvarchar", "14", "0", "0", "1"},
                 {"c11", "numeric", "9", "13", "1", "1"},  {"c12", "date", "3", "10", "0", "1"},
                 {"c13", "int", "4", "10", "0", "1"},      {"c14", "datetime", "8", "23", "3", "1"}};
+    // As AdventureWorks keeps them on SQL Server: definitions, types and nullability.
+    QTest::newRow("AdventureWorks' computed columns")
+        << QStringList{"CREATE TABLE Sale([SalesOrderID] int NOT NULL, [SubTotal] money NOT NULL, "
+                       "[TaxAmt] money NOT NULL, [Freight] money NOT NULL, [UnitPrice] money NOT "
+                       "NULL, [UnitPriceDiscount] money NOT NULL, [OrderQty] smallint NOT NULL, "
+                       "[SalesOrderNumber] AS (ISNULL(N'SO' + CONVERT(nvarchar(23), "
+                       "[SalesOrderID]), N'*** ERROR ***')), [TotalDue] AS (ISNULL(([SubTotal] + "
+                       "[TaxAmt]) + [Freight], (0))), [LineTotal] AS (ISNULL(([UnitPrice] * (1.0 - "
+                       "[UnitPriceDiscount])) * [OrderQty], 0.0)))"}
+        << "SELECT c.name, c.definition, t.name, c.max_length, c.precision, c.scale, "
+           "c.is_nullable FROM sys.computed_columns c JOIN sys.types t ON t.user_type_id = "
+           "c.system_type_id WHERE c.object_id = OBJECT_ID(N'Sale') ORDER BY c.column_id"
+        << Rows{{"SalesOrderNumber",
+                 "(isnull(N'SO'+CONVERT([nvarchar](23),[SalesOrderID]),N'*** ERROR ***'))",
+                 "nvarchar", "50", "0", "0", "0"},
+                {"TotalDue", "(isnull(([SubTotal]+[TaxAmt])+[Freight],(0)))", "money", "8", "19",
+                 "4", "0"},
+                {"LineTotal",
+                 "(isnull(([UnitPrice]*((1.0)-[UnitPriceDiscount]))*[OrderQty],(0.0)))", "numeric",
+                 "17", "38", "6", "0"}};
+    QTest::newRow("AdventureWorks' checks")
+        << QStringList{"CREATE TABLE Worker([Style] nchar(2) NULL, [BirthDate] date NOT NULL, "
+                       "CONSTRAINT [CK_Worker_Style] CHECK (UPPER([Style]) IN ('W', 'M', 'U') OR "
+                       "[Style] IS NULL), CONSTRAINT [CK_Worker_BirthDate] CHECK ([BirthDate] "
+                       "BETWEEN '1930-01-01' AND DATEADD(YEAR, -18, GETDATE())))"}
+        << "SELECT name, definition FROM sys.check_constraints WHERE parent_object_id = "
+           "OBJECT_ID(N'Worker') ORDER BY name"
+        << Rows{{"CK_Worker_BirthDate",
+                 "([BirthDate]>='1930-01-01' AND [BirthDate]<=dateadd(year,(-18),getdate()))"},
+                {"CK_Worker_Style", "(upper([Style])='U' OR upper([Style])='M' OR "
+                                    "upper([Style])='W' OR [Style] IS NULL)"}};
     QTest::newRow("unique constraints over several columns")
         << QStringList{"CREATE TABLE Seat(id int NOT NULL CONSTRAINT PK_Seat PRIMARY KEY, hall "
                        "int NOT NULL, row_no int NOT NULL, place int NOT NULL, code char(5) "
