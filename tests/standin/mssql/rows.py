@@ -13,7 +13,7 @@ from .errors import TERMINATED, SqlError, err
 from .expressions import SUBQUERY, ExpressionReader, read_expression
 from .lexer import tokenize
 from .results import Result
-from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
+from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
 
@@ -48,8 +48,8 @@ class RowStatements:
             return convert(v, col.type)
         except Truncated as t:
             return t.kept
-        except Exception:
-            return None
+        except (Unknown, SqlError, TypeError, ValueError, ArithmeticError):
+            return None     # as far as the stand-in evaluates: SQL Server would say more
 
     def default_value(self, col):
         if col.default is None:
@@ -95,14 +95,17 @@ class RowStatements:
                                      rows)
 
     def check_condition(self, db, table, k, views, verb):
-        tree = expression_tree(k.definition)
+        """A CHECK holds for every row (NULL lets a row pass, as on SQL Server); a CHECK the
+        stand-in cannot read or evaluate is not enforced."""
+        try:
+            tree = expression_tree(k.definition)
+        except SqlError:
+            return
         for view in views:
             try:
                 holds = Evaluator(view, now=self.clock).value(tree)
-            except SqlError:
-                raise
-            except Exception:
-                continue
+            except Unknown:
+                return
             if holds is False:
                 column = ", column '%s'" % k.used_columns[0] if k.used_columns and len(
                     k.used_columns) == 1 else ""
@@ -411,7 +414,8 @@ class RowStatements:
 
     def update(self, session, p, params):
         p.take()
-        p.word("TOP") and p.fail()
+        if p.peek() is not None and p.peek().is_word("TOP"):
+            p.fail()
         parts = p.qualified_name()
         p.expect_word("SET")
         reader = ExpressionReader(p.toks)
