@@ -1240,6 +1240,24 @@ void TestStandIn::tableCatalog_data()
            "c.column_id), OBJECT_DEFINITION(OBJECT_ID(N'CK_Label_tag')) FROM sys.columns c WHERE "
            "c.object_id = OBJECT_ID(N'Label') ORDER BY c.column_id"
         << Rows{{"int", "int", "id", "([tag]<>N'')"}, {"Tag", "nchar", "tag", "([tag]<>N'')"}};
+    QTest::newRow("INFORMATION_SCHEMA.COLUMNS of a table")
+        << QStringList{"CREATE TYPE dbo.Ticker FROM char(4) NOT NULL",
+                       "CREATE TABLE Quote(n nvarchar(10), t Ticker, d datetime2(3), f float, p "
+                       "decimal(8,2) DEFAULT 0)"}
+        << "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, CHARACTER_OCTET_LENGTH, "
+           "NUMERIC_PRECISION, NUMERIC_PRECISION_RADIX, NUMERIC_SCALE, DATETIME_PRECISION, "
+           "CHARACTER_SET_NAME, COLLATION_NAME, DOMAIN_NAME, COLUMN_DEFAULT, IS_NULLABLE FROM "
+           "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Quote' ORDER BY ORDINAL_POSITION"
+        << Rows{{"n", "nvarchar", "10", "20", "NULL", "NULL", "NULL", "NULL", "UNICODE",
+                 "Cyrillic_General_CI_AS", "NULL", "NULL", "YES"},
+                {"t", "char", "4", "4", "NULL", "NULL", "NULL", "NULL", "cp1251",
+                 "Cyrillic_General_CI_AS", "Ticker", "NULL", "NO"},
+                {"d", "datetime2", "NULL", "NULL", "NULL", "NULL", "NULL", "3", "NULL", "NULL",
+                 "NULL", "NULL", "YES"},
+                {"f", "float", "NULL", "NULL", "53", "2", "NULL", "NULL", "NULL", "NULL", "NULL",
+                 "NULL", "YES"},
+                {"p", "decimal", "NULL", "NULL", "8", "10", "2", "NULL", "NULL", "NULL", "NULL",
+                 "((0))", "YES"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
