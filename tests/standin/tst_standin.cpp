@@ -1623,6 +1623,14 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Stock WHERE qty IS NULL"}
         << "SELECT id, qty, note FROM Stock ORDER BY id"
         << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("integers of every width and bits")
+        << QStringList{"CREATE TABLE Gauge2(b bit, t tinyint, s smallint, i int, g bigint)",
+                       "INSERT INTO Gauge2 VALUES (1, 200, -5, -2147483648, 9223372036854775807), "
+                       "(0, 0, 0, 0, 0), (NULL, NULL, NULL, NULL, NULL)"}
+        << "SELECT b, t, s, i, g FROM Gauge2 ORDER BY t DESC"
+        << Rows{{"1", "200", "-5", "-2147483648", "9223372036854775807"},
+                {"0", "0", "0", "0", "0"},
+                {"NULL", "NULL", "NULL", "NULL", "NULL"}};
     QTest::newRow("dates and times")
         << QStringList{"CREATE TABLE Visit(id int NOT NULL PRIMARY KEY, day date, stamp datetime, "
                        "guest uniqueidentifier)",

@@ -677,7 +677,7 @@ class RowStatements:
         for i, k in enumerate(kinds):
             if k is None:
                 continue
-            if k.startswith("decimal:") or k == "int":
+            if k.startswith(("decimal:", "int:")) or k == "bit":
                 fits = all(v is None or isinstance(v, (int, float)) for v in (r[i] for r in rows))
             else:
                 fits = all(v is None or (isinstance(v, str) and ISO_DATE_RE.match(v))
@@ -711,6 +711,8 @@ def wire_kind(ct):
         return "date"
     if base in ("datetime", "smalldatetime"):
         return "datetime"
-    if base in ("int", "bigint", "smallint", "tinyint", "bit"):
-        return "int"
+    if base == "bit":
+        return "bit"
+    if base in ("int", "bigint", "smallint", "tinyint"):
+        return "int:%d" % {"bigint": 8, "int": 4, "smallint": 2, "tinyint": 1}[base]
     return None
