@@ -606,6 +606,16 @@ void TestCompare::changeScript_data()
                        "NOT NULL CONSTRAINT CK_Job_name CHECK (len(name)>0), [at] date NULL "
                        "CONSTRAINT DF_Job_at DEFAULT (getdate()), CONSTRAINT [PK_Job] PRIMARY KEY "
                        "([id]));"};
+    QTest::newRow("an alias type the new column needs")
+        << catalogOf({{"Emp", {"num int"}, {"num"}}}) <<
+        []() {
+            Catalog sheet = catalogOf({{"Emp", {"num int", "phone Phone"}, {"num"}}});
+            sheet.tables[0].columns[1].alias = AliasType{"Phone", "varchar(20)", true};
+            return sheet;
+        }()
+        << QStringList{"IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                       "varchar(20) NOT NULL;",
+                       "ALTER TABLE [Emp] ADD phone Phone NULL;"};
     QTest::newRow("a dropped table takes the foreign keys to it")
         << catalogOf({dept, emp}, {empDept})
         << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
