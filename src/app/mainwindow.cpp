@@ -3,6 +3,7 @@
 #include "app/abouttext.h"
 #include "app/myscene.h"
 #include "dialogs/login.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "ui_mainwindow.h"
 
@@ -217,6 +218,8 @@ void MainWindow::customMenuRequested(QPoint pos)
     } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
         // A press on the diamond made it current, moved or not.
         addEntry(QStringLiteral("Изменить связь..."), &MainWindow::editCurrentSvyaz);
+        if (isManyToMany(current))
+            addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
         addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;
