@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTcpSocket>
@@ -27,15 +28,18 @@ QString pythonProgram()
     return QFileInfo(system).isExecutable() ? system : QStringLiteral("python3");
 }
 
+// Test programs run side by side and each writes the client files as it
+// starts: the file is replaced whole, so that one opening a connection
+// meanwhile never reads it half written.
 bool writeFile(const QString &path, const QString &text, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
-    file.write(text.toUtf8());
     return true;
 }
 
