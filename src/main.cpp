@@ -1,5 +1,6 @@
 #include "app/allocator.h"
 #include "app/mainwindow.h"
+#include "app/translations.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char *argv[])
 {
     tuneAllocator();
     QApplication app(argc, argv);
+    installQtTranslations(app);
     auto *window = new MainWindow();
     window->show();
     const int exitCode = app.exec();

@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -112,7 +113,8 @@ private slots:
     void noConnection();
     void droppedConnectionMidExecution();
     void deletionsOnImportedDiagram();
-    void olderWindowRunsNewestScript();
+    void eachWindowRunsItsOwnText();
+    void editedScriptRunsAsShown();
 
     void reservedAndIrregularNames();
     void selfReferencesAndForeignKeysBetweenOnePair();
@@ -339,8 +341,9 @@ void TestDeployment::deletionsOnImportedDiagram()
     QCOMPARE(columns, QStringList({QStringLiteral("id"), QStringLiteral("note")}));
 }
 
-// The button of any script window runs the script of the latest generation.
-void TestDeployment::olderWindowRunsNewestScript()
+// The button of a script window runs the script that window shows, however
+// many were generated since.
+void TestDeployment::eachWindowRunsItsOwnText()
 {
     StandIn &server = session.start();
     openWindow(server);
@@ -356,9 +359,30 @@ void TestDeployment::olderWindowRunsNewestScript()
     const QList<QPushButton *> buttons = older->findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 1);
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QCOMPARE(window->msgBox->text(), Success);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Alpha")}));
+}
+
+// What the user typed into the script window is what reaches the server.
+void TestDeployment::editedScriptRunsAsShown()
+{
+    StandIn &server = session.start();
+    openWindow(server);
+    suzhnost *alpha = DrawDriver::drawEntity(*window, QStringLiteral("Alpha"));
+    DrawDriver::drawAttribute(*window, alpha, {"a", "int", 0, true});
+    window->ui->action_2->trigger();
+    QTextEdit *editor = window->scriptEdit;
+    QVERIFY(editor);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("CREATE TABLE Typed(n int);"));
+
+    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 1);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
-             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Typed")}));
 }
 
 suzhnost *TestDeployment::drawTable(const QString &name,

@@ -938,10 +938,12 @@ void TestMainWindow::contextMenu_data()
         << QStringList({"Добавить атрибут", "Установить связь", "Удалить"});
     QTest::newRow("attribute") << 1 << false << none << Kind::Attribute
                                << QStringList({"Удалить атрибут"});
+    // The press of the right click makes the diamond current, moved or not.
+    const QStringList relationshipMenu{"Изменить связь...", "Удалить связь"};
     QTest::newRow("relationship, none moved")
-        << 2 << false << none << Kind::Relationship << sheetMenu;
+        << 2 << false << none << Kind::Relationship << relationshipMenu;
     QTest::newRow("relationship, one moved")
-        << 2 << true << none << Kind::Relationship << QStringList({"Удалить связь"});
+        << 2 << true << none << Kind::Relationship << relationshipMenu;
     QTest::newRow("sheet") << 1 << true << none << QString() << sheetMenu;
     QTest::newRow("entity name") << 2 << false << Kind::Entity << Kind::EntityText << sheetMenu;
     QTest::newRow("sheet after an attribute")

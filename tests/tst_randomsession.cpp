@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -337,6 +338,8 @@ private:
     void contextMenu();
     void doubleClickEntity();
     void doubleClickAttribute();
+    void doubleClickRelationship();
+    void editCommand();
     void answerRelationshipDialog();
     void newSheet();
     void generateScript();
@@ -351,6 +354,7 @@ private:
     void answerModalDialogs();
     void answerNameDialog(suzhparam *dialog);
     void answerAttributeDialog(atrparam *dialog);
+    void answerColumnProperties(atrparam *dialog);
     void clickRandomRow(QListWidget *list);
 
     QString roundTrip(const QString &path);
@@ -389,6 +393,8 @@ QString Session::run(int steps)
                                    {12, &Session::contextMenu},
                                    {6, &Session::doubleClickEntity},
                                    {7, &Session::doubleClickAttribute},
+                                   {3, &Session::doubleClickRelationship},
+                                   {6, &Session::editCommand},
                                    {6, &Session::answerRelationshipDialog},
                                    {1, &Session::newSheet},
                                    {3, &Session::generateScript},
@@ -521,7 +527,9 @@ QString Session::questionNotAnswered()
 {
     QString problem;
     for (const std::unique_ptr<QString> &text : m_questions) {
-        if (*text != QStringLiteral("Вы действительно хотите удалить?"))
+        // A foreign-key column's relationship is named after the question.
+        const QString question = QStringLiteral("Вы действительно хотите удалить?");
+        if (*text != question && !text->startsWith(question + QStringLiteral("\n\n")))
             problem = QStringLiteral("the deletion question was not asked (got \"%1\")").arg(*text);
     }
     m_questions.clear();
@@ -685,6 +693,51 @@ void Session::doubleClickAttribute()
     UiDriver::doubleClick(view(), point);
 }
 
+void Session::doubleClickRelationship()
+{
+    QGraphicsItem *diamond = anyItem({Kind::Relationship});
+    if (!diamond)
+        return doubleClickEntity();
+    const QPointF point = pointIn(diamond);
+    note(
+        QStringLiteral("double-click %1 at %2").arg(describe(diamond), describe(topItemAt(point))));
+    expectQuestionIfDeleting(point);
+    UiDriver::doubleClick(view(), point);
+}
+
+// A command of "Правка" (or Escape) through its menu entry or its keys.
+void Session::editCommand()
+{
+    QAction *clearSelection = nullptr;
+    for (QAction *action : m_window.actions()) {
+        if (action->shortcut() == QKeySequence(Qt::Key_Escape))
+            clearSelection = action;
+    }
+    const QList<QAction *> commands{m_window.ui->action_SelectAll, m_window.ui->action_Copy,
+                                    m_window.ui->action_Paste, m_window.ui->action_Delete,
+                                    clearSelection};
+    QAction *command = m_dice.pick(commands);
+    // A message left open (msgBox is modal) takes the keys.
+    const bool keys = m_dice.chance(50) && !QApplication::activeModalWidget();
+    note(QStringLiteral("%1 by %2 (%3 selected)")
+             .arg(command->shortcut().toString(),
+                  keys ? QStringLiteral("its keys") : QStringLiteral("the menu"))
+             .arg(m_window.scene->selectedItems().size()));
+    if (command == m_window.ui->action_Delete) {
+        bool deletes = false;
+        for (const QGraphicsItem *item : m_window.scene->selectedItems())
+            deletes = deletes || isEntity(item) || isAttribute(item) || isRelationship(item);
+        if (deletes)
+            expectQuestion();
+    }
+    if (keys) {
+        QApplication::setActiveWindow(&m_window);
+        QTest::keySequence(&m_window, command->shortcut());
+    } else {
+        command->trigger();
+    }
+}
+
 void Session::answerRelationshipDialog()
 {
     QList<setSvyaz *> open;
@@ -701,6 +754,10 @@ void Session::answerRelationshipDialog()
         clickRandomRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2")));
     auto *degree = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
     degree->setCurrentIndex(m_dice.below(degree->count()));
+    for (const char *end : {"comboBox_MainParticipation", "comboBox_SecondaryParticipation"}) {
+        auto *participation = dialog->findChild<QComboBox *>(QLatin1String(end));
+        participation->setCurrentIndex(m_dice.below(participation->count()));
+    }
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(m_dice.text());
     if (m_dice.chance(75)) {
         note(QStringLiteral("relationship dialog: confirm %1").arg(degree->currentText()));
@@ -861,6 +918,24 @@ void Session::answerNameDialog(suzhparam *dialog)
 {
     const QString name = m_dice.text();
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+    if (m_dice.chance(20)) {
+        auto *weak = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_Weak"));
+        weak->setChecked(!weak->isChecked());
+        note(QStringLiteral("  name dialog: weak %1").arg(weak->isChecked()));
+    }
+    if (m_dice.chance(20)) {
+        const QString description = m_dice.text();
+        const QString unique = m_dice.text() + QStringLiteral(", ") + m_dice.text();
+        const QString check = m_dice.text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_TableDescription"))
+            ->setText(description);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_Unique"))
+            ->setPlainText(unique);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_Check"))
+            ->setPlainText(check);
+        note(QStringLiteral("  table properties: \"%1\", unique \"%2\", check \"%3\"")
+                 .arg(description, unique, check));
+    }
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("pushButton"));
     if (m_dice.chance(75)) {
         note(QStringLiteral("  name dialog: \"%1\", confirm (%2)")
@@ -874,6 +949,35 @@ void Session::answerNameDialog(suzhparam *dialog)
     }
 }
 
+// Any of the column's other properties, ticked or filled with awkward text.
+void Session::answerColumnProperties(atrparam *dialog)
+{
+    QStringList entered;
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+        if (box->objectName() == QLatin1String("checkBox") || !box->isEnabled() ||
+            !m_dice.chance(30))
+            continue;
+        box->setChecked(!box->isChecked());
+        entered.append(box->objectName());
+    }
+    for (QLineEdit *line : dialog->findChildren<QLineEdit *>()) {
+        if (line->objectName() == QLatin1String("lineEdit") || !m_dice.chance(20))
+            continue;
+        line->setText(m_dice.text());
+        entered.append(line->objectName() + QStringLiteral("=\"") + line->text() + '"');
+    }
+    for (QSpinBox *spin : dialog->findChildren<QSpinBox *>()) {
+        if (spin->objectName() == QLatin1String("spinBox") || !spin->isEnabled() ||
+            !m_dice.chance(30))
+            continue;
+        // Near the low end of its range: identity seeds span every int.
+        const qint64 span = qint64(spin->maximum()) - spin->minimum();
+        spin->setValue(int(spin->minimum() + m_dice.below(int(qMin<qint64>(span, 1000)) + 1)));
+        entered.append(spin->objectName() + QLatin1Char('=') + QString::number(spin->value()));
+    }
+    note(QStringLiteral("  column properties: ") + entered.join(QStringLiteral(", ")));
+}
+
 void Session::answerAttributeDialog(atrparam *dialog)
 {
     const QString name = m_dice.chance(15) ? QString() : m_dice.text();
@@ -885,6 +989,8 @@ void Session::answerAttributeDialog(atrparam *dialog)
         length->setValue(m_dice.below(length->maximum() + 1));
     auto *key = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"));
     key->setChecked(m_dice.chance(50));
+    if (m_dice.chance(30))
+        answerColumnProperties(dialog);
     const int choice = m_dice.below(10);
     note(QStringLiteral("  attribute dialog: \"%1\" %2(%3)%4, %5")
              .arg(name, type->currentText())

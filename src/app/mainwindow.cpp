@@ -3,6 +3,7 @@
 #include "app/abouttext.h"
 #include "app/myscene.h"
 #include "dialogs/login.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "ui_mainwindow.h"
 
@@ -41,12 +42,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(scene, &myscene::sendAddAtr, this, &MainWindow::addAtr);
     connect(scene, &myscene::sendDelSuzhBis, this, &MainWindow::delS);
     connect(scene, &myscene::sendSvSuzhBis, this, &MainWindow::addSvyaz);
+    connect(scene, &myscene::sendHandleOwner, this, &MainWindow::reciveTekuzhSuzh);
+    connect(scene, &myscene::sendEditSvyaz, this, &MainWindow::editSvyaz);
 
     ui->graphicsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->graphicsView, &QWidget::customContextMenuRequested, this,
             &MainWindow::customMenuRequested);
 
     buildToolBar();
+    setUpSelection();
 
     pendingSqlEdit = new QTextEdit();
     msgBox = new QMessageBox();
@@ -211,7 +215,11 @@ void MainWindow::customMenuRequested(QPoint pos)
         addEntry(QStringLiteral("Удалить"), &MainWindow::delS);
     } else if (atrSelected && isAttribute(current)) {
         addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS);
-    } else if (svyazSelected && isRelationship(current)) {
+    } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
+        // A press on the diamond made it current, moved or not.
+        addEntry(QStringLiteral("Изменить связь..."), &MainWindow::editCurrentSvyaz);
+        if (isManyToMany(current))
+            addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
         addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;

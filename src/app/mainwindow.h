@@ -23,6 +23,7 @@ class QPushButton;
 class QTextEdit;
 class QWidget;
 
+class CompareDialog;
 class atribut;
 class login;
 class myscene;
@@ -78,6 +79,10 @@ public:
     bool dbImportPending = false;
     bool dbImported = false;
     bool keyMissing = false;
+    // The participation chosen in the relationship dialog, for the
+    // relationship its answer draws (Participation texts).
+    QString nextMainParticipation;
+    QString nextSecondaryParticipation;
     QLabel *statusLabel;
     QLabel *connIndicator;
     QPushButton *dbButton;
@@ -96,6 +101,8 @@ public:
     // when it closes.
     QPointer<QDialog> findDialog;
     QPointer<QPrintPreviewDialog> printPreview;
+    // The comparison with the database shown last; released when it closes.
+    QPointer<CompareDialog> compareDialog;
 
     // Each group below is defined in the file its comment names.
 
@@ -119,6 +126,21 @@ public:
 private:
     void buildToolBar();
     QIcon loadIcon(const QString &fileName) const;
+
+    // app/editslots.cpp: "Правка": the selection, copying and pasting.
+public slots:
+    void on_action_SelectAll_triggered();
+    void on_action_Copy_triggered();
+    void on_action_Paste_triggered();
+
+public:
+    // Adds the entities, attributes and relationships of a copied fragment,
+    // renamed where their names are taken, beside their originals; what it added.
+    QList<QGraphicsItem *> pasteFragment(const QString &text);
+
+private:
+    // Escape clears the selection.
+    void setUpSelection();
 
     // model/entityslots.cpp: entities.
 public:
@@ -157,18 +179,48 @@ public slots:
     void drawRelationship(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
-    void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                      QString description) override;
+    // The relationship drawn, or null when refused.
+    svyaz *joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                        QString description) override;
+    // How the ends of the relationship the dialog's answer draws take part.
+    void recParticipation(QString main, QString secondary);
     void addNewSvyaz(QString degree, QString description);
+    // Opens the relationship dialog filled with this relationship.
+    void editSvyaz(QGraphicsItem *relationship);
+    void editCurrentSvyaz();
     void recPosSuzhSvyaz(int nom);
     // The position question of one diamond, answered to it alone; with no
     // diamond, to every relationship.
     void answerPosition(svyaz *asking, int nom);
 
+public:
+    // The change a confirmed relationship dialog asks of an existing
+    // relationship, its ends already checked; the relationship it leaves.
+    QGraphicsItem *changeRelationship(QGraphicsItem *relationship, QGraphicsItem *main,
+                                      QGraphicsItem *secondary, const QString &degree,
+                                      const QString &description);
+
+private:
+    setSvyaz *openRelationshipDialog();
+    void recEditedSvyaz(QGraphicsItem *relationship, const QString &mainName,
+                        const QString &secondaryName, const QString &degree,
+                        const QString &description);
+
     // model/deletionslots.cpp: deletion.
 public slots:
     void delS();
     void delSvyaz(QGraphicsItem *relationship);
+    void on_action_Delete_triggered();
+
+public:
+    // Deletes these items by the rules of delS, without asking.
+    void deleteItems(const QList<QGraphicsItem *> &items);
+
+public:
+    // Takes an entity (with every relationship it joins) or an attribute off
+    // the sheet without asking and without queueing a statement: the
+    // database already lacks it.
+    void removeFromSheet(QGraphicsItem *item);
 
     // schema/schemaslots.cpp: schema files.
 public slots:
@@ -206,11 +258,29 @@ public slots:
 public slots:
     void on_action_5_triggered();
 
+    // db/updateslots.cpp: bringing the database's changes into the diagram.
+public slots:
+    void on_action_UpdateFromDb_triggered();
+
+    // ddl/compareslots.cpp: comparing the sheet with the database and the change script.
+public slots:
+    void on_action_CompareDb_triggered();
+    // Opens a script window with the change script of the comparison's checked differences.
+    void openChangeScript();
+
     // ddl/generatorslots.cpp: script generation.
 public slots:
     void on_action_2_triggered();
 
     // ddl/executionslots.cpp: running the script on the server.
 public slots:
+    // Runs the script generated last.
     void ReciveTextForDB();
+
+public:
+    // Runs the statements of `script` on the connected database with the
+    // progress dialog and shows the message: a generated script in the two
+    // passes (executeScript), a change script statement by statement
+    // (executeChangeScript).
+    void runScript(const QString &script, bool changes = false);
 };

@@ -48,7 +48,11 @@ void paintOutline(QPainter &painter, const SheetOutline &outline, const QRectF &
 }
 } // namespace
 
-ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent) {}
+// A drag with the left button over the empty sheet selects what its band touches.
+ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent)
+{
+    setDragMode(RubberBandDrag);
+}
 
 qreal ZoomableView::zoom() const
 {
@@ -197,6 +201,13 @@ void ZoomableView::mousePressEvent(QMouseEvent *event)
         m_panning = true;
         m_panFrom = event->pos();
         viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    // Qt starts a band with any button; only the left one draws it here.
+    if (event->button() != Qt::LeftButton && dragMode() == RubberBandDrag) {
+        setDragMode(NoDrag);
+        QGraphicsView::mousePressEvent(event);
+        setDragMode(RubberBandDrag);
+        return;
     }
     QGraphicsView::mousePressEvent(event);
 }

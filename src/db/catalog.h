@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/columnproperties.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,6 +19,13 @@ struct CatalogColumn
     // Characters of a "char" or "varchar", "-1" for (max); for other types the
     // catalog's size in bytes, which no diagram keeps.
     QString length;
+    int columnId = 0;
+    ColumnProperties properties; // NOT NULL, IDENTITY, DEFAULT, UNIQUE, CHECK, AS, description
+    AliasType alias;             // the column's alias type; `type` is then its name
+    // The names of its DEFAULT and CHECK constraints, which a script altering
+    // the column drops them by.
+    QString defaultName;
+    QString checkName;
 };
 
 struct CatalogTable
@@ -27,6 +36,15 @@ struct CatalogTable
     QVector<CatalogColumn> columns;  // in name order
     QStringList primaryKey;          // column names in key order
     QVector<QStringList> uniqueKeys; // unique constraints and indexes, each in key order
+    QString description;             // MS_Description
+    QStringList checks;              // CHECK constraints of the table, not of one column
+    QStringList checkNames;          // their names, index for index
+    // The names of the primary key and of each unique key, which a script
+    // altering the table has to drop them by; a unique index (not a
+    // constraint) is dropped with DROP INDEX.
+    QString primaryKeyName;
+    QStringList uniqueKeyNames;
+    QVector<bool> uniqueKeyIsIndex;
 };
 
 struct CatalogForeignKey
@@ -42,4 +60,7 @@ struct Catalog
 {
     QVector<CatalogTable> tables; // in schema and name order
     QVector<CatalogForeignKey> foreignKeys;
+    // Every statement of the reading was answered; a catalog read in part
+    // tells nothing of what the database lacks.
+    bool complete = true;
 };

@@ -1,6 +1,8 @@
 #include "db/catalogdrawing.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
@@ -19,20 +21,61 @@ struct DrawnTable
     const CatalogTable *table = nullptr;
     QGraphicsItem *entity = nullptr;
 };
+} // namespace
 
-QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table)
+{
+    return drawCatalogTable(builder, table, {});
+}
+
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
+                                const QSet<QString> &leftOut)
 {
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
     for (const CatalogColumn &column : table.columns) {
-        const QString marker =
-            table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+        if (!leftOut.contains(column.name))
+            drawCatalogColumn(builder, entity, table, column);
     }
+    const TableProperties properties = catalogTableProperties(table);
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
     return entity;
 }
 
-bool sameColumns(const QStringList &columns, const QStringList &key)
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column)
+{
+    const QString marker =
+        table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
+    atribut *attribute =
+        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+    defineCatalogProperties(attribute, column);
+    return attribute;
+}
+
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column)
+{
+    if (column.properties != ColumnProperties() || hasColumnProperties(attribute))
+        setColumnProperties(attribute, column.properties);
+    if (!column.alias.name.isEmpty() || !aliasTypeOf(attribute).name.isEmpty())
+        setAliasType(attribute, column.alias);
+}
+
+TableProperties catalogTableProperties(const CatalogTable &table)
+{
+    TableProperties properties;
+    properties.description = table.description;
+    for (const QStringList &key : table.uniqueKeys) {
+        if (key.size() > 1)
+            properties.uniqueConstraints.append(key);
+    }
+    properties.checks = table.checks;
+    properties.heap = table.primaryKey.isEmpty();
+    return properties;
+}
+
+bool sameColumnSet(const QStringList &columns, const QStringList &key)
 {
     return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
                                  QSet<QString>(key.cbegin(), key.cend());
@@ -40,34 +83,42 @@ bool sameColumns(const QStringList &columns, const QStringList &key)
 
 // At most one row of the referencing table can refer to a row when its
 // foreign key is a whole key of its own.
-QString degreeOf(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
+QString foreignKeyDegree(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
 {
-    if (sameColumns(foreignKey.columns, referencing.primaryKey))
+    if (sameColumnSet(foreignKey.columns, referencing.primaryKey))
         return OneToOne;
     for (const QStringList &uniqueKey : referencing.uniqueKeys) {
-        if (sameColumns(foreignKey.columns, uniqueKey))
+        if (sameColumnSet(foreignKey.columns, uniqueKey))
             return OneToOne;
     }
     return OneToMany;
 }
 
-// The script refers to the main entity's key in the order its attributes
+// The script refers to the main entity's key in the order its key columns
 // stand, so the foreign key's own columns are kept in that order too: each
 // then pairs with the column it references, whatever order the constraint
 // lists them in.
-QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const CatalogTable &main)
+QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
+                                 const QStringList &mainColumnOrder)
 {
     QStringList paired;
-    for (const CatalogColumn &column : main.columns) {
-        const int at = foreignKey.referencedColumns.indexOf(column.name);
+    for (const QString &column : mainColumnOrder) {
+        const int at = foreignKey.referencedColumns.indexOf(column);
         if (at >= 0)
             paired.append(foreignKey.columns.value(at));
     }
     return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
 }
 
-// The referenced table is the main end. The relationship keeps the foreign
-// key's own columns, so that the script names them again.
+QStringList columnNames(const CatalogTable &table)
+{
+    QStringList names;
+    for (const CatalogColumn &column : table.columns)
+        names.append(column.name);
+    return names;
+}
+
+namespace {
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
@@ -75,15 +126,27 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
     const DrawnTable secondary = drawn.value(foreignKey.parentId);
     if (!main.entity || !secondary.entity)
         return;
-    const QString degree = degreeOf(foreignKey, *secondary.table);
-    svyaz *relationship =
-        builder.createRelationship(main.entity, secondary.entity, degree, QString());
-    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
-    if (degree == OneToMany)
-        builder.markImportPending();
+    drawCatalogForeignKey(builder, foreignKey, *main.table, main.entity, *secondary.table,
+                          secondary.entity);
 }
 } // namespace
+
+// The referenced table is the main end. The relationship keeps the foreign
+// key's own columns, so that the script names them again.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary)
+{
+    const QString degree = foreignKeyDegree(foreignKey, secondaryTable);
+    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
+    setSlot(relationship, RelationshipSlot::ImportedFkColumn,
+            columnsPairedWithKey(foreignKey, columnNames(mainTable)).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
+    if (degree == OneToMany)
+        builder.markImportPending();
+    return relationship;
+}
 
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work)
 {
@@ -93,7 +156,7 @@ CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork
     for (const CatalogTable &table : catalog.tables) {
         if (!goOn())
             return done;
-        drawn.insert(table.id, DrawnTable{&table, drawTable(builder, table)});
+        drawn.insert(table.id, DrawnTable{&table, drawCatalogTable(builder, table)});
         ++done.tables;
     }
     for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {

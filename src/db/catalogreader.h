@@ -5,9 +5,14 @@
 
 // Reads the tables, columns, keys and foreign keys of the database open on the
 // default connection with a few statements for the whole catalog. A statement
-// that fails leaves its part empty; the others are still read. The benchmark
-// reads it through server cursors as well, to compare.
+// that fails leaves its part empty and the catalog not complete; the others
+// are still read. The benchmark reads it through server cursors as well, to
+// compare.
 Catalog readCatalog(Fetch fetch = Fetch::ForwardOnly);
+
+// What the comparison and the update say when the catalog could not be read
+// whole: they then neither list nor take anything away.
+extern const QString CatalogUnreadMessage;
 
 // The declared type of a column from the catalog's type name and sizes: the
 // base system type with what SQL Server needs to create the column again.

@@ -1,5 +1,9 @@
 #include "ddl/ddlgenerator.h"
 
+#include "ddl/statementorder.h"
+#include "model/attributes.h"
+#include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -9,8 +13,9 @@
 #include <algorithm>
 
 namespace {
-const QString OneToOne = QStringLiteral("1:1");
-const QString OneToMany = QStringLiteral("1:N");
+const QString &OneToOne = Degree::OneToOne;
+const QString &OneToMany = Degree::OneToMany;
+const QString NotNull = QStringLiteral(" NOT NULL");
 const QString DefaultSchema = QStringLiteral("dbo");
 const QString ForeignKeySuffix = QStringLiteral("_FK");
 const QString MissingEnd = QStringLiteral("одной из её сущностей нет на листе");
@@ -43,6 +48,16 @@ QString takeUniqueName(const QString &base, QSet<QString> &taken)
     taken.insert(folded(name));
     return name;
 }
+
+// The attributes that are columns: an unanswered record would leave an empty
+// name in the column list and the key.
+QList<QGraphicsItem *> columnsOf(const QGraphicsItem *entity)
+{
+    QList<QGraphicsItem *> columns = attributesOf(entity);
+    columns.erase(std::remove_if(columns.begin(), columns.end(), isUnansweredRecord),
+                  columns.end());
+    return columns;
+}
 } // namespace
 
 const DdlGenerator::RelationshipEnd DdlGenerator::FirstEnd{
@@ -68,14 +83,25 @@ DdlScript DdlGenerator::generate()
     indexScene();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         collectKeys(entity);
+    QSet<const QGraphicsItem *> taking;
+    for (QGraphicsItem *entity : qAsConst(m_entities))
+        takeOwnerKeys(entity, taking);
     nameKeyConstraints();
     for (QGraphicsItem *relationship : qAsConst(m_relationships))
         relateEntities(relationship);
     leaveOutRelationshipsWithoutEnds();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         buildTable(entity);
-    if (m_script.entitiesWithoutKey.isEmpty())
-        m_script.statements = schemaStatements() + closedStatements();
+    for (const QGraphicsItem *relationship : qAsConst(m_relationships)) {
+        if (isManyToMany(relationship) && !m_leftOut.contains(relationship))
+            buildJunctionTable(relationship);
+    }
+    if (m_script.entitiesWithoutKey.isEmpty()) {
+        m_script.statements =
+            schemaStatements() + aliasTypeStatements(attributeOwners()) + closedStatements();
+        for (const QGraphicsItem *entity : qAsConst(m_entities))
+            m_script.statements += descriptionStatements(entity);
+    }
     return m_script;
 }
 
@@ -101,14 +127,18 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
 {
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    const QString table = tableNameOfEntity(entityName(entity)).table;
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
-        const QString quoted = quotedColumnDefinition(definition, name);
-        columns.takenNames.insert(folded(name));
         // Only "nokey" leaves the key: an attribute whose dialog was never
         // confirmed has no marker and counts as a key.
-        if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::NoKey) {
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        const QString quoted = columnDeclaration(
+            attribute, quotedColumnDefinition(definition, name), table, key, m_constraintNames);
+        columns.takenNames.insert(folded(name));
+        columns.declarations.append(quoted);
+        if (!key) {
             nonKeyDefinitions += definition + QLatin1Char(',');
             columns.nonKeyDefinitions += quoted + QLatin1Char(',');
             continue;
@@ -128,6 +158,7 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
         }
         lastKeyForeignKey = slotText(attribute, AttributeSlot::FkColumnDef);
         columns.keyNames.append(name);
+        columns.keyTypes.append(definition.mid(name.size() + 1));
         columns.keyForeignKeyDefinitions.append(lastKeyForeignKey);
     }
     setSlot(entity, EntitySlot::KeyColumnDefs, keyDefinitions);
@@ -151,7 +182,7 @@ void DdlGenerator::nameKeyConstraints()
         relatedNumbers.insert(slotText(relationship, RelationshipSlot::FirstEntity));
         relatedNumbers.insert(slotText(relationship, RelationshipSlot::SecondEntity));
     }
-    QSet<QString> used;
+    QSet<QString> &used = m_keyConstraintNamesTaken;
     for (const QGraphicsItem *entity : qAsConst(m_entities)) {
         if (!relatedNumbers.contains(slotText(entity, EntitySlot::Number)) ||
             !hasRelationshipEntries(entity))
@@ -214,6 +245,16 @@ void DdlGenerator::relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity,
                              const RelationshipEnd &end, bool hasKey)
 {
     setSlot(relationship, end.nonKeyColumns, slotText(entity, EntitySlot::NonKeyColumnDefs));
+    // A table read from a database without a primary key references others as it is.
+    const bool heap = !hasKey && &end == &SecondEnd && tableProperties(entity).heap;
+    if (heap) {
+        setSlot(entity, EntitySlot::Statement,
+                QStringLiteral("CREATE TABLE ") + quotedTableName(entityName(entity)) +
+                    QLatin1Char('(') + m_columns.value(entity).nonKeyDefinitions);
+        setSlot(relationship, end.name, entityName(entity));
+        setSlot(relationship, end.keyNames, QString());
+        return;
+    }
     if (hasKey) {
         setSlot(relationship, end.keyClause, primaryKeyClause(entity));
     } else {
@@ -235,7 +276,7 @@ void DdlGenerator::leaveOutRelationshipsWithoutEnds()
 {
     for (const QGraphicsItem *relationship : qAsConst(m_relationships)) {
         const QString degree = slotText(relationship, RelationshipSlot::Degree);
-        if (degree != OneToOne && degree != OneToMany)
+        if (degree != OneToOne && degree != OneToMany && degree != Degree::ManyToMany)
             continue;
         if (m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::FirstEntity)) &&
             m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::SecondEntity)))
@@ -265,17 +306,16 @@ void DdlGenerator::buildStandaloneTable(QGraphicsItem *entity)
 {
     const QString name = entityName(entity);
     QString statement = QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(');
-    QStringList keyNames;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
-        const QString column = slotText(attribute, AttributeSlot::Name);
-        statement += quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), column) +
-                     QLatin1Char(',');
-        if (slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey)
-            keyNames.append(column);
-    }
-    if (slotInt(entity, EntitySlot::KeyCount) == 0)
+    const TableColumns &columns = *m_columns.find(entity);
+    for (const QString &declaration : columns.declarations)
+        statement += declaration + QLatin1Char(',');
+    // A table read from a database without a primary key stays a heap.
+    const bool heap = columns.keyNames.isEmpty() && tableProperties(entity).heap;
+    if (slotInt(entity, EntitySlot::KeyCount) == 0 && !heap)
         m_script.entitiesWithoutKey.append(name);
-    statement += QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) + QLatin1Char(')');
+    if (!heap)
+        statement +=
+            QStringLiteral(" PRIMARY KEY(") + quotedNameList(columns.keyNames) + QLatin1Char(')');
     setSlot(entity, EntitySlot::Statement, statement);
 }
 
@@ -302,6 +342,7 @@ void DdlGenerator::appendClause(QGraphicsItem *relationship)
         if (!foreignKeyOf(relationship, end.entity, clause))
             return;
         appendToStatement(end.entity, foreignKeyClauseText(clause));
+        m_appendedKeys[end.entity].append({clause, m_firstEntityOf.value(relationship)});
     }
 }
 
@@ -319,12 +360,17 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
     const TableColumns firstColumns = m_columns.value(first);
     clause.referencedEntity = slotText(relationship, RelationshipSlot::FirstName);
     clause.referencedColumns = firstColumns.keyNames;
-    clause.columns = importedColumns(relationship);
+    // An identifying relationship's columns are the owner's part of the weak
+    // entity's key.
+    clause.columns = m_ownerKeyColumns.value(relationship);
+    if (clause.columns.isEmpty())
+        clause.columns = importedColumns(relationship);
     if (clause.columns.isEmpty()) {
         if (slotText(relationship, RelationshipSlot::Degree) == OneToOne)
             clause.columns = m_columns.value(second).keyNames;
         else
-            clause.addedColumns = addColumnsFor(second, firstColumns, clause.columns);
+            clause.addedColumns = addColumnsFor(second, firstColumns, clause.columns,
+                                                isTotalParticipation(relationship, false));
     }
     // An end without a key is listed instead of the script.
     if (clause.columns.isEmpty() || clause.referencedColumns.isEmpty())
@@ -355,8 +401,10 @@ QStringList DdlGenerator::importedColumns(const QGraphicsItem *relationship)
 // One column per key column of the first entity, named after it with "_FK"
 // and of its type; a name the table has already gets a number, so that two
 // relationships between the same entities each have their own columns.
+// Every row of a secondary entity that takes part totally has its main row:
+// the columns are then NOT NULL.
 QString DdlGenerator::addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
-                                    QStringList &columns)
+                                    QStringList &columns, bool notNull)
 {
     QSet<QString> &taken = m_columns[second].takenNames;
     QStringList definitions;
@@ -367,7 +415,8 @@ QString DdlGenerator::addColumnsFor(const QGraphicsItem *second, const TableColu
         if (definition.startsWith(base))
             definition = name + definition.mid(base.size());
         columns.append(name);
-        definitions.append(quotedColumnDefinition(definition, name));
+        definitions.append(quotedColumnDefinition(definition, name) +
+                           (notNull ? NotNull : QString()));
     }
     return definitions.join(QLatin1Char(','));
 }
@@ -409,32 +458,272 @@ QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
            QLatin1Char(')');
 }
 
+// The entities, then the "M:N" diamonds, whose attributes are columns.
+QList<const QGraphicsItem *> DdlGenerator::attributeOwners() const
+{
+    QList<const QGraphicsItem *> owners(m_entities.cbegin(), m_entities.cend());
+    for (const QGraphicsItem *relationship : m_relationships) {
+        if (isManyToMany(relationship))
+            owners.append(relationship);
+    }
+    return owners;
+}
+
 // Every schema other than the default one that a table of the script lives
 // in, created before the tables, once each, in the order of its first table.
 QStringList DdlGenerator::schemaStatements() const
 {
     QStringList statements;
     QSet<QString> seen{folded(DefaultSchema)};
-    for (const QGraphicsItem *entity : m_entities) {
-        const QString schema = tableNameOfEntity(entityName(entity)).schema;
+    const auto need = [&statements, &seen](const QString &schema) {
         if (schema.isEmpty() || seen.contains(folded(schema)))
-            continue;
+            return;
         seen.insert(folded(schema));
         statements.append(createSchemaStatement(schema) + QLatin1Char(';'));
+    };
+    for (const QGraphicsItem *entity : m_entities)
+        need(tableNameOfEntity(entityName(entity)).schema);
+    for (const QString &table : m_junctionTables)
+        need(tableNameOfEntity(table).schema);
+    // The alias types the script creates live in schemas too.
+    for (const QGraphicsItem *owner : attributeOwners()) {
+        for (const QGraphicsItem *attribute : attributesOf(owner)) {
+            if (!slotText(attribute, AttributeSlot::AliasBase).isEmpty())
+                need(tableNameOfEntity(slotText(attribute, AttributeSlot::Type)).schema);
+        }
     }
     return statements;
 }
 
-// Emission: every statement closed, without the commas its last clause left.
-QStringList DdlGenerator::closedStatements() const
+// Emission: every statement closed, without the commas its last clause left,
+// the table constraints last. A table comes after the tables it references;
+// where references go round in a circle, the foreign keys that close it are
+// added by ALTER TABLE once all the tables exist. The junction tables of
+// "M:N" relationships follow the entities' tables.
+QStringList DdlGenerator::closedStatements()
 {
+    QVector<QVector<int>> references(m_entities.size());
+    QHash<const QGraphicsItem *, int> place;
+    for (int i = 0; i < m_entities.size(); ++i)
+        place.insert(m_entities.at(i), i);
+    for (int i = 0; i < m_entities.size(); ++i) {
+        for (const AppendedKey &key : m_appendedKeys.value(m_entities.at(i)))
+            references[i].append(place.value(key.referenced, i));
+    }
+    const StatementOrder order = referencedFirst(references);
     QStringList statements;
     statements.reserve(m_entities.size());
-    for (const QGraphicsItem *entity : m_entities) {
-        QString statement = slotText(entity, EntitySlot::Statement);
-        while (statement.endsWith(QLatin1Char(',')))
-            statement.chop(1);
-        statements.append(statement + QStringLiteral(");"));
+    QStringList laterKeys;
+    for (const int i : order.order) {
+        QGraphicsItem *entity = m_entities.at(i);
+        for (const AppendedKey &key : m_appendedKeys.value(entity)) {
+            if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
+                continue;
+            const QString inlineClause = foreignKeyClauseText(key.clause);
+            const QString kept = key.clause.addedColumns.isEmpty()
+                                     ? QString()
+                                     : key.clause.addedColumns + QLatin1Char(',');
+            QString statement = slotText(entity, EntitySlot::Statement);
+            const int at = statement.lastIndexOf(inlineClause);
+            if (at < 0)
+                continue;
+            statement.replace(at, inlineClause.size(), kept);
+            setSlot(entity, EntitySlot::Statement, statement);
+            ForeignKeyClause added = key.clause;
+            added.addedColumns.clear();
+            QString constraint = foreignKeyClauseText(added);
+            constraint.chop(1);
+            laterKeys.append(QStringLiteral("ALTER TABLE ") + quotedTableName(entityName(entity)) +
+                             QStringLiteral(" ADD") + constraint + QLatin1Char(';'));
+        }
+        statements.append(closedStatement(entity));
     }
-    return statements;
+    return statements + m_junctionStatements + laterKeys;
+}
+
+QString DdlGenerator::closedStatement(const QGraphicsItem *entity)
+{
+    QString statement = slotText(entity, EntitySlot::Statement);
+    while (statement.endsWith(QLatin1Char(',')))
+        statement.chop(1);
+    const QString table = tableNameOfEntity(entityName(entity)).table;
+    return statement + tableConstraintClauses(entity, table, m_constraintNames) +
+           QStringLiteral(");");
+}
+
+// The relationship through which a weak entity is told apart: the first one
+// in walk order of which it is the secondary entity and that identifies it.
+const QGraphicsItem *DdlGenerator::identifyingRelationshipOf(const QGraphicsItem *weak) const
+{
+    if (!isWeakEntity(weak))
+        return nullptr;
+    const QString number = slotText(weak, EntitySlot::Number);
+    for (const QGraphicsItem *relationship : m_relationships) {
+        if (slotText(relationship, RelationshipSlot::SecondEntity) == number &&
+            isIdentifying(relationship) &&
+            m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::FirstEntity)))
+            return relationship;
+    }
+    return nullptr;
+}
+
+// A weak entity's key is its owner's whole key (itself perhaps an owner's key
+// and a partial key) followed by its own partial key. The owner's columns keep
+// the names a database gave them, else the owner's key names, with
+// "_<owner>" where the weak entity has the name already. A ring of weak
+// entities owning each other takes no keys around the ring.
+void DdlGenerator::takeOwnerKeys(QGraphicsItem *entity, QSet<const QGraphicsItem *> &taking)
+{
+    const QGraphicsItem *relationship = identifyingRelationshipOf(entity);
+    if (!relationship || m_ownerKeyColumns.contains(relationship) || taking.contains(entity))
+        return;
+    taking.insert(entity);
+    QGraphicsItem *owner =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::FirstEntity))
+            .constLast()
+            .entity;
+    takeOwnerKeys(owner, taking);
+    const TableColumns ownerColumns = m_columns.value(owner);
+    TableColumns &columns = m_columns[entity];
+    const QString kept = slotText(relationship, RelationshipSlot::MainKeyColumns);
+    QStringList names = kept.isEmpty() ? QStringList() : kept.split(QLatin1Char(','));
+    if (names.size() != ownerColumns.keyNames.size() || names.contains(QString())) {
+        names.clear();
+        const QString ownerTable = tableNameOfEntity(entityName(owner)).table;
+        for (const QString &key : ownerColumns.keyNames) {
+            const QString base = columns.takenNames.contains(folded(key))
+                                     ? key + QLatin1Char('_') + ownerTable
+                                     : key;
+            names.append(takeUniqueName(base, columns.takenNames));
+        }
+    } else {
+        for (const QString &name : qAsConst(names))
+            columns.takenNames.insert(folded(name));
+    }
+    QStringList definitions;
+    QStringList foreignKeyDefinitions;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &type = ownerColumns.keyTypes.at(i);
+        definitions.append(quotedName(names.at(i)) + QLatin1Char(' ') + type);
+        foreignKeyDefinitions.append(fkColumnDefinition(names.at(i), type));
+    }
+    if (!columns.keyDefinitions.isEmpty())
+        definitions.append(columns.keyDefinitions);
+    columns.keyDefinitions = definitions.join(QLatin1Char(','));
+    columns.keyNames = names + columns.keyNames;
+    columns.keyTypes = ownerColumns.keyTypes + columns.keyTypes;
+    columns.keyForeignKeyDefinitions = foreignKeyDefinitions + columns.keyForeignKeyDefinitions;
+    setSlot(entity, EntitySlot::KeyNames, columns.keyNames.join(QLatin1Char(',')));
+    setSlot(entity, EntitySlot::KeyNamesJoined, columns.keyNames.join(QLatin1Char('_')));
+    setSlot(entity, EntitySlot::LastKeyFkColumnDef, columns.keyForeignKeyDefinitions.constLast());
+    m_ownerKeyColumns.insert(relationship, names);
+    taking.remove(entity);
+}
+
+// An "M:N" relationship becomes a table of its own: both entities' keys, which
+// together are its primary key and each a foreign key, then its attributes.
+void DdlGenerator::buildJunctionTable(const QGraphicsItem *relationship)
+{
+    const QList<EntityAt> mains =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::FirstEntity));
+    const QList<EntityAt> secondaries =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::SecondEntity));
+    if (mains.isEmpty() || secondaries.isEmpty())
+        return;
+    const QGraphicsItem *main = mains.constLast().entity;
+    const QGraphicsItem *secondary = secondaries.constLast().entity;
+    const TableColumns mainColumns = m_columns.value(main);
+    const TableColumns secondaryColumns = m_columns.value(secondary);
+    if (mainColumns.keyNames.isEmpty() || secondaryColumns.keyNames.isEmpty())
+        return;
+    const QString table = junctionTableName(relationship);
+    const QList<QGraphicsItem *> attributes = attributesOf(relationship);
+
+    // A key name that both entities have, or that an attribute of the
+    // relationship has, is told apart by its entity's name.
+    QSet<QString> taken;
+    QSet<QString> mainClashes, secondaryClashes;
+    for (const QGraphicsItem *attribute : attributes)
+        taken.insert(folded(slotText(attribute, AttributeSlot::Name)));
+    for (const QString &key : secondaryColumns.keyNames)
+        mainClashes.insert(folded(key));
+    for (const QString &key : mainColumns.keyNames)
+        secondaryClashes.insert(folded(key));
+    mainClashes += taken;
+    secondaryClashes += taken;
+    const QStringList mainKeys = junctionKeyColumns(
+        relationship, main, RelationshipSlot::MainKeyColumns, mainClashes, taken);
+    const QStringList secondaryKeys = junctionKeyColumns(
+        relationship, secondary, RelationshipSlot::SecondaryKeyColumns, secondaryClashes, taken);
+
+    QStringList definitions;
+    for (int i = 0; i < mainKeys.size(); ++i)
+        definitions.append(quotedName(mainKeys.at(i)) + QLatin1Char(' ') +
+                           mainColumns.keyTypes.at(i) + NotNull);
+    for (int i = 0; i < secondaryKeys.size(); ++i)
+        definitions.append(quotedName(secondaryKeys.at(i)) + QLatin1Char(' ') +
+                           secondaryColumns.keyTypes.at(i) + NotNull);
+    QStringList keyNames = mainKeys + secondaryKeys;
+    const QString tableName = tableNameOfEntity(table).table;
+    for (const QGraphicsItem *attribute : attributes) {
+        const QString name = slotText(attribute, AttributeSlot::Name);
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        definitions.append(columnDeclaration(
+            attribute, quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), name),
+            tableName, key, m_constraintNames));
+        if (key)
+            keyNames.append(name);
+    }
+    const QString keyName = takeUniqueName(QStringLiteral("PK_") + tableNameOfEntity(table).table,
+                                           m_keyConstraintNamesTaken);
+    definitions.append(QStringLiteral("CONSTRAINT ") + quotedName(keyName) +
+                       QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) +
+                       QLatin1Char(')'));
+    definitions.append(junctionForeignKey(table, mainKeys, main));
+    definitions.append(junctionForeignKey(table, secondaryKeys, secondary));
+    m_junctionTables.append(table);
+    m_junctionStatements.append(QStringLiteral("CREATE TABLE ") + quotedTableName(table) +
+                                QLatin1Char('(') + definitions.join(QLatin1Char(',')) +
+                                QStringLiteral(");"));
+}
+
+// The junction table's columns for one end's key: as the database named them,
+// else the key's names, "<key>_<entity>" where they clash.
+QStringList DdlGenerator::junctionKeyColumns(const QGraphicsItem *relationship,
+                                             const QGraphicsItem *end, int keptColumnsSlot,
+                                             const QSet<QString> &clashing,
+                                             QSet<QString> &taken) const
+{
+    const QStringList keys = m_columns.value(end).keyNames;
+    const QStringList kept = slotText(relationship, keptColumnsSlot).split(QLatin1Char(','));
+    if (kept.size() == keys.size() && !kept.contains(QString())) {
+        for (const QString &name : kept)
+            taken.insert(folded(name));
+        return kept;
+    }
+    const QString entityTable = tableNameOfEntity(entityName(end)).table;
+    QStringList names;
+    for (const QString &key : keys) {
+        const QString base =
+            clashing.contains(folded(key)) ? key + QLatin1Char('_') + entityTable : key;
+        names.append(takeUniqueName(base, taken));
+    }
+    return names;
+}
+
+QString DdlGenerator::junctionForeignKey(const QString &table, const QStringList &columns,
+                                         const QGraphicsItem *end)
+{
+    const QString entity = entityName(end);
+    const QString name = takeUniqueName(QStringLiteral("FK_") + tableNameOfEntity(table).table +
+                                            QLatin1Char('_') + tableNameOfEntity(entity).table,
+                                        m_foreignKeyNames);
+    ForeignKeyClause clause;
+    clause.constraintName = name;
+    clause.columns = columns;
+    clause.referencedEntity = entity;
+    clause.referencedColumns = m_columns.value(end).keyNames;
+    QString text = foreignKeyClauseText(clause).trimmed();
+    text.chop(1); // the "," that ends a clause inside an entity's statement
+    return text;
 }

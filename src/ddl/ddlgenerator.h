@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ddl/columnclauses.h"
 #include "ddl/foreignkeys.h"
 
 class QGraphicsItem;
@@ -53,8 +54,10 @@ private:
     {
         QStringList keyNames;
         QStringList keyForeignKeyDefinitions; // "id_FK int", per key column
+        QStringList keyTypes;                 // "int", "varchar(50)", per key column
         QString keyDefinitions;               // quoted, joined by ","
         QString nonKeyDefinitions;            // quoted, each followed by ","
+        QStringList declarations;             // every column in child order, as declared
         QSet<QString> takenNames;             // folded to lower case, added ones too
     };
     // The working slots a relationship keeps for one of its two entities.
@@ -77,6 +80,14 @@ private:
     void relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity, const RelationshipEnd &end,
                    bool hasKey);
     void leaveOutRelationshipsWithoutEnds();
+    void takeOwnerKeys(QGraphicsItem *entity, QSet<const QGraphicsItem *> &taking);
+    const QGraphicsItem *identifyingRelationshipOf(const QGraphicsItem *weak) const;
+    void buildJunctionTable(const QGraphicsItem *relationship);
+    QStringList junctionKeyColumns(const QGraphicsItem *relationship, const QGraphicsItem *end,
+                                   int keptColumnsSlot, const QSet<QString> &clashing,
+                                   QSet<QString> &taken) const;
+    QString junctionForeignKey(const QString &table, const QStringList &columns,
+                               const QGraphicsItem *end);
     void buildTable(QGraphicsItem *entity);
     void buildStandaloneTable(QGraphicsItem *entity);
     void appendForeignKeys(const QStringList &listParts);
@@ -85,13 +96,22 @@ private:
                       ForeignKeyClause &clause);
     QStringList importedColumns(const QGraphicsItem *relationship);
     QString addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
-                          QStringList &columns);
+                          QStringList &columns, bool notNull);
     QString uniqueForeignKeyName(const QGraphicsItem *relationship);
     void leaveOut(const QGraphicsItem *relationship, const QString &reason);
     QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
+    QList<const QGraphicsItem *> attributeOwners() const;
     QStringList schemaStatements() const;
-    QStringList closedStatements() const;
+    QStringList closedStatements();
+    QString closedStatement(const QGraphicsItem *entity);
+
+    // A foreign key appended to the statement of its second entity.
+    struct AppendedKey
+    {
+        ForeignKeyClause clause;
+        const QGraphicsItem *referenced;
+    };
 
     const QGraphicsScene *m_scene;
     bool &m_importPending;
@@ -107,4 +127,12 @@ private:
     // The entity whose keys a relationship's working slots were last taken from.
     QHash<const QGraphicsItem *, const QGraphicsItem *> m_firstEntityOf;
     QSet<const QGraphicsItem *> m_leftOut;
+    QSet<QString> m_keyConstraintNamesTaken; // folded to lower case
+    // A weak entity's columns that hold its owner's key, by identifying relationship.
+    QHash<const QGraphicsItem *, QStringList> m_ownerKeyColumns;
+    // The junction tables of "M:N" relationships, closed, in walk order.
+    QStringList m_junctionStatements;
+    QStringList m_junctionTables;
+    QHash<const QGraphicsItem *, QList<AppendedKey>> m_appendedKeys;
+    ConstraintNames m_constraintNames; // DEFAULT, UNIQUE and CHECK constraints
 };

@@ -3,9 +3,11 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "ddl/ddlgenerator.h"
+#include "ddl/scriptcheck.h"
 #include "ddl/scriptwindow.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -14,8 +16,18 @@ namespace {
 QString leftOutMessage(const DdlScript &script)
 {
     QStringList lines;
-    if (script.keyMissingInRelationship)
-        lines.append(QStringLiteral("У вас отсутствует первичный ключ у сущности!"));
+    if (script.keyMissingInRelationship) {
+        // Named once each, so that "Найти сущность" finds them.
+        QStringList names;
+        for (const QString &name : script.entitiesWithoutKey) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+        QString line = QStringLiteral("У вас отсутствует первичный ключ у сущности!");
+        if (!names.isEmpty())
+            line += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        lines.append(line);
+    }
     return (lines + script.leftOut).join(QLatin1Char('\n'));
 }
 
@@ -30,8 +42,20 @@ void reportLeftOut(QMessageBox *box, const DdlScript &script)
 
 void MainWindow::on_action_2_triggered()
 {
+    // A script the server would refuse is not made.
+    const QStringList obstacles = scriptObstacles(scene);
+    if (!obstacles.isEmpty()) {
+        msgBox->setText(scriptObstaclesMessage(obstacles));
+        msgBox->show();
+        return;
+    }
     const ScriptWindow window = createScriptWindow();
-    connect(window.button, &QPushButton::clicked, this, &MainWindow::ReciveTextForDB);
+    // Each window runs the text it shows, as the user left it.
+    const QPointer<QTextEdit> editor = window.editor;
+    connect(window.button, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            runScript(editor->toPlainText());
+    });
     scriptWindow = window.window;
     scriptEdit = window.editor;
 

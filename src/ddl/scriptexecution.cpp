@@ -106,7 +106,22 @@ struct Statement
     QString text;
     QString code;
     bool foreignKey;
+    bool description; // needs its table, which may come in a later round
+    bool phrased;     // the result says how it went; preparations it needs not
 };
+
+bool createsType(const QString &code)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*IF\\s+TYPE_ID\\s*\\(.*\\bCREATE\\s+TYPE\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return form.match(code).hasMatch();
+}
+
+bool describes(const QString &code)
+{
+    return code.contains(QLatin1String("sp_addextendedproperty"), Qt::CaseInsensitive);
+}
 
 QVector<Statement> classified(const QStringList &texts)
 {
@@ -114,8 +129,11 @@ QVector<Statement> classified(const QStringList &texts)
     statements.reserve(texts.size());
     for (const QString &text : texts) {
         const QString code = codeOnly(text);
-        statements.append(
-            {text, code, code.contains(ForeignKeyConstraintMark) || code.contains(ForeignKeyMark)});
+        const bool description = describes(code);
+        const bool preparation = !schemaCreatedBy(text).isEmpty() || createsType(code);
+        statements.append({text, code,
+                           code.contains(ForeignKeyConstraintMark) || code.contains(ForeignKeyMark),
+                           description, !description && !preparation});
     }
     return statements;
 }
@@ -153,8 +171,7 @@ void report(const QVector<Statement> &statements, const QVector<StatementRun> &r
     for (int i = 0; i < statements.size(); ++i) {
         if (statements[i].foreignKey != foreignKeys)
             continue;
-        const bool schema = !schemaCreatedBy(statements[i].text).isEmpty();
-        if (!schema)
+        if (statements[i].phrased)
             phrases += runs[i].succeeded ? SuccessPhrase : FailurePhrase;
         if (!runs[i].succeeded)
             failures.append(subjectOf(statements[i].text) + QStringLiteral(": ") + runs[i].error);
@@ -180,10 +197,15 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     const QVector<Statement> statements = classified(texts);
     QVector<StatementRun> runs(statements.size());
     for (int i = 0; i < statements.size(); ++i) {
-        if (!statements[i].foreignKey)
+        if (!statements[i].foreignKey && !statements[i].description)
             runs[i] = execute(statements[i].text);
     }
     while (constraintRound(statements, runs, execute)) {
+    }
+    // Descriptions once every table that could be made exists.
+    for (int i = 0; i < statements.size(); ++i) {
+        if (statements[i].description && !statements[i].foreignKey)
+            runs[i] = execute(statements[i].text);
     }
     QString phrases;
     QStringList failures;
@@ -192,6 +214,136 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     if (failures.isEmpty())
         return phrases;
     return phrases + QLatin1Char('\n') + failures.join(QLatin1Char('\n'));
+}
+
+namespace {
+bool isTransactionStatement(const QString &text, const QString &verb)
+{
+    const QRegularExpression form(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*") + verb +
+                                      QStringLiteral("\\s+TRAN(?:SACTION)?\\b"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return form.match(text).hasMatch();
+}
+} // namespace
+
+QString executeChangeScript(const QStringList &texts, const StatementRunner &execute)
+{
+    static const QString NotRun =
+        QStringLiteral("не выполнено: транзакция отменена, таблица осталась прежней");
+    QStringList done;
+    QStringList failures;
+    // Once a statement of a transaction fails, the rest of it is not sent and
+    // the transaction is rolled back, so that a rebuilt table is never
+    // dropped before its rows are copied.
+    // What a transaction did counts once it is committed.
+    bool inTransaction = false;
+    bool transactionFailed = false;
+    QStringList doneInTransaction;
+    for (const QString &text : texts) {
+        if (isTransactionStatement(text, QStringLiteral("BEGIN"))) {
+            inTransaction = true;
+            transactionFailed = false;
+            doneInTransaction.clear();
+        } else if (inTransaction && isTransactionStatement(text, QStringLiteral("COMMIT"))) {
+            inTransaction = false;
+            if (transactionFailed) {
+                execute(QStringLiteral("ROLLBACK TRANSACTION"));
+                continue;
+            }
+            done += doneInTransaction;
+        } else if (inTransaction && transactionFailed) {
+            failures.append(subjectOf(text) + QStringLiteral(": ") + NotRun);
+            continue;
+        }
+        const StatementRun run = execute(text);
+        if (!run.succeeded) {
+            transactionFailed = inTransaction;
+            failures.append(subjectOf(text) + QStringLiteral(": ") + run.error);
+            continue;
+        }
+        const QString outcome = statementOutcome(text);
+        if (!outcome.isEmpty())
+            (inTransaction ? doneInTransaction : done).append(outcome);
+    }
+    if (failures.isEmpty())
+        return done.join(QLatin1Char('\n'));
+    return (done + QStringList{QString()} + failures).join(QLatin1Char('\n'));
+}
+
+QString statementOutcome(const QString &statement)
+{
+    // A name as the script writes it: bracketed, double-quoted or regular,
+    // with its schema (and table) before it.
+    static const QString part =
+        QStringLiteral("(?:\\[(?:[^\\]]|\\]\\])*\\]|\"(?:[^\"]|\"\")*\"|[^\\s.,;()\\[\"]+)");
+    static const QString name =
+        part + QStringLiteral("(?:\\s*\\.\\s*") + part + QStringLiteral(")*");
+    struct Form
+    {
+        QRegularExpression pattern;
+        QString phrase;
+    };
+    const auto form = [](const QString &pattern, const QString &phrase) {
+        return Form{QRegularExpression(QStringLiteral("^\\s*") + pattern,
+                                       QRegularExpression::CaseInsensitiveOption),
+                    phrase};
+    };
+    static const QVector<Form> forms{
+        form(QStringLiteral("CREATE\\s+TABLE\\b"), QStringLiteral("Таблица успешно добавлена.")),
+        form(QStringLiteral("DROP\\s+TABLE\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Таблица удалена: %1")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ADD\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Ограничение добавлено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Ограничение удалено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Столбец удалён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ALTER\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QStringLiteral("Столбец изменён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name + QStringLiteral(")\\s+ADD\\s+(") + name +
+                 QLatin1Char(')'),
+             QStringLiteral("Столбец добавлен: %1.%2")),
+        form(QStringLiteral("DROP\\s+INDEX\\s+(") + name + QStringLiteral(")\\s+ON\\s+(") + name +
+                 QLatin1Char(')'),
+             QStringLiteral("Индекс удалён: %2.%1")),
+        form(QStringLiteral("ALTER\\s+SCHEMA\\s+(") + name + QStringLiteral(")\\s+TRANSFER\\s+(") +
+                 name + QLatin1Char(')'),
+             QStringLiteral("Таблица перенесена в схему %1: %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_rename\\s+N?'((?:[^']|'')*)'\\s*,\\s*N?'"
+                            "((?:[^']|'')*)'"),
+             QStringLiteral("Переименовано: %1 → %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_addextendedproperty\\b"),
+             QStringLiteral("Описание добавлено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_updateextendedproperty\\b"),
+             QStringLiteral("Описание изменено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_dropextendedproperty\\b"),
+             QStringLiteral("Описание удалено")),
+        form(QStringLiteral("INSERT\\s+(?:INTO\\s+)?(") + name + QLatin1Char(')'),
+             QStringLiteral("Строки перенесены: %1")),
+    };
+    static const QRegularExpression leadingComments(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*"));
+    const QString text = QString(statement).remove(leadingComments);
+    for (const Form &candidate : forms) {
+        const QRegularExpressionMatch match = candidate.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        const auto captured = [&match](int i) {
+            return match.captured(i).replace(QStringLiteral("''"), QStringLiteral("'"));
+        };
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return candidate.phrase;
+        case 1:
+            return candidate.phrase.arg(captured(1));
+        default:
+            return candidate.phrase.arg(captured(1), captured(2));
+        }
+    }
+    return QString();
 }
 
 QString executeScript(const QStringList &statements,

@@ -2,12 +2,16 @@
 
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
+#include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/levelofdetail.h"
 #include "model/lines.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPen>
 #include <QVector>
 
@@ -58,27 +62,91 @@ QRectF atribut::boundingRect() const
 // A dialog left open would edit an attribute that is gone.
 atribut::~atribut()
 {
+    // Going already: the closing dialog must not remove it again.
+    placeholder = false;
     if (editor)
         editor->close();
 }
 
 atrparam *atribut::newEditor()
 {
+    return newEditor(QStringLiteral("Изменение атрибута"));
+}
+
+atrparam *atribut::newAddingEditor()
+{
+    placeholder = true;
+    atrparam *dialog = newEditor(QStringLiteral("Добавление атрибута"));
+    // Cancelled, closed or answered: the dialog finishes once, after its answer.
+    connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
+    return dialog;
+}
+
+atrparam *atribut::newEditor(const QString &title)
+{
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
+    dialog->setWindowTitle(title);
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
+    // The properties arrive just before the answer that may remove the attribute.
+    connect(dialog, &atrparam::sendProperties, this,
+            [this](const ColumnProperties &properties, const AliasType &alias) {
+                setColumnProperties(this, properties);
+                setAliasType(this, alias);
+            });
+    if (scene())
+        dialog->setAliasTypes(aliasTypesOnSheet(scene()));
     dialog->setModal(true);
     return dialog;
 }
 
+void atribut::showProperties(bool computed, const QString &signs)
+{
+    QPen outline = pen();
+    const Qt::PenStyle style = computed ? Qt::DashLine : Qt::SolidLine;
+    if (outline.style() != style) {
+        outline.setStyle(style);
+        setPen(outline);
+    }
+    if (signs != m_signs) {
+        m_signs = signs;
+        update();
+    }
+}
+
+// The signs sit in the lower part of the ellipse, below the name text.
+void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsEllipseItem::paint(painter, option, widget);
+    if (m_signs.isEmpty() || !textReadable(painter))
+        return;
+    QFont font(QStringLiteral("Times"), 7);
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
+}
+
+// A placeholder left unnamed would reach the entity's counts, the file and the
+// script as a nameless key column.
+void atribut::dropUnanswered()
+{
+    if (!placeholder)
+        return;
+    // The dialog is closing already.
+    editor.clear();
+    removeFromEntity();
+}
+
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
 {
+    placeholder = false;
     if (nameAtr.isEmpty()) {
         removeFromEntity();
         return;
     }
+    renameForeignKeyColumn(this, slotText(this, AttributeSlot::Name), nameAtr);
     setAttributeNameHtml(this, nameAtr);
     setSlot(this, AttributeSlot::Name, nameAtr);
     if (isKeyMarker(bb))
@@ -91,10 +159,10 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
 // Keeps the entity's attribute and key counts exact, then goes with its children.
 void atribut::removeFromEntity()
 {
-    if (QGraphicsItem *entity = parentItem()) {
-        addToSlot(entity, EntitySlot::AttributeCount, -1);
-        if (isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
-            addToSlot(entity, EntitySlot::KeyCount, -1);
+    if (QGraphicsItem *owner = parentItem()) {
+        addToSlot(owner, attributeCountSlot(owner), -1);
+        if (isEntity(owner) && isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
+            addToSlot(owner, EntitySlot::KeyCount, -1);
     }
     delete this;
 }
@@ -110,7 +178,9 @@ void atribut::confirmKey(const QString &marker, const QString &type, int length,
     setSlot(this, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
     if (sized)
         setSlot(this, AttributeSlot::Length, length);
-    if (QGraphicsItem *entity = parentItem()) {
+    // A diamond's attributes are columns of its junction table and count
+    // nothing on it.
+    if (QGraphicsItem *entity = isEntity(parentItem()) ? parentItem() : nullptr) {
         setSlot(entity, EntitySlot::KeyType, columnType);
         if (!wasKey)
             addToSlot(entity, EntitySlot::KeyCount, 1);
@@ -126,7 +196,7 @@ void atribut::confirmNonKey(const QString &type, int length, bool wasKey)
             columnDefinition(name, sizedType(type, QString::number(length))));
     if (isCharacterType(type))
         setSlot(this, AttributeSlot::Length, length);
-    if (wasKey && parentItem())
+    if (wasKey && isEntity(parentItem()))
         addToSlot(parentItem(), EntitySlot::KeyCount, -1);
 }
 
@@ -139,24 +209,27 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
+    dialog->recProperties(columnProperties(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }
 
 QVariant atribut::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionChange && scene() && isEntity(parentItem()))
+    if (change == ItemPositionChange && scene() && carriesAttributes(parentItem()))
         pointLineAtEntity(value.toPointF());
     diagramContentChanged(this);
     return QGraphicsEllipseItem::itemChange(change, value);
 }
 
-// The line ends at the point (30, 0) of the entity, measured from the position
-// the attribute is about to take, so it stays attached after every move.
+// The line ends at the point (30, 0) of the entity (the centre of a diamond),
+// measured from the position the attribute is about to take, so it stays
+// attached after every move.
 void atribut::pointLineAtEntity(const QPointF &attributePos)
 {
-    lineEndX = whole(30 - attributePos.x());
-    lineEndY = whole(-attributePos.y());
+    const QPointF target = attributeLineTarget(parentItem());
+    lineEndX = whole(target.x() - attributePos.x());
+    lineEndY = whole(target.y() - attributePos.y());
     // The line is the attribute's one connector-line child. Told by its class:
     // reading each child's kind is a lookup in Qt's table of every item's data,
     // and arranging a large sheet moves tens of thousands of attributes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 
 class QGraphicsItem;
@@ -10,6 +11,10 @@ class textinell;
 // delete handle, attaches it to the entity and counts it there.
 void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
                      const QString &nameHtml);
+
+// Where an attribute's line ends on its owner (an entity or an "M:N" diamond),
+// in the owner's coordinates.
+QPointF attributeLineTarget(const QGraphicsItem *owner);
 
 // Column types as a table sees them: "char" and "varchar" carry their length,
 // "-1" standing for "(max)"; every other type stands alone.
@@ -22,3 +27,12 @@ QString attributeNameHtml(const QString &name);
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name);
 // A key attribute shows its name underlined.
 void underlineAttributeName(QGraphicsItem *attribute);
+
+// A record read from a file written while a new attribute's dialog stood
+// unanswered: no name and no type. It is no column, and nothing to report.
+bool isUnansweredRecord(const QGraphicsItem *attribute);
+
+// A renamed column keeps the foreign keys read from a database that take it:
+// the relationships of its entity name the new name where they named the old.
+void renameForeignKeyColumn(QGraphicsItem *attribute, const QString &oldName,
+                            const QString &newName);

@@ -4,6 +4,7 @@
 #include "dialogs/atrparam.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/textinell.h"
 
@@ -13,24 +14,25 @@ void MainWindow::SetAtrBut_clicked()
 }
 
 // A placeholder "Atribut" joins the current entity at once; the dialog's
-// answer defines it (or removes it, for an empty name).
+// answer defines it (or removes it, for an empty name, as cancelling does).
 void MainWindow::addAtr()
 {
     QGraphicsItem *entity = currentItem;
-    if (!isEntity(entity))
+    if (!carriesAttributes(entity))
         return;
     auto *attribute = new atribut();
     newAtr = attribute;
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     newAtrText = new textinell();
     attachAttribute(entity, attribute, newAtrText, attributeNameHtml(QStringLiteral("Atribut")));
-    attribute->newEditor()->show();
+    attribute->newAddingEditor()->show();
 }
 
 // Key accounting and the hover connection are left to the caller.
 void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
                         QString type, QString length)
 {
+    // Entities and "M:N" diamonds: `entity` is the attribute's owner.
     setSlot(attribute, AttributeSlot::Type, type);
     setSlot(attribute, AttributeSlot::KeyMarker, marker);
     setSlot(attribute, AttributeSlot::Name, name);
@@ -51,7 +53,8 @@ atribut *MainWindow::createAttribute(QGraphicsItem *entity, const QString &name,
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     setAtr(entity, attribute, name, marker, type, length);
     if (isKeyMarker(marker)) {
-        addToSlot(entity, EntitySlot::KeyCount, 1);
+        if (isEntity(entity))
+            addToSlot(entity, EntitySlot::KeyCount, 1);
         underlineAttributeName(attribute);
     }
     return attribute;

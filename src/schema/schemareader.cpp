@@ -1,11 +1,15 @@
 #include "schema/schemareader.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
 #include "model/scenewalk.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "schema/chenrecords.h"
+#include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -52,16 +56,34 @@ public:
     // False once the user has cancelled.
     bool readLine(const QString &line)
     {
+        // A relationship's lines stand before the section that draws it, and
+        // the column properties of its attributes with them.
+        if (isChenRelationshipRecord(line) ||
+            (!m_chenLines.isEmpty() && line.startsWith(PropertyTag::ColumnOpen))) {
+            m_chenLines.append(line);
+            return true;
+        }
+        if (isChenRecord(line)) {
+            m_attribute = readChenRecord(m_builder, line, m_entity, m_relationships);
+            return true;
+        }
         QString name;
         if (entityRecordName(line, &name)) {
             if (!goOn())
                 return false;
             m_entity = m_builder.createEntity(name, m_builder.entitiesNumbered() + 1);
+            m_attribute = nullptr;
             ++m_read.entities;
         }
         if (line.contains(SchemaTag::AttributeOpen))
             readAttribute(line);
-        return readRelationships(relationshipRecords(line));
+        readTablePropertiesRecord(line, m_entity);
+        readColumnPropertiesRecord(line, m_attribute);
+        if (!readRelationships(relationshipRecords(line)))
+            return false;
+        if (line.contains(SchemaTag::RelationshipsOpen))
+            readChenLines();
+        return true;
     }
 
     SchemaRead finish()
@@ -71,6 +93,17 @@ public:
     }
 
 private:
+    void readChenLines()
+    {
+        for (const QString &chenLine : qAsConst(m_chenLines)) {
+            if (isChenRecord(chenLine))
+                m_attribute = readChenRecord(m_builder, chenLine, m_entity, m_relationships);
+            else
+                readColumnPropertiesRecord(chenLine, m_attribute);
+        }
+        m_chenLines.clear();
+    }
+
     // Reports the records read so far; the work stops between two records.
     bool goOn()
     {
@@ -82,6 +115,7 @@ private:
     // name//marker//type//length; attaches to the entity read last.
     void readAttribute(const QString &line)
     {
+        m_attribute = nullptr;
         const QStringList parts = line.split(SchemaSeparator::AttributeField);
         QGraphicsItem *entity = m_entity;
         if (!entity || parts.size() < 4 || parts.at(0).size() < SchemaTag::AttributeOpen.size() ||
@@ -91,7 +125,7 @@ private:
         const QString &marker = parts.at(1);
         const QString length = parts.at(3).chopped(SchemaTag::AttributeClose.size());
 
-        m_builder.createAttribute(entity, name, marker, parts.at(2), length);
+        m_attribute = m_builder.createAttribute(entity, name, marker, parts.at(2), length);
     }
 
     bool readRelationships(const QList<QStringList> &records)
@@ -120,12 +154,18 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        m_builder.joinEntities(topmost(first), topmost(second), degree, description);
+        m_relationships.append(
+            m_builder.joinEntities(topmost(first), topmost(second), degree, description));
     }
 
     SheetBuilder &m_builder;
     LongWork *m_work;
     ItemRef m_entity;
+    // Per record of the relationship section, what it drew.
+    QList<QPointer<svyaz>> m_relationships;
+    // The relationships' Chen lines, kept until the section has drawn them.
+    QStringList m_chenLines;
+    ItemRef m_attribute; // the properties' line that follows belongs to it
     SchemaRead m_read;
 };
 

@@ -5,6 +5,8 @@
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
+#include "model/chen.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -114,6 +116,24 @@ private:
             if (childrenOfKind(attribute, kind).size() != 1)
                 problem(QStringLiteral("%1 lacks its child %2").arg(describe(attribute), kind));
         }
+        checkSigns(attribute);
+    }
+
+    // The sheet shows what the column's properties are.
+    void checkSigns(const QGraphicsItem *attribute)
+    {
+        const auto *shown = dynamic_cast<const atribut *>(attribute);
+        if (!shown)
+            return;
+        const ColumnProperties properties = columnProperties(attribute);
+        if (shown->signs() != columnSigns(properties))
+            problem(QStringLiteral("%1 shows \"%2\" for \"%3\"")
+                        .arg(describe(attribute), shown->signs(), columnSigns(properties)));
+        const bool dashed = shown->pen().style() == Qt::DashLine;
+        if (dashed != properties.isComputed())
+            problem(QStringLiteral("%1: outline %2 dashed, computed %3")
+                        .arg(describe(attribute), dashed ? "is" : "is not",
+                             properties.isComputed() ? "yes" : "no"));
     }
 
     void checkRelationshipList(const QGraphicsItem *entity)
@@ -148,9 +168,26 @@ private:
                             .arg(secondaries));
             if (childrenOfKind(it.value(), Kind::RelationshipLine).size() != 2)
                 problem(QStringLiteral("%1 has not two lines").arg(describe(it.value())));
+            checkRelationshipAttributes(it.value());
         }
         if (m_relationships.size() != itemsOfKind(m_window.scene, Kind::Relationship).size())
             problem(QStringLiteral("two relationships share a number"));
+    }
+
+    // Only an "M:N" diamond carries attributes, and counts them.
+    void checkRelationshipAttributes(const QGraphicsItem *relationship)
+    {
+        const QList<QGraphicsItem *> attributes = attributesOf(relationship);
+        const int count = slotInt(relationship, RelationshipSlot::AttributeCount);
+        if (count != attributes.size())
+            problem(QStringLiteral("%1 counts %2 attributes but has %3")
+                        .arg(describe(relationship))
+                        .arg(count)
+                        .arg(attributes.size()));
+        if (!attributes.isEmpty() && !isManyToMany(relationship))
+            problem(QStringLiteral("%1 is not M:N but has attributes").arg(describe(relationship)));
+        for (const QGraphicsItem *attribute : attributes)
+            checkAttribute(attribute);
     }
 
     // An end without an entity number is listed by no entity.

@@ -59,15 +59,23 @@ class SchemaObject:
 
 class Column:
     __slots__ = ("name", "type", "nullable", "column_id", "identity", "computed",
-                 "definition", "text", "default")
+                 "definition", "text", "default", "seed", "increment", "identity_nfr",
+                 "declared_null", "persisted", "not_null", "last_value", "with_values")
 
     def __init__(self, name, ctype, nullable, column_id, identity=False):
         self.name, self.type, self.nullable = name, ctype, nullable
         self.column_id, self.identity = column_id, identity
+        self.seed = self.increment = 1      # of an identity column
+        self.identity_nfr = False
+        self.declared_null = False          # NULL written on an identity column
+        self.last_value = None              # the identity value last given to a row
         self.computed = False
         self.definition = None     # tokens, then text, of a computed column
         self.text = None
+        self.persisted = False
+        self.not_null = False      # PERSISTED NOT NULL
         self.default = None        # its DEFAULT constraint
+        self.with_values = False   # ADD ... DEFAULT ... WITH VALUES: rows take the default
 
 
 class Index:
@@ -104,6 +112,8 @@ class Table(SchemaObject):
         self.indexes = []            # in creation order
         self.triggers = []
         self.next_column_id = 1
+        self.rows = []               # {Column: value}, computed columns left out
+        self.version = 0             # counts changes of the rows, for their copy in SQLite
 
     def column(self, name):
         return self.by_name.get(ikey(name))
@@ -163,6 +173,8 @@ class Constraint(KindedObject):
         self.clustered = None           # of a PK/UQ: True, False or as SQL Server picks
         self.index = None
         self.definition = None          # of a CHECK or DEFAULT
+        self.expression = None          # its tokens as written
+        self.used_columns = None        # columns a CHECK names
         self.on_delete = self.on_update = None
         self.not_for_replication = False
         self.disabled = False
@@ -216,6 +228,8 @@ class Database:
         self.dirty = set()
         self.global_dirty = True
         self.written = set()   # ids whose rows the catalog tables hold
+        self.materialised = {}  # SQLite name -> (table id, version) of copied table rows
+        self.attached = set()  # schemas with an attached SQLite database for their tables
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.
@@ -285,6 +299,15 @@ class Database:
 
     # ---- materialised catalog views
 
+    # The columns of sys.columns, which sys.identity_columns and sys.computed_columns have too.
+    COLUMN_COLUMNS = """object_id INT, name TEXT COLLATE TSQL, column_id INT,
+            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
+            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
+            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
+            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
+            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
+            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,"""
+
     def _create_catalog(self):
         c = self.sql
         c.executescript("""
@@ -294,14 +317,13 @@ class Database:
             is_ms_shipped INT, is_published INT, is_schema_published INT);
         CREATE INDEX sys_objects_parent ON sys_objects(parent_object_id);
         CREATE INDEX sys_objects_schema ON sys_objects(schema_id);
-        CREATE TABLE sys_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
-            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
-            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
-            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
-            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
-            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
-            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+        CREATE TABLE sys_columns({columns}
             PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
+        CREATE TABLE sys_identity_columns({columns}
+            seed_value INT, increment_value INT, last_value INT,
+            is_not_for_replication INT);
+        CREATE TABLE sys_computed_columns({columns}
+            definition TEXT, uses_database_collation INT, is_persisted INT);
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
@@ -388,6 +410,10 @@ class Database:
             FROM isc_key_column_usage UNION ALL SELECT TABLE_CATALOG, TABLE_SCHEMA,
             TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
             FROM isc_check_column_usage;
+        CREATE VIEW isc_check_constraints AS SELECT db_name() AS CONSTRAINT_CATALOG,
+            s.name AS CONSTRAINT_SCHEMA, k.name AS CONSTRAINT_NAME,
+            k.definition AS CHECK_CLAUSE FROM sys_check_constraints k
+            JOIN sys_schemas s ON s.schema_id = k.schema_id;
         CREATE VIEW sys_tables AS SELECT * FROM sys_objects WHERE type = 'U';
         CREATE VIEW sys_views AS SELECT * FROM sys_objects WHERE type = 'V';
         CREATE VIEW sys_procedures AS SELECT * FROM sys_objects WHERE type = 'P';
@@ -436,7 +462,7 @@ class Database:
             JOIN sys_schemas rs ON rs.schema_id = r.schema_id
             LEFT JOIN sys_indexes i ON i.object_id = f.referenced_object_id
                 AND i.index_id = f.key_index_id;
-        """)
+        """.replace("{columns}", self.COLUMN_COLUMNS))
         collation = self.server.collation
         rows = []
         for name, (sid, uid, ml, prec, scale) in SYSTEM_TYPES.items():
@@ -480,6 +506,8 @@ class Database:
         ("sys_index_columns", "object_id = :id"),
         ("sys_indexes", "object_id = :id"),
         ("sys_columns", "object_id = :id"),
+        ("sys_identity_columns", "object_id = :id"),
+        ("sys_computed_columns", "object_id = :id"),
         ("sys_objects", "object_id = :id OR parent_object_id = :id"),
     ]
     GLOBAL_ROWS = ("sys_schemas", "sys_extended_properties")
@@ -522,7 +550,8 @@ class Database:
 class CatalogRows:
     """Rows of the catalog tables, built from a database's objects."""
 
-    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_foreign_keys",
+    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_identity_columns",
+              "sys_computed_columns", "sys_foreign_keys",
               "sys_foreign_key_columns", "sys_key_constraints", "sys_check_constraints",
               "sys_default_constraints", "sys_indexes", "sys_index_columns", "sys_sql_modules",
               "sys_triggers", "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
@@ -578,12 +607,18 @@ class CatalogRows:
         coll = self.db.server.collation
         for c in t.columns:
             ct = c.type
-            self.rows["sys_columns"].append((
-                t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
-                ct.max_length, ct.precision, ct.scale,
-                coll if ct.base in TEXT_TYPES else None, 1 if c.nullable else 0,
-                1, 0, 1 if c.identity else 0, 1 if c.computed else 0, 0, 0, 0, 0, 0, 0, 0,
-                c.default.object_id if c.default else 0, 0, 0, 0))
+            row = (t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
+                   ct.max_length, ct.precision, ct.scale,
+                   coll if ct.base in TEXT_TYPES else None, 1 if c.nullable else 0,
+                   1, 0, 1 if c.identity else 0, 1 if c.computed else 0, 0, 0, 0, 0, 0, 0, 0,
+                   c.default.object_id if c.default else 0, 0, 0, 0)
+            self.rows["sys_columns"].append(row)
+            if c.identity:
+                self.rows["sys_identity_columns"].append(row + (
+                    c.seed, c.increment, c.last_value, 1 if c.identity_nfr else 0))
+            if c.computed:
+                self.rows["sys_computed_columns"].append(row + (
+                    c.definition, 1 if ct.base in TEXT_TYPES else 0, 1 if c.persisted else 0))
         clustered = t.clustered_index()
         if clustered is None:
             self.rows["sys_indexes"].append((t.object_id, None, 0, 0, "HEAP", 0, 1, 0, 0, 0,
@@ -633,7 +668,7 @@ class CatalogRows:
                 1 if k.disabled else 0, 1 if k.not_for_replication else 0,
                 1 if k.not_trusted else 0, col.column_id if col else 0, k.definition, 1,
                 sysnamed))
-            for name in k.columns:
+            for name in (k.used_columns if k.used_columns is not None else k.columns):
                 self.rows["isc_check_column_usage"].append((
                     dbname, sname, t.name, t.column(name).name, dbname, sname, k.name,
                     t.object_id))

@@ -12,6 +12,9 @@ from .lexer import tokenize
 CATALOG_TABLES = {
     ("sys", "objects"): "sys_objects", ("sys", "all_objects"): "sys_objects",
     ("sys", "columns"): "sys_columns", ("sys", "all_columns"): "sys_columns",
+    ("sys", "identity_columns"): "sys_identity_columns",
+    ("sys", "computed_columns"): "sys_computed_columns",
+    ("information_schema", "check_constraints"): "isc_check_constraints",
     ("sys", "types"): "sys_types",
     ("sys", "foreign_keys"): "sys_foreign_keys",
     ("sys", "foreign_key_columns"): "sys_foreign_key_columns",
@@ -40,7 +43,8 @@ OUTER_FILTER_RE = re.compile(
     re.I)
 
 SERVER_VARIABLES = {"@@VERSION": None, "@@SPID": None, "@@SERVERNAME": "'STANDIN'",
-                    "@@TRANCOUNT": "0", "@@ROWCOUNT": "0", "@@ERROR": "0",
+                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()",
+                    "@@ROWCOUNT": "last_rowcount()", "@@ERROR": "last_error()",
                     "@@LANGUAGE": "'us_english'", "@@MAX_PRECISION": "38",
                     "@@TEXTSIZE": "2147483647", "@@DATEFIRST": "7", "@@OPTIONS": "5496",
                     "@@MICROSOFTVERSION": "251658240"}
@@ -121,10 +125,9 @@ def collate_order_by(sql):
     return sql[:toks[order].start] + "ORDER BY " + ", ".join(terms) + " " + tail
 
 
-@lru_cache(maxsize=4096)
-def result_names(sql):
-    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
-    name, else none for an expression. None when the list holds a *."""
+def select_list(sql):
+    """The tokens of a SELECT and the token positions of each item of its (first)
+    select list; None when it has none."""
     toks = tokenize(sql)
     depths = top_level(toks)
     top = [i for i, t in enumerate(toks) if depths[i] == 0]
@@ -138,8 +141,19 @@ def result_names(sql):
         first += 1
     if first < end and toks[first].is_word("TOP"):
         first += 2
+    return toks, split_at_commas(toks, depths, first, end)
+
+
+@lru_cache(maxsize=4096)
+def result_names(sql):
+    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
+    name, else none for an expression. None when the list holds a *."""
+    listed = select_list(sql)
+    if listed is None:
+        return None
+    toks, items = listed
     names = []
-    for item in split_at_commas(toks, depths, first, end):
+    for item in items:
         last = toks[item[-1]]
         prev = toks[item[-2]] if len(item) > 1 else None
         if last.is_op("*"):
@@ -158,10 +172,73 @@ def result_names(sql):
     return names
 
 
+# Columns of the catalog views that SQL Server types sql_variant.
+VARIANT_COLUMNS = {"sys_identity_columns": {"seed_value", "increment_value", "last_value"},
+                   "sys_extended_properties": {"value"}}
+
+
+@lru_cache(maxsize=4096)
+def bare_columns(sql, count):
+    """Per result column of a SELECT, the name of the column it shows when it shows one
+    as it is (a bare, maybe qualified, reference), else None; "star" for a list of *."""
+    listed = select_list(sql)
+    if listed is None:
+        return None
+    toks, items = listed
+    out = []
+    for item in items:
+        if toks[item[-1]].is_op("*"):
+            return "star" if len(item) <= 3 and len(items) == 1 else None
+        if len(item) > 2 and toks[item[-2]].is_word("AS"):
+            item = item[:-2]
+        elif len(item) > 1 and toks[item[-1]].is_name and not toks[item[-2]].is_op("."):
+            item = item[:-1]
+        bare = all(toks[i].is_name or toks[i].is_op(".") for i in item)
+        out.append(toks[item[-1]].value.lower() if bare else None)
+    return out if len(out) == count else None
+
+
+TABLE_HINT_RE = re.compile(r"\bWITH\s*\(\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|UPDLOCK|ROWLOCK|"
+                           r"PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|SERIALIZABLE|"
+                           r"REPEATABLEREAD|XLOCK)(?:\s*,?\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|"
+                           r"UPDLOCK|ROWLOCK|PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|"
+                           r"SERIALIZABLE|REPEATABLEREAD|XLOCK))*\s*\)", re.I)
+
+
+def convert_as_cast(sql):
+    """CONVERT(type, value[, style]) as CAST(value AS type), which SQLite knows."""
+    while True:
+        toks = tokenize(sql)
+        at = next((i for i, t in enumerate(toks) if t.is_word("CONVERT") and i + 1 < len(toks)
+                   and toks[i + 1].is_op("(")), None)
+        if at is None:
+            return sql
+        depth, commas, close = 0, [], None
+        for j in range(at + 1, len(toks)):
+            t = toks[j]
+            if t.is_op("("):
+                depth += 1
+            elif t.is_op(")"):
+                depth -= 1
+                if depth == 0:
+                    close = j
+                    break
+            elif t.is_op(",") and depth == 1:
+                commas.append(j)
+        if close is None or not commas:
+            return sql
+        type_text = sql[toks[at + 2].start:toks[commas[0] - 1].end]
+        value_end = commas[1] - 1 if len(commas) > 1 else close - 1
+        value = sql[toks[commas[0] + 1].start:toks[value_end].end]
+        sql = (sql[:toks[at].start] + "CAST(" + value + " AS " + type_text + ")" +
+               sql[toks[close].end:])
+
+
 @lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
+    sql = convert_as_cast(TABLE_HINT_RE.sub(" ", sql))   # locks mean nothing here
     sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False

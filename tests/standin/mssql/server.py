@@ -1,14 +1,18 @@
 """The server's state and its batches: logins, databases, the fault settings, the
 log of SQL received; running a batch (IF/ELSE, BEGIN...END, compile errors that stop
 the whole batch), SET/PRINT/RAISERROR/USE, EXEC and sp_executesql, SELECT, the system
-procedures called by name, and the views of the catalog the control channel answers.
-The definition statements are in ddl.py (Server inherits them)."""
+procedures called by name, transactions, and the views of the catalog the control
+channel answers. The definition statements are in ddl.py, those on rows in rows.py
+(Server inherits both)."""
 
+import copy
 import datetime
 import json
 import re
 import sqlite3
+import sys
 import threading
+import traceback
 
 from .errors import COMPILE_ERRORS, RESERVED, SqlError, err, syntax_error, syntax_error_at
 from .lexer import (MODULE_WORDS, Parser, STATEMENT_WORDS, split_batches, split_statements,
@@ -17,12 +21,14 @@ from .datatypes import AliasType, SYSTEM_TYPES, parse_type, system_type_under
 from .catalog import Database, Table
 from .collation import ikey
 from .functions import CURRENT
-from .selects import result_names, translate_select
+from .selects import VARIANT_COLUMNS, bare_columns, result_names, translate_select
 from .results import Result, column_kinds, failed
 from .ddl import Definitions
+from .rows import RowStatements
+from .values import Unknown
 
 
-class Server(Definitions):
+class Server(Definitions, RowStatements):
     def __init__(self, args):
         self.lock = threading.RLock()
         self.collation = args.collation
@@ -41,6 +47,7 @@ class Server(Definitions):
         self.stall_at = args.stall_after
         self.stall_seconds = args.stall_seconds
         self.refuse_logins = args.refuse_logins
+        self.force_encryption = args.force_encryption
         self.spid = 51
         self.clock = datetime.datetime(2024, 1, 1, 12, 0, 0)
         for name in ("master", "tempdb", "model", "msdb"):
@@ -177,13 +184,26 @@ class Server(Definitions):
                     res = self.statement(session, toks, stmt_text, params)
                 except SqlError as e:
                     results.append(self.failure(e, text, toks[0]))
+                    session.last_error, session.last_rowcount = e.messages[0][0], 0
                     if any(m[0] in COMPILE_ERRORS for m in e.messages):
                         raise BatchAborted()
+                    if session.xact_abort and session.transaction_depth:
+                        # XACT_ABORT: an error ends the transaction and the batch.
+                        self.rollback_transaction(session)
+                        raise BatchAborted()
                     continue
-                if isinstance(res, list):
-                    results.extend(res)
-                else:
-                    results.append(res)
+                except Exception as e:    # a fault of the stand-in, not of the statement
+                    traceback.print_exc(file=sys.stderr)
+                    results.append(self.failure(SqlError(err(
+                        50000, "The test server failed on this statement: %s: %s"
+                        % (type(e).__name__, e))), text, toks[0]))
+                    continue
+                done = res if isinstance(res, list) else [res]
+                results.extend(done)
+                session.last_error = 0
+                session.last_rowcount = next(
+                    (r.count if r.count is not None else len(r.rows or [])
+                     for r in reversed(done)), 0)
 
     @staticmethod
     def failure(e, text, tok):
@@ -241,6 +261,22 @@ class Server(Definitions):
             return r
         if w == "RAISERROR":
             return self.raiserror(p)
+        if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("XACT_ABORT"):
+            p.take()
+            p.take()
+            on = p.expect_word("ON", "OFF").is_word("ON")
+            if not dry:
+                session.xact_abort = on
+            return Result()
+        if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("IDENTITY_INSERT"):
+            p.take()
+            p.take()
+            return self.identity_insert(session, p)
+        if w in ("BEGIN", "COMMIT", "ROLLBACK") and p.peek(1) is not None and \
+                p.peek(1).is_word("TRAN", "TRANSACTION", "WORK"):
+            return Result() if dry else self.transaction_statement(session, w)
+        if w in ("COMMIT", "ROLLBACK") and len(toks) == 1:
+            return Result() if dry else self.transaction_statement(session, w)
         if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
                  "RETURN"):
             return Result()
@@ -250,11 +286,61 @@ class Server(Definitions):
                 p.take()
             return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
-            if dry:
-                return Result()
-            raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
-                               % w))
+            try:
+                if w == "TRUNCATE":
+                    return self.truncate(session, p)
+                return getattr(self, w.lower())(session, p, params)
+            except Unknown as e:
+                raise SqlError(err(50000, "The test server does not evaluate '%s' in a %s "
+                                   "statement." % (e.args[0], w)))
         raise syntax_error_at(first)
+
+    # ---- transactions
+
+    def transaction_statement(self, session, word):
+        if word == "BEGIN":
+            self.begin_transaction(session)
+        elif session.transaction_depth == 0:
+            what = "COMMIT" if word == "COMMIT" else "ROLLBACK"
+            raise SqlError(err(3902 if word == "COMMIT" else 3903, "The %s TRANSACTION "
+                               "request has no corresponding BEGIN TRANSACTION." % what, 1))
+        elif word == "COMMIT":
+            self.commit_transaction(session)
+        else:
+            self.rollback_transaction(session)
+        return Result()
+
+    def begin_transaction(self, session):
+        """A transaction keeps a copy of the database as it was, for ROLLBACK; nested
+        BEGINs only count, as on SQL Server."""
+        session.transaction_depth += 1
+        if session.transaction_depth == 1:
+            db = session.db
+            db.refresh()
+            session.snapshot = (db, copy.deepcopy(db, {id(self): self, id(db.sql): db.sql}))
+
+    def commit_transaction(self, session):
+        session.transaction_depth = max(0, session.transaction_depth - 1)
+        if session.transaction_depth == 0:
+            session.snapshot = None
+
+    def rollback_transaction(self, session):
+        session.transaction_depth = 0
+        snapshot, session.snapshot = session.snapshot, None
+        if snapshot is None:
+            return
+        db, kept = snapshot
+        written, copies = db.written, db.materialised
+        for place in copies:
+            db.sql.execute("DROP TABLE IF EXISTS " + place)
+        db.__dict__.clear()
+        db.__dict__.update(kept.__dict__)
+        db.written = written          # what the catalog tables hold now
+        db.dirty = set(written) | {o.object_id for o in db.by_id.values()
+                                   if getattr(o, "table", None) is None}
+        db.global_dirty = True
+        db.materialised = {}
+        db.refresh()
 
     @staticmethod
     def raiserror(p):
@@ -326,6 +412,7 @@ class Server(Definitions):
         if uses_databases:
             db.sync_databases()
         db.refresh()
+        self.materialise(db, text)
         binds = {}
         lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
         for i, name in enumerate(names):
@@ -335,6 +422,8 @@ class Server(Definitions):
             else:
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
+        if db.materialised:
+            sql = self.exact_names(db, sql, text)
         try:
             cur = db.sql.execute(sql, binds)
             rows = cur.fetchall()
@@ -342,9 +431,23 @@ class Server(Definitions):
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
         own = result_names(text)
+        bare = bare_columns(text, len(names_out))
+        if bare is None or bare == "star":
+            # A * among the columns: SQLite names a column it shows as it is by its name.
+            bare = [n.lower() for n in names_out]
+        kinds = self.table_kinds(db, text, bare)
+        if kinds:
+            rows = self.typed_rows(rows, kinds)
+        columns = column_kinds(names_out, rows)
+        if kinds:
+            columns = [(n, k if w is None else w) for (n, k), w in zip(columns, kinds)]
+        if bare and any(t in sql for t in VARIANT_COLUMNS):
+            variant = set().union(*(v for t, v in VARIANT_COLUMNS.items() if t in sql))
+            columns = [(n, "variant" if b in variant else k)
+                       for (n, k), b in zip(columns, bare)]
         if own is not None and len(own) == len(names_out):
-            names_out = own
-        return Result(column_kinds(names_out, rows), rows, len(rows), 0xC1)
+            columns = [(n, k) for n, (_, k) in zip(own, columns)]
+        return Result(columns, rows, len(rows), 0xC1)
 
     # ---- stored procedures called by name
 
@@ -366,14 +469,19 @@ class Server(Definitions):
         if name == "sp_addtype":
             return self.add_alias_type(session.db, procedure_args(
                 args, ["@typename", "@phystype", "@nulltype", "@owner"]))
+        if name == "sp_rename":
+            return self.rename(session.db, procedure_args(
+                args, ["@objname", "@newname", "@objtype"]))
         if name == "sp_droptype":
             return self.drop_alias_type(session.db, [values[0] if values else ""])
-        if name in ("sp_addextendedproperty", "sp_updateextendedproperty"):
-            return self.add_property(session.db, procedure_args(
-                args, ["@name", "@value", "@level0type", "@level0name", "@level1type",
-                       "@level1name", "@level2type", "@level2name"]))
-        if name in ("sp_dropextendedproperty",):
-            return Result()
+        if name in ("sp_addextendedproperty", "sp_updateextendedproperty",
+                    "sp_dropextendedproperty"):
+            names = ["@name", "@value", "@level0type", "@level0name", "@level1type",
+                     "@level1name", "@level2type", "@level2name"]
+            if name == "sp_dropextendedproperty":
+                names.remove("@value")
+            return self.add_property(session.db, procedure_args(args, names),
+                                     name[3:name.index("extended")])
         raise SqlError(err(2812, "Could not find stored procedure '%s'." % proc, 62))
 
     def add_alias_type(self, db, a):
@@ -396,13 +504,23 @@ class Server(Definitions):
         db.touch_global()
 
     def drop_alias_type(self, db, parts):
-        if db.aliases.pop(ikey(parts[-1]), None) is None:
+        alias = db.aliases.get(ikey(parts[-1]))
+        if alias is None:
             raise SqlError(err(218, "Cannot find the type '%s', because it does not "
                                "exist or you do not have permission." % parts[-1]))
+        user = next((t for t in db.tables.values()
+                     if any(c.type.alias_id == alias.user_type_id for c in t.columns)), None)
+        if user is not None:
+            raise SqlError(err(3732, "Cannot drop type '%s' because it is being referenced by "
+                               "object '%s'. There may be other objects that reference this "
+                               "type." % (alias.name, user.name), 1))
+        del db.aliases[ikey(parts[-1])]
         db.touch_global()
         return Result()
 
-    def add_property(self, db, a):
+    def add_property(self, db, a, action="add"):
+        """sp_add-, sp_update- and sp_dropextendedproperty on a table, a column or an
+        object of a table (a constraint)."""
         levels = [(str(a["@level%dtype" % i] or "").upper(), a["@level%dname" % i])
                   for i in range(3)]
         major, minor, klass = 0, 0, 0
@@ -428,8 +546,22 @@ class Server(Definitions):
                 k = db.lookup([levels[0][1] or "", levels[2][1] or ""])
                 if k is not None:
                     major = k.object_id
-        db.properties.append((klass, major, minor, a["@name"],
-                              None if a["@value"] is None else str(a["@value"])))
+        key = (klass, major, minor, ikey(str(a["@name"] or "")))
+        at = next((i for i, x in enumerate(db.properties) if x[:3] + (ikey(x[3]),) == key),
+                  None)
+        where = ".".join(str(x[1]) for x in levels if x[0])
+        if action == "add" and at is not None:
+            raise SqlError(err(15233, "Property cannot be added. Property '%s' already exists "
+                               "for '%s'." % (a["@name"], where), 1))
+        if action != "add" and at is None:
+            raise SqlError(err(15217, "Property cannot be updated or deleted. Property '%s' "
+                               "does not exist for '%s'." % (a["@name"], where), 1))
+        if at is not None:
+            del db.properties[at]
+        if action != "drop":
+            value = a.get("@value")
+            db.properties.append((klass, major, minor, a["@name"],
+                                  None if value is None else str(value)))
         db.touch_global()
         return Result()
 
