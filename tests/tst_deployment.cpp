@@ -12,11 +12,16 @@
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -120,6 +125,9 @@ private slots:
     void failedStatementsNamed();
     void relationshipLeftOutBeforeQueuedDeletion();
     void cancelledRunSendsNoMore();
+
+    void savedScriptRunsBatchByBatch_data();
+    void savedScriptRunsBatchByBatch();
 
 private:
     void openWindow(const StandIn &server);
@@ -326,9 +334,9 @@ void TestDeployment::deletionsOnImportedDiagram()
 
     window->ui->action_2->trigger();
     QVERIFY(window->scriptWindow);
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 1);
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QPushButton *runButton = DrawDriver::scriptRunButton(window->scriptWindow);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QVERIFY(window->msgBox->isVisible());
 
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Keep")}));
@@ -353,9 +361,9 @@ void TestDeployment::olderWindowRunsNewestScript()
     window->ui->action_2->trigger();
     QVERIFY(older && older != window->scriptWindow);
 
-    const QList<QPushButton *> buttons = older->findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 1);
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QPushButton *runButton = DrawDriver::scriptRunButton(older);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
              QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
@@ -515,6 +523,89 @@ void TestDeployment::cancelledRunSendsNoMore()
     QVERIFY(seen.cancelledAt < 6);
     QCOMPARE(message.count(QStringLiteral("прервано пользователем")), 6 - seen.cancelledAt);
     QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+}
+
+namespace {
+// Runs a .sql file as sqlcmd does: decoded by its byte-order mark, cut into
+// batches at the lines that hold only "GO", each batch sent whole. Returns the
+// server's messages of the batches that failed.
+QStringList runAsSqlcmd(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + path};
+    QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("no byte-order mark")};
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QStringList failures;
+    QString batch;
+    QSqlQuery query;
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) != 0) {
+            batch += line + QStringLiteral("\r\n");
+            continue;
+        }
+        if (!query.exec(batch))
+            failures.append(query.lastError().text());
+        batch.clear();
+    }
+    if (!batch.trimmed().isEmpty() && !batch.trimmed().startsWith(QLatin1String("--")))
+        failures.append(QStringLiteral("statements after the last GO: ") + batch);
+    return failures;
+}
+} // namespace
+
+void TestDeployment::savedScriptRunsBatchByBatch_data()
+{
+    QTest::addColumn<QString>("diagram");
+    QTest::newRow("northwind-shaped diagram") << "northwind";
+    QTest::newRow("tables of schemas") << "schemas";
+    QTest::newRow("chain typed into the window") << "chain";
+}
+
+// In one pass, with no retry: the file holds each table after the ones it needs.
+void TestDeployment::savedScriptRunsBatchByBatch()
+{
+    QFETCH(QString, diagram);
+    StandIn &server = session.start();
+    openWindow(server);
+    QStringList expectedTables;
+    if (diagram == QLatin1String("northwind")) {
+        DrawDriver::loadScheme(*window, QFINDTESTDATA("fixtures/northwind.ermdb"));
+        for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity))
+            expectedTables.append(entityName(entity));
+    } else if (diagram == QLatin1String("schemas")) {
+        suzhnost *department = drawTable("Kadry.Otdel", {{"id", "int", 0, true}});
+        suzhnost *employee = drawTable("Kadry.Sotr", {{"num", "int", 0, true}});
+        QVERIFY(DrawDriver::drawRelationship(*window, employee, department, "1:N"));
+        expectedTables = QStringList{"Kadry.Otdel", "Kadry.Sotr"};
+    }
+    window->ui->action_2->trigger();
+    QVERIFY(window->scriptEdit);
+    if (diagram == QLatin1String("chain")) {
+        window->scriptEdit->setPlainText(Chain);
+        expectedTables = QStringList{"T1", "T2", "T3", "Base"};
+    }
+    QVERIFY(expectedTables.size() >= 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.sql"));
+    QVERIFY(DrawDriver::saveScript(*window, path));
+
+    const int before = server.statementCount();
+    const QStringList failures = runAsSqlcmd(path);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    QVERIFY(server.statementCount() > before);
+    QStringList tables = server.tables(QStringLiteral("tempdb"));
+    tables.sort();
+    expectedTables.sort();
+    QCOMPARE(tables, expectedTables);
+    // One foreign key per relationship of the drawing, three in the chain.
+    int foreignKeyCount = 0;
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(QStringLiteral("tempdb")))
+        foreignKeyCount += constraint.type == QLatin1String("FOREIGN KEY") ? 1 : 0;
+    const int relationships = itemsOfKind(window->scene, Kind::Relationship).size();
+    QCOMPARE(foreignKeyCount, diagram == QLatin1String("chain") ? 3 : relationships);
 }
 
 QTEST_MAIN(TestDeployment)

@@ -92,6 +92,10 @@ public:
     std::function<QString()> loadSchemeFileName;
     // Where "Экспорт изображения..." writes; unset, the standard dialog asks.
     std::function<QString()> exportImageFileName;
+    // Where "Сохранить скрипт..." of a script window and "Экспорт словаря
+    // данных..." write; unset, the standard dialogs ask.
+    std::function<QString()> saveScriptFileName;
+    std::function<QString()> exportDictionaryFileName;
     // The search form and the print preview opened last; each is released
     // when it closes.
     QPointer<QDialog> findDialog;
@@ -203,9 +207,12 @@ public slots:
 public slots:
     void on_action_5_triggered();
 
-    // ddl/generatorslots.cpp: script generation.
+    // ddl/generatorslots.cpp: script generation and the script's file.
 public slots:
     void on_action_2_triggered();
+
+private:
+    void saveShownScript(const QString &shownScript, QWidget *dialogParent);
 
     // ddl/executionslots.cpp: running the script on the server.
 public slots:

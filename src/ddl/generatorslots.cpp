@@ -3,8 +3,11 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "ddl/ddlgenerator.h"
+#include "ddl/scriptfile.h"
 #include "ddl/scriptwindow.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -32,6 +35,11 @@ void MainWindow::on_action_2_triggered()
 {
     const ScriptWindow window = createScriptWindow();
     connect(window.button, &QPushButton::clicked, this, &MainWindow::ReciveTextForDB);
+    connect(window.saveButton, &QPushButton::clicked, this,
+            [this, editor = QPointer<QTextEdit>(window.editor)] {
+                if (editor)
+                    saveShownScript(editor->toPlainText(), editor->window());
+            });
     scriptWindow = window.window;
     scriptEdit = window.editor;
 
@@ -49,4 +57,25 @@ void MainWindow::on_action_2_triggered()
     scriptText = window.editor->toPlainText();
     appendQueuedStatements(window.editor, scriptText, pendingSqlEdit->toPlainText());
     showScriptWindow(window);
+}
+
+// What the window shows is saved, edits included: the file is the user's script.
+// A name typed without suffix gets ".sql".
+void MainWindow::saveShownScript(const QString &shownScript, QWidget *dialogParent)
+{
+    QString fileName;
+    if (saveScriptFileName) {
+        fileName = saveScriptFileName();
+    } else {
+        fileName = QFileDialog::getSaveFileName(dialogParent, tr("Сохранить скрипт"), QString(),
+                                                tr("Скрипт SQL (*.sql)"));
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".sql");
+    }
+    if (fileName.isEmpty())
+        return;
+    if (!writeScriptFile(fileName, shownScript)) {
+        msgBox->setText(tr("Ошибка записи файла"));
+        msgBox->show();
+    }
 }

@@ -202,14 +202,11 @@ QString executeScript(const QStringList &statements,
     });
 }
 
-QString tableOfStatement(const QString &statement)
+namespace {
+// The multi-part name that follows position `i` of the statement, its parts
+// unquoted and joined by "."; empty where none follows.
+QString nameAfter(const QString &statement, int i)
 {
-    static const QRegularExpression verb(QStringLiteral("\\b(?:CREATE|DROP|ALTER)\\s+TABLE\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = verb.match(codeOnly(statement));
-    if (!match.hasMatch())
-        return QString();
-    int i = match.capturedEnd();
     while (i < statement.size() && statement.at(i).isSpace())
         ++i;
     if (i == statement.size())
@@ -221,6 +218,29 @@ QString tableOfStatement(const QString &statement)
         parts.append(namePart(statement, i));
     }
     return parts.join(QLatin1Char('.'));
+}
+} // namespace
+
+QString tableOfStatement(const QString &statement)
+{
+    static const QRegularExpression verb(QStringLiteral("\\b(?:CREATE|DROP|ALTER)\\s+TABLE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = verb.match(codeOnly(statement));
+    return match.hasMatch() ? nameAfter(statement, match.capturedEnd()) : QString();
+}
+
+QStringList tablesReferencedBy(const QString &statement)
+{
+    static const QRegularExpression references(QStringLiteral("\\bREFERENCES\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    QRegularExpressionMatchIterator matches = references.globalMatch(codeOnly(statement));
+    while (matches.hasNext()) {
+        const QString table = nameAfter(statement, matches.next().capturedEnd());
+        if (!table.isEmpty())
+            tables.append(table);
+    }
+    return tables;
 }
 
 QString serverMessage(const QString &driverText)

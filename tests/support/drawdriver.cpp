@@ -269,16 +269,44 @@ void loadScheme(MainWindow &window, const QString &path)
     window.loadSchemeFileName = nullptr;
 }
 
+QPushButton *scriptSaveButton(MainWindow &window)
+{
+    if (!window.scriptWindow)
+        return nullptr;
+    return window.scriptWindow->findChild<QPushButton *>(QStringLiteral("pushButton_SaveScript"));
+}
+
+bool saveScript(MainWindow &window, const QString &path)
+{
+    QPushButton *button = scriptSaveButton(window);
+    if (!button || !button->isEnabled())
+        return false;
+    window.saveScriptFileName = [path] { return path; };
+    QTest::mouseClick(button, Qt::LeftButton);
+    window.saveScriptFileName = nullptr;
+    return true;
+}
+
+QPushButton *scriptRunButton(QWidget *scriptWindow)
+{
+    if (!scriptWindow)
+        return nullptr;
+    QList<QPushButton *> buttons = scriptWindow->findChildren<QPushButton *>();
+    buttons.removeAll(
+        scriptWindow->findChild<QPushButton *>(QStringLiteral("pushButton_SaveScript")));
+    return buttons.size() == 1 ? buttons.first() : nullptr;
+}
+
 QString generateAndRun(MainWindow &window)
 {
     window.ui->action_2->trigger();
     if (!window.scriptWindow)
         return QStringLiteral("<no script window>");
-    const QList<QPushButton *> buttons = window.scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+    QPushButton *button = scriptRunButton(window.scriptWindow);
+    if (!button || !button->isEnabled())
         return QStringLiteral("<no button to press>");
     window.msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     return window.msgBox->isVisible() ? window.msgBox->text()
                                       : QStringLiteral("<message box not shown>");
 }
