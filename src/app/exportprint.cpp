@@ -158,6 +158,19 @@ QString exportDiagram(QGraphicsScene &scene, const QString &fileName)
     return writer(scene, area, fileName);
 }
 
+QImage diagramPicture(QGraphicsScene &scene, const QRectF &area, int widest)
+{
+    const qreal scale = qMin<qreal>(1, widest / qMax<qreal>(1, area.width()));
+    const QSize size(qMax(1, qRound(area.width() * scale)), qMax(1, qRound(area.height() * scale)));
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    CleanSheet clean(scene);
+    QPainter painter(&picture);
+    paintOnWhite(scene, painter, QRectF(QPointF(0, 0), size), area);
+    return picture;
+}
+
 QSize printTiles(const QRectF &area, const QPrinter &printer)
 {
     const QRectF page = printablePage(printer);

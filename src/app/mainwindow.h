@@ -180,6 +180,7 @@ public slots:
     // the positions kept beside a schema file.
 public slots:
     void on_action_ExportImage_triggered();
+    void on_action_ExportDictionary_triggered();
     void on_action_Print_triggered();
     void on_action_Arrange_triggered();
     void on_action_ZoomIn_triggered();

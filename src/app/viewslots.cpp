@@ -1,5 +1,6 @@
 // The "Вид" menu (layout, zoom, search), "Экспорт изображения...", "Печать..."
 // and the positions kept beside schema files.
+#include "app/datadictionary.h"
 #include "app/exportprint.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
@@ -150,6 +151,29 @@ void MainWindow::on_action_ExportImage_triggered()
     if (fileName.isEmpty())
         return;
     const QString problem = exportDiagram(*scene, fileName);
+    if (!problem.isEmpty()) {
+        msgBox->setText(problem);
+        msgBox->show();
+    }
+}
+
+// As the image export: a name typed without suffix takes the chosen type's.
+void MainWindow::on_action_ExportDictionary_triggered()
+{
+    QString fileName;
+    if (exportDictionaryFileName) {
+        fileName = exportDictionaryFileName();
+    } else {
+        QString type;
+        fileName = QFileDialog::getSaveFileName(this, tr("Экспорт словаря данных"), QString(),
+                                                tr("HTML (*.html);;Markdown (*.md)"), &type);
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
+            fileName += type.startsWith(QLatin1String("HTML")) ? QStringLiteral(".html")
+                                                               : QStringLiteral(".md");
+    }
+    if (fileName.isEmpty())
+        return;
+    const QString problem = exportDataDictionary(*scene, fileName);
     if (!problem.isEmpty()) {
         msgBox->setText(problem);
         msgBox->show();

@@ -302,6 +302,8 @@ void DdlGenerator::appendClause(QGraphicsItem *relationship)
         if (!foreignKeyOf(relationship, end.entity, clause))
             return;
         appendToStatement(end.entity, foreignKeyClauseText(clause));
+        m_script.foreignKeys.append(
+            {relationship, end.entity, m_firstEntityOf.value(relationship), clause});
     }
 }
 

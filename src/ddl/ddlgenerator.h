@@ -5,11 +5,22 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "ddl/foreignkeys.h"
 
 class QGraphicsItem;
 class QGraphicsScene;
+
+// A foreign key the script declares: the relationship it comes from, the
+// table (secondary entity) that holds it and the one (main entity) it references.
+struct ScriptForeignKey
+{
+    const QGraphicsItem *relationship = nullptr;
+    const QGraphicsItem *table = nullptr;
+    const QGraphicsItem *referencedTable = nullptr;
+    ForeignKeyClause clause;
+};
 
 // What one generation produced: the closed statements in script order (the
 // schemas the tables need, then one CREATE TABLE per entity), or, when some
@@ -26,6 +37,8 @@ struct DdlScript
     // Relationships the script leaves out, one sentence each, naming them and
     // telling why.
     QStringList leftOut;
+    // Every foreign key of the statements, in the order of their tables.
+    QVector<ScriptForeignKey> foreignKeys;
 };
 
 // Turns the diagram into a T-SQL script. The diagram is read from item data
