@@ -1,5 +1,6 @@
 #include "app/allocator.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 
 #include <QApplication>
 
@@ -8,6 +9,11 @@ int main(int argc, char *argv[])
     tuneAllocator(argv);
     QApplication app(argc, argv);
     auto *window = new MainWindow();
+    const int finished = carryOut(*window, parseStartArguments(app.arguments()));
+    if (finished >= 0) {
+        delete window;
+        return finished;
+    }
     window->show();
     const int exitCode = app.exec();
     delete window;

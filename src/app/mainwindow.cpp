@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/abouttext.h"
+#include "app/installedfiles.h"
 #include "app/myscene.h"
 #include "dialogs/login.h"
 #include "model/itemdata.h"
@@ -9,8 +10,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGraphicsView>
 #include <QIcon>
 #include <QLabel>
@@ -106,18 +105,11 @@ void MainWindow::buildToolBar()
     bar->addWidget(atrButton);
 }
 
-// The icons are read from the working directory; when the editor is started
-// from elsewhere, the copies beside the executable serve. A missing file leaves
-// the button blank.
+// A missing file leaves the button blank.
 QIcon MainWindow::loadIcon(const QString &fileName) const
 {
-    if (QFileInfo::exists(fileName))
-        return QIcon(fileName);
-    const QString besideExecutable =
-        QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-    if (QFileInfo::exists(besideExecutable))
-        return QIcon(besideExecutable);
-    return QIcon();
+    const QString path = iconFilePath(fileName, QCoreApplication::applicationDirPath());
+    return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
 QGraphicsScene *MainWindow::sheet() const

@@ -176,6 +176,12 @@ public slots:
     void on_action_SaveScheme_triggered();
     void on_action_LoadScheme_triggered();
 
+public:
+    // The file written or read as those entries do once a name is chosen
+    // (the command line's file too); false where it could not be done whole.
+    bool saveSchemeFile(const QString &fileName);
+    bool loadSchemeFile(const QString &fileName);
+
     // app/viewslots.cpp: the view (layout, zoom, search), image export, printing and
     // the positions kept beside a schema file.
 public slots:
