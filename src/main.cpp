@@ -1,6 +1,7 @@
 #include "app/allocator.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "app/translations.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     tuneAllocator(argv);
     QApplication app(argc, argv);
+    installInterfaceTranslation(app, translationFolders(QCoreApplication::applicationDirPath()));
     auto *window = new MainWindow();
     const int finished = carryOut(*window, parseStartArguments(app.arguments()));
     if (finished >= 0) {

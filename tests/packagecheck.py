@@ -59,7 +59,8 @@ def check_contents(package):
                  "./usr/share/icons/hicolor/scalable/apps/veltrin.svg",
                  "./usr/share/icons/hicolor/scalable/mimetypes/application-x-veltrin-ermdb.svg",
                  "./usr/share/veltrin/suzh.ico", "./usr/share/veltrin/atr.ico",
-                 "./usr/share/veltrin/register-odbc-driver.sh"]:
+                 "./usr/share/veltrin/register-odbc-driver.sh",
+                 "./usr/share/veltrin/translations/veltrin_en.qm"]:
         check(path in paths, f"package holds {path}")
     executable = [line for line in listing.splitlines() if line.endswith("./usr/bin/veltrin")]
     check(executable and executable[0].startswith("-rwxr-xr-x root/root"),

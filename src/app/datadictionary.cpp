@@ -14,14 +14,14 @@
 #include <QSaveFile>
 
 namespace {
-const char *const Context = "DataDictionary";
 constexpr int PictureWidth = 960;
 constexpr qreal PictureMargin = 20;
 
-QString text(const char *source)
+// The dictionary's own words, in the reader's language.
+class Words
 {
-    return QCoreApplication::translate(Context, source);
-}
+    Q_DECLARE_TR_FUNCTIONS(DataDictionary)
+};
 
 int columnIndex(const DictionaryTable &table, const QString &name)
 {
@@ -191,8 +191,8 @@ QString htmlTable(const QString &className, const QStringList &headings,
 
 QStringList columnHeadings()
 {
-    return {text("Столбец"), text("Тип"),          text("Ключ"),
-            text("NULL"),    text("По умолчанию"), text("Описание")};
+    return {Words::tr("Столбец"), Words::tr("Тип"),          Words::tr("Ключ"),
+            Words::tr("NULL"),    Words::tr("По умолчанию"), Words::tr("Описание")};
 }
 
 QStringList columnCells(const ColumnProperties &column)
@@ -203,8 +203,8 @@ QStringList columnCells(const ColumnProperties &column)
 
 QStringList relationshipHeadings()
 {
-    return {text("Направление"), text("Связь"),   text("Таблица"),
-            text("Столбцы"),     text("Степень"), text("Описание")};
+    return {Words::tr("Направление"), Words::tr("Связь"),   Words::tr("Таблица"),
+            Words::tr("Столбцы"),     Words::tr("Степень"), Words::tr("Описание")};
 }
 
 // Out: this table's columns and the table they reference; in: the table that
@@ -218,7 +218,7 @@ QStringList relationshipCells(const DictionaryRelationship &relationship, bool o
             : relationship.secondaryTable + QLatin1Char('(') +
                   relationship.columns.join(QStringLiteral(", ")) + QStringLiteral(") → ") +
                   relationship.referencedColumns.join(QStringLiteral(", "));
-    return {out ? text("ссылается на") : text("на неё ссылается"),
+    return {out ? Words::tr("ссылается на") : Words::tr("на неё ссылается"),
             relationship.name,
             out ? relationship.mainTable : relationship.secondaryTable,
             columns,
@@ -247,7 +247,8 @@ QVector<QStringList> columnRows(const DictionaryTable &table)
 
 QString primaryKeyText(const DictionaryTable &table)
 {
-    return table.primaryKey.isEmpty() ? text("нет") : table.primaryKey.join(QStringLiteral(", "));
+    return table.primaryKey.isEmpty() ? Words::tr("нет")
+                                      : table.primaryKey.join(QStringLiteral(", "));
 }
 
 const char *const Style = R"(
@@ -268,14 +269,14 @@ QString htmlSection(const DataDictionary &dictionary, int index, const QByteArra
         html += QStringLiteral("<p><img alt=\"%1\" src=\"data:image/png;base64,%2\"/></p>\n")
                     .arg(escaped(table.name), QString::fromLatin1(picture.toBase64()));
     }
-    html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(text("Столбцы")));
+    html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(Words::tr("Столбцы")));
     html += htmlTable(QStringLiteral("columns"), columnHeadings(), columnRows(table));
     html += QStringLiteral("<p class=\"primary-key\">%1: %2</p>\n")
-                .arg(escaped(text("Первичный ключ")), escaped(primaryKeyText(table)));
-    html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(text("Связи")));
+                .arg(escaped(Words::tr("Первичный ключ")), escaped(primaryKeyText(table)));
+    html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(Words::tr("Связи")));
     const QVector<QStringList> relationships = relationshipRows(dictionary, table);
     if (relationships.isEmpty())
-        html += QStringLiteral("<p>%1</p>\n").arg(escaped(text("Связей нет.")));
+        html += QStringLiteral("<p>%1</p>\n").arg(escaped(Words::tr("Связей нет.")));
     else
         html += htmlTable(QStringLiteral("relationships"), relationshipHeadings(), relationships);
     return html + QStringLiteral("</section>\n");
@@ -366,12 +367,12 @@ DataDictionary readDataDictionary(const QGraphicsScene &scene)
 QString dictionaryHtml(const DataDictionary &dictionary, const QString &title,
                        const QHash<int, QByteArray> &pictures)
 {
-    const QString heading = text("Словарь данных: %1").arg(title);
+    const QString heading = Words::tr("Словарь данных: %1").arg(title);
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n"
                                   "<meta charset=\"utf-8\"/>\n<title>%2</title>\n"
                                   "<style>%3</style>\n</head>\n<body>\n<h1>%2</h1>\n")
-                       .arg(text("ru"), escaped(heading), QLatin1String(Style));
-    html += QStringLiteral("<nav>\n<h2>%1</h2>\n<ol>\n").arg(escaped(text("Содержание")));
+                       .arg(Words::tr("ru"), escaped(heading), QLatin1String(Style));
+    html += QStringLiteral("<nav>\n<h2>%1</h2>\n<ol>\n").arg(escaped(Words::tr("Содержание")));
     for (int i = 0; i < dictionary.tables.size(); ++i) {
         html += QStringLiteral("<li><a href=\"#%1\">%2</a></li>\n")
                     .arg(anchorOf(i), escaped(dictionary.tables[i].name));
@@ -384,21 +385,22 @@ QString dictionaryHtml(const DataDictionary &dictionary, const QString &title,
 
 QString dictionaryMarkdown(const DataDictionary &dictionary, const QString &title)
 {
-    QString markdown = QStringLiteral("# ") + markdownCell(text("Словарь данных: %1").arg(title)) +
-                       QStringLiteral("\n\n## ") + text("Содержание") + QStringLiteral("\n\n");
+    QString markdown = QStringLiteral("# ") +
+                       markdownCell(Words::tr("Словарь данных: %1").arg(title)) +
+                       QStringLiteral("\n\n## ") + Words::tr("Содержание") + QStringLiteral("\n\n");
     for (int i = 0; i < dictionary.tables.size(); ++i)
         markdown +=
             QStringLiteral("%1. %2\n").arg(i + 1).arg(markdownCell(dictionary.tables[i].name));
     markdown += QLatin1Char('\n');
     for (const DictionaryTable &table : dictionary.tables) {
         markdown += QStringLiteral("## ") + markdownCell(table.name) + QStringLiteral("\n\n### ") +
-                    text("Столбцы") + QStringLiteral("\n\n");
+                    Words::tr("Столбцы") + QStringLiteral("\n\n");
         markdown += markdownTable(columnHeadings(), columnRows(table));
-        markdown += text("Первичный ключ") + QStringLiteral(": ") +
+        markdown += Words::tr("Первичный ключ") + QStringLiteral(": ") +
                     markdownCell(primaryKeyText(table)) + QStringLiteral("\n\n### ") +
-                    text("Связи") + QStringLiteral("\n\n");
+                    Words::tr("Связи") + QStringLiteral("\n\n");
         const QVector<QStringList> relationships = relationshipRows(dictionary, table);
-        markdown += relationships.isEmpty() ? text("Связей нет.") + QStringLiteral("\n\n")
+        markdown += relationships.isEmpty() ? Words::tr("Связей нет.") + QStringLiteral("\n\n")
                                             : markdownTable(relationshipHeadings(), relationships);
     }
     return markdown;
@@ -409,7 +411,7 @@ QString exportDataDictionary(QGraphicsScene &scene, const QString &fileName)
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm");
     if (!html && suffix != QLatin1String("md"))
-        return text("Укажите файл с расширением .html или .md");
+        return Words::tr("Укажите файл с расширением .html или .md");
     const DataDictionary dictionary = readDataDictionary(scene);
     const QString title = QFileInfo(fileName).completeBaseName();
     const QString contents =
@@ -418,6 +420,6 @@ QString exportDataDictionary(QGraphicsScene &scene, const QString &fileName)
     QSaveFile file(fileName);
     const QByteArray bytes = contents.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return text("Ошибка записи файла");
+        return Words::tr("Ошибка записи файла");
     return QString();
 }

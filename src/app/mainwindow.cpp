@@ -50,7 +50,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     pendingSqlEdit = new QTextEdit();
     msgBox = new QMessageBox();
 
-    setWindowTitle(QStringLiteral("ВЕЛТРИН"));
+    setWindowTitle(tr("ВЕЛТРИН"));
 }
 
 MainWindow::~MainWindow()
@@ -69,26 +69,26 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildToolBar()
 {
-    statusLabel = new QLabel(QStringLiteral("Подключение к базе данных не установлено"));
+    statusLabel = new QLabel(tr("Подключение к базе данных не установлено"));
     connIndicator = new QLabel(QStringLiteral("        "));
     connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
 
     dbCombo = new QComboBox();
     connect(dbCombo, &QComboBox::currentTextChanged, this,
             &MainWindow::changeDB_currentTextChanged);
-    dbButton = new QPushButton(QStringLiteral("Выбрать базу данных"));
+    dbButton = new QPushButton(tr("Выбрать базу данных"));
     connect(dbButton, &QPushButton::clicked, this, &MainWindow::ButViborDataBase_on_clicked);
     dbButton->setEnabled(false);
 
     suzhButton = new QPushButton(ui->mainToolBar);
     suzhButton->setIcon(loadIcon(QStringLiteral("suzh.ico")));
-    suzhButton->setToolTip(QStringLiteral("Добавить сущность"));
+    suzhButton->setToolTip(tr("Добавить сущность"));
     suzhButton->setEnabled(true);
     connect(suzhButton, &QPushButton::clicked, this, &MainWindow::SetSuzhBut_clicked);
 
     atrButton = new QPushButton(ui->mainToolBar);
     atrButton->setIcon(loadIcon(QStringLiteral("atr.ico")));
-    atrButton->setToolTip(QStringLiteral("Добавить атрибут"));
+    atrButton->setToolTip(tr("Добавить атрибут"));
     atrButton->setEnabled(false);
     connect(atrButton, &QPushButton::clicked, this, &MainWindow::SetAtrBut_clicked);
 
@@ -149,7 +149,7 @@ void MainWindow::on_action_3_triggered()
 {
     auto *about = new QDialog();
     about->setAttribute(Qt::WA_DeleteOnClose);
-    about->setWindowTitle(QStringLiteral("О программе..."));
+    about->setWindowTitle(tr("О программе..."));
     about->setModal(true);
     auto *layout = new QVBoxLayout(about);
     auto *history = new QTextEdit(about);
@@ -197,18 +197,18 @@ void MainWindow::customMenuRequested(QPoint pos)
     };
     const QGraphicsItem *current = currentItem;
     if (suzhSelected && isEntity(current)) {
-        addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
+        addEntry(tr("Добавить атрибут"), &MainWindow::addAtr);
         if (suzhCount > 1)
-            addEntry(QStringLiteral("Установить связь"), &MainWindow::addSvyaz);
-        addEntry(QStringLiteral("Удалить"), &MainWindow::delS);
+            addEntry(tr("Установить связь"), &MainWindow::addSvyaz);
+        addEntry(tr("Удалить"), &MainWindow::delS);
     } else if (atrSelected && isAttribute(current)) {
-        addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS);
+        addEntry(tr("Удалить атрибут"), &MainWindow::delS);
     } else if (svyazSelected && isRelationship(current)) {
-        addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
+        addEntry(tr("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;
         svyazSelected = false;
-        addEntry(QStringLiteral("Добавить сущность"), &MainWindow::addSuzh);
+        addEntry(tr("Добавить сущность"), &MainWindow::addSuzh);
     }
     menu->popup(ui->graphicsView->viewport()->mapToGlobal(pos));
 }

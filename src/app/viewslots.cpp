@@ -59,9 +59,9 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Найти сущность"));
+    dialog->setWindowTitle(MainWindow::tr("Найти сущность"));
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Имя сущности (или его часть):"), dialog));
+    layout->addWidget(new QLabel(MainWindow::tr("Имя сущности (или его часть):"), dialog));
     auto *nameEdit = new QLineEdit(dialog);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));
     auto *completer = new QCompleter(names, nameEdit);
@@ -79,10 +79,10 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 
 void MainWindow::on_action_Arrange_triggered()
 {
-    LongWork work(this, QStringLiteral("Упорядочение диаграммы"));
+    LongWork work(this, tr("Упорядочение диаграммы"));
     if (!arrangeDiagram(scene, &work))
-        statusBar()->showMessage(
-            QStringLiteral("Упорядочение отменено: диаграмма осталась как была"), NoteMilliseconds);
+        statusBar()->showMessage(tr("Упорядочение отменено: диаграмма осталась как была"),
+                                 NoteMilliseconds);
 }
 
 void MainWindow::on_action_ZoomIn_triggered()
@@ -121,8 +121,7 @@ bool MainWindow::findEntity(const QString &text)
 {
     QGraphicsItem *entity = text.isEmpty() ? nullptr : bestMatch(scene, text);
     if (!entity) {
-        statusBar()->showMessage(QStringLiteral("Сущность «%1» не найдена").arg(text),
-                                 NoteMilliseconds);
+        statusBar()->showMessage(tr("Сущность «%1» не найдена").arg(text), NoteMilliseconds);
         return false;
     }
     scene->sceneRect(); // the view may scroll to items moved since the last repaint
@@ -143,7 +142,7 @@ void MainWindow::on_action_ExportImage_triggered()
     } else {
         QString type;
         fileName = QFileDialog::getSaveFileName(
-            nullptr, QStringLiteral("Экспорт изображения"), QString(),
+            nullptr, tr("Экспорт изображения"), QString(),
             QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &type);
         if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
             fileName += QLatin1Char('.') + type.left(3).toLower();
@@ -186,7 +185,7 @@ void MainWindow::on_action_Print_triggered()
     auto *preview = new QPrintPreviewDialog(this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     printPreview = preview;
-    auto *tiled = new QAction(QStringLiteral("По листам в натуральную величину"), preview);
+    auto *tiled = new QAction(tr("По листам в натуральную величину"), preview);
     tiled->setObjectName(QStringLiteral("tiledPrint"));
     tiled->setCheckable(true);
     if (auto *bar = preview->findChild<QToolBar *>())
@@ -207,8 +206,7 @@ void MainWindow::saveLayoutBeside(const QString &schemaFileName)
     if (writeLayoutFile(*scene, fileName))
         return;
     QFile::remove(fileName);
-    statusBar()->showMessage(QStringLiteral("Схема сохранена, расположение элементов — нет"),
-                             NoteMilliseconds);
+    statusBar()->showMessage(tr("Схема сохранена, расположение элементов — нет"), NoteMilliseconds);
 }
 
 // Recorded places are places on a sheet of its own: loaded beside other
@@ -220,7 +218,6 @@ void MainWindow::applyLayoutBeside(const QString &schemaFileName,
         return;
     if (applyLayoutFile(layoutFileName(schemaFileName), diagramItems(scene)) ==
         LayoutOutcome::Damaged)
-        statusBar()->showMessage(
-            QStringLiteral("Файл расположения повреждён: элементы расставлены заново"),
-            NoteMilliseconds);
+        statusBar()->showMessage(tr("Файл расположения повреждён: элементы расставлены заново"),
+                                 NoteMilliseconds);
 }

@@ -5,8 +5,6 @@
 #include <QStringList>
 
 namespace {
-const char *const Context = "login";
-
 // A driver's text reads as one of these when it holds any of their phrases. SQL
 // Server words its own refusals the same on every driver; the phrases of "no
 // server" are those of FreeTDS, of Windows' "SQL Server" driver and of the
@@ -67,14 +65,14 @@ QString connectionFailureExplanation(const QString &driverText)
 {
     for (const FailureKind &kind : failureKinds()) {
         if (holdsAny(driverText, kind.phrases))
-            return QCoreApplication::translate(Context, kind.explanation);
+            return QCoreApplication::translate("login", kind.explanation);
     }
     return QString();
 }
 
 QString connectionFailureMessage(const QString &driverText)
 {
-    const QString prefix = QCoreApplication::translate(Context, "Подключение не удалось: ");
+    const QString prefix = QCoreApplication::translate("login", "Подключение не удалось: ");
     const QString explanation = connectionFailureExplanation(driverText);
     if (explanation.isEmpty())
         return prefix + driverText;

@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -13,7 +14,10 @@ const QString OneToOne = QStringLiteral("1:1");
 const QString OneToMany = QStringLiteral("1:N");
 const QString DefaultSchema = QStringLiteral("dbo");
 const QString ForeignKeySuffix = QStringLiteral("_FK");
-const QString MissingEnd = QStringLiteral("одной из её сущностей нет на листе");
+QString missingEnd()
+{
+    return QCoreApplication::translate("DdlGenerator", "одной из её сущностей нет на листе");
+}
 
 // An entity joins relationships when its list holds at least one entry.
 bool hasRelationshipEntries(const QGraphicsItem *entity)
@@ -241,7 +245,7 @@ void DdlGenerator::leaveOutRelationshipsWithoutEnds()
             m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::SecondEntity)))
             continue;
         m_script.keyMissingInRelationship = true;
-        leaveOut(relationship, MissingEnd);
+        leaveOut(relationship, missingEnd());
     }
 }
 
@@ -315,7 +319,7 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
 {
     const QGraphicsItem *first = m_firstEntityOf.value(relationship);
     if (!first) {
-        leaveOut(relationship, MissingEnd);
+        leaveOut(relationship, missingEnd());
         return false;
     }
     const TableColumns firstColumns = m_columns.value(first);
@@ -332,11 +336,13 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
     if (clause.columns.isEmpty() || clause.referencedColumns.isEmpty())
         return false;
     if (clause.columns.size() != clause.referencedColumns.size()) {
-        leaveOut(relationship, QStringLiteral("столбцов внешнего ключа %1, а в первичном ключе "
-                                              "сущности «%2» %3")
-                                   .arg(clause.columns.size())
-                                   .arg(clause.referencedEntity)
-                                   .arg(clause.referencedColumns.size()));
+        leaveOut(relationship,
+                 QCoreApplication::translate("DdlGenerator",
+                                             "столбцов внешнего ключа %1, а в первичном ключе "
+                                             "сущности «%2» %3")
+                     .arg(clause.columns.size())
+                     .arg(clause.referencedEntity)
+                     .arg(clause.referencedColumns.size()));
         return false;
     }
     clause.constraintName = uniqueForeignKeyName(relationship);
@@ -389,8 +395,8 @@ void DdlGenerator::leaveOut(const QGraphicsItem *relationship, const QString &re
     if (m_leftOut.contains(relationship))
         return;
     m_leftOut.insert(relationship);
-    m_script.leftOut.append(relationshipTitle(relationship) +
-                            QStringLiteral(" не вошла в скрипт: ") + reason + QLatin1Char('.'));
+    m_script.leftOut.append(QCoreApplication::translate("DdlGenerator", "%1 не вошла в скрипт: %2.")
+                                .arg(relationshipTitle(relationship), reason));
 }
 
 // "Связь «Dept — Emp» (1:N)": its main and secondary entity as the sheet names
@@ -403,12 +409,10 @@ QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
             ends.isEmpty() ? slotText(relationship, nameSlot) : entityName(ends.constLast().entity);
         return name.isEmpty() ? QStringLiteral("?") : name;
     };
-    return QStringLiteral("Связь «") +
-           endName(RelationshipSlot::FirstEntity, RelationshipSlot::FirstName) +
-           QStringLiteral(" — ") +
-           endName(RelationshipSlot::SecondEntity, RelationshipSlot::SecondName) +
-           QStringLiteral("» (") + slotText(relationship, RelationshipSlot::Degree) +
-           QLatin1Char(')');
+    return QCoreApplication::translate("DdlGenerator", "Связь «%1 — %2» (%3)")
+        .arg(endName(RelationshipSlot::FirstEntity, RelationshipSlot::FirstName),
+             endName(RelationshipSlot::SecondEntity, RelationshipSlot::SecondName),
+             slotText(relationship, RelationshipSlot::Degree));
 }
 
 // Every schema other than the default one that a table of the script lives

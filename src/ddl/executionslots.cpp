@@ -23,12 +23,12 @@ void MainWindow::ReciveTextForDB()
     if (!statements.isEmpty()) {
         QSqlQuery query;
         query.setForwardOnly(true);
-        LongWork work(this, QStringLiteral("Выполнение скрипта"), statements.size());
+        LongWork work(this, tr("Выполнение скрипта"), statements.size());
         int sent = 0;
         result = executeScript(statements, [&](const QString &statement) {
             // Once cancelled, the rest is reported as not run, and no round repeats.
             if (!work.advance(sent++))
-                return StatementRun{false, QStringLiteral("не выполнено: прервано пользователем")};
+                return StatementRun{false, tr("не выполнено: прервано пользователем")};
             const bool succeeded = query.exec(statement);
             return StatementRun{succeeded, succeeded ? QString() : errorText(query.lastError())};
         });

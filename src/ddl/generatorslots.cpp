@@ -6,6 +6,7 @@
 #include "ddl/scriptfile.h"
 #include "ddl/scriptwindow.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,7 +19,8 @@ QString leftOutMessage(const DdlScript &script)
 {
     QStringList lines;
     if (script.keyMissingInRelationship)
-        lines.append(QStringLiteral("У вас отсутствует первичный ключ у сущности!"));
+        lines.append(QCoreApplication::translate("MainWindow",
+                                                 "У вас отсутствует первичный ключ у сущности!"));
     return (lines + script.leftOut).join(QLatin1Char('\n'));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/sqlnames.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QVector>
 
@@ -9,8 +10,16 @@ namespace {
 const QString ForeignKeyConstraintMark = QStringLiteral("CONSTRAINT FK");
 const QString ForeignKeyMark = QStringLiteral("FOREIGN KEY");
 const QString ConstraintMark = QStringLiteral("CONSTRAINT");
-const QString SuccessPhrase = QStringLiteral("Таблица успешно добавлена. ");
-const QString FailurePhrase = QStringLiteral("Произошла ошибка, таблица не была добавлена. ");
+QString successPhrase()
+{
+    return QCoreApplication::translate("ScriptExecution", "Таблица успешно добавлена. ");
+}
+
+QString failurePhrase()
+{
+    return QCoreApplication::translate("ScriptExecution",
+                                       "Произошла ошибка, таблица не была добавлена. ");
+}
 
 // The end of a region closed by `close` that starts after `from`, where a
 // doubled `close` stands for the character itself.
@@ -139,11 +148,12 @@ QString subjectOf(const QString &statement)
 {
     const QString schema = schemaCreatedBy(statement);
     if (!schema.isEmpty())
-        return QStringLiteral("Схема ") + schema;
+        return QCoreApplication::translate("ScriptExecution", "Схема %1").arg(schema);
     const QString table = tableOfStatement(statement);
     if (!table.isEmpty())
-        return QStringLiteral("Таблица ") + table;
-    return QStringLiteral("Инструкция ") + statement.simplified().left(60);
+        return QCoreApplication::translate("ScriptExecution", "Таблица %1").arg(table);
+    return QCoreApplication::translate("ScriptExecution", "Инструкция %1")
+        .arg(statement.simplified().left(60));
 }
 
 // The phrases of one group, in script order, with the lines of its failures.
@@ -155,7 +165,7 @@ void report(const QVector<Statement> &statements, const QVector<StatementRun> &r
             continue;
         const bool schema = !schemaCreatedBy(statements[i].text).isEmpty();
         if (!schema)
-            phrases += runs[i].succeeded ? SuccessPhrase : FailurePhrase;
+            phrases += runs[i].succeeded ? successPhrase() : failurePhrase();
         if (!runs[i].succeeded)
             failures.append(subjectOf(statements[i].text) + QStringLiteral(": ") + runs[i].error);
     }

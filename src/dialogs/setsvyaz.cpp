@@ -17,7 +17,7 @@ void hideRowsNamed(QListWidget *list, const QString &name)
 setSvyaz::setSvyaz(QWidget *parent) : QDialog(parent), ui(new Ui::setSvyaz)
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Установление связи между сущностями"));
+    setWindowTitle(tr("Установление связи между сущностями"));
     ui->comboBox->addItem(QStringLiteral("1:1"));
     ui->comboBox->addItem(QStringLiteral("1:N"));
 }
@@ -58,7 +58,7 @@ void setSvyaz::on_pushButton_clicked()
     if (mainName == secondaryName) {
         auto *box = new QMessageBox();
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setText(QStringLiteral("Сущности имеют одинаковые имена - исправьте!"));
+        box->setText(tr("Сущности имеют одинаковые имена - исправьте!"));
         box->show();
         return;
     }

@@ -7,6 +7,7 @@
 #include "model/itemstyle.h"
 #include "model/lines.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPen>
 #include <QVector>
@@ -67,7 +68,7 @@ atrparam *atribut::newEditor()
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Добавление атрибута"));
+    dialog->setWindowTitle(QCoreApplication::translate("atribut", "Добавление атрибута"));
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
     dialog->setModal(true);
     return dialog;

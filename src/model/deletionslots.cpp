@@ -6,6 +6,7 @@
 #include "model/sqlnames.h"
 #include "model/textinell.h"
 
+#include <QCoreApplication>
 #include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,9 +17,10 @@
 namespace {
 bool userConfirmsDeletion(QWidget *parent)
 {
-    return QMessageBox::question(parent, QStringLiteral("Удаление"),
-                                 QStringLiteral("Вы действительно хотите удалить?"),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(
+               parent, QCoreApplication::translate("MainWindow", "Удаление"),
+               QCoreApplication::translate("MainWindow", "Вы действительно хотите удалить?"),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString plainText(const QGraphicsItem *item)
@@ -83,7 +85,8 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
 {
     const bool isMain = isMainOfSome(entity);
     if (isMain) {
-        window.msgBox->setText(QStringLiteral("Вы хотите удалить главную сущность"));
+        window.msgBox->setText(
+            QCoreApplication::translate("MainWindow", "Вы хотите удалить главную сущность"));
         window.msgBox->show();
     }
     for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))

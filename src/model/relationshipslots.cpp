@@ -10,6 +10,7 @@
 #include "model/svyaz.h"
 #include "model/textinbox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -43,12 +44,14 @@ void MainWindow::addSvyaz()
     for (const QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity))
         someEntityLacksKey = someEntityLacksKey || lacksKey(entity);
     if (someEntityLacksKey) {
-        showMessage(msgBox, QStringLiteral("Связь невозможно установить так как у одной из "
-                                           "сущностей нет первичного ключа"));
+        showMessage(msgBox, QCoreApplication::translate(
+                                "MainWindow", "Связь невозможно установить так как у одной из "
+                                              "сущностей нет первичного ключа"));
         return;
     }
     if (suzhCount <= 1) {
-        showMessage(msgBox, QStringLiteral("Связь невозможно установить для одной сущности"));
+        showMessage(msgBox, QCoreApplication::translate(
+                                "MainWindow", "Связь невозможно установить для одной сущности"));
         return;
     }
 
@@ -81,13 +84,16 @@ void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QSt
     const int secondaryKeys = slotInt(secondary, EntitySlot::KeyCount);
     QString refusal;
     if (mainKeys <= 0 || secondaryKeys <= 0)
-        refusal = QStringLiteral("У одной (или) обеих сущностей нет ключа");
+        refusal =
+            QCoreApplication::translate("MainWindow", "У одной (или) обеих сущностей нет ключа");
     else if (degree == OneToOne && mainKeys != secondaryKeys)
-        refusal = QStringLiteral("У соединяемых сущностей разное количество ключевых полей");
+        refusal = QCoreApplication::translate(
+            "MainWindow", "У соединяемых сущностей разное количество ключевых полей");
     else if (degree == OneToOne &&
              slotText(main, EntitySlot::KeyType) != slotText(secondary, EntitySlot::KeyType))
-        refusal = QStringLiteral("Вы пытаетесь объединить ключевые атрибуты с разными типами "
-                                 "данных");
+        refusal = QCoreApplication::translate(
+            "MainWindow", "Вы пытаетесь объединить ключевые атрибуты с разными типами "
+                          "данных");
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
         return;

@@ -7,6 +7,7 @@
 #include "model/sheettext.h"
 #include "model/svyaz.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 
@@ -82,7 +83,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     auto *dialog = new suzhparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Редактор сущности"));
+    dialog->setWindowTitle(QCoreApplication::translate("suzhnost", "Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
     // Only this dialog receives the current name.
     const QMetaObject::Connection toDialog =

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -238,7 +239,9 @@ QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
 bool deleteItem(MainWindow &window, QGraphicsItem *item)
 {
     const QString entry =
-        isEntity(item) ? QStringLiteral("Удалить") : QStringLiteral("Удалить атрибут");
+        // The entry as the interface's language names it.
+        isEntity(item) ? QCoreApplication::translate("MainWindow", "Удалить")
+                       : QCoreApplication::translate("MainWindow", "Удалить атрибут");
     UiDriver::rightClick(viewOf(window), pointOn(item));
     QPointer<QMenu> menu = UiDriver::newestTopLevel<QMenu>();
     if (!menu)
