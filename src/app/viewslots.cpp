@@ -24,11 +24,37 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
+// Where an export writes: the name set up in place of the dialog, else the
+// dialog's answer; a name typed without suffix takes the chosen type's, the
+// "*.png" of its filter.
+QString exportFileName(const std::function<QString()> &givenName, const QString &title,
+                       const QString &filters)
+{
+    if (givenName)
+        return givenName();
+    QString type;
+    QString fileName = QFileDialog::getSaveFileName(nullptr, title, QString(), filters, &type);
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*(\\.\\w+)\\)"));
+    const QRegularExpressionMatch suffix = pattern.match(type);
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && suffix.hasMatch())
+        fileName += suffix.captured(1);
+    return fileName;
+}
+
+void showProblem(QMessageBox *box, const QString &problem)
+{
+    if (problem.isEmpty())
+        return;
+    box->setText(problem);
+    box->show();
+}
+
 // How long a note stays in the status bar.
 constexpr int NoteMilliseconds = 10000;
 
@@ -133,50 +159,21 @@ bool MainWindow::findEntity(const QString &text)
     return true;
 }
 
-// A name typed without suffix takes the one of the chosen file type.
 void MainWindow::on_action_ExportImage_triggered()
 {
-    QString fileName;
-    if (exportImageFileName) {
-        fileName = exportImageFileName();
-    } else {
-        QString type;
-        fileName = QFileDialog::getSaveFileName(
-            nullptr, tr("Экспорт изображения"), QString(),
-            QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &type);
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
-            fileName += QLatin1Char('.') + type.left(3).toLower();
-    }
-    if (fileName.isEmpty())
-        return;
-    const QString problem = exportDiagram(*scene, fileName);
-    if (!problem.isEmpty()) {
-        msgBox->setText(problem);
-        msgBox->show();
-    }
+    const QString fileName =
+        exportFileName(exportImageFileName, tr("Экспорт изображения"),
+                       QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    if (!fileName.isEmpty())
+        showProblem(msgBox, exportDiagram(*scene, fileName));
 }
 
-// As the image export: a name typed without suffix takes the chosen type's.
 void MainWindow::on_action_ExportDictionary_triggered()
 {
-    QString fileName;
-    if (exportDictionaryFileName) {
-        fileName = exportDictionaryFileName();
-    } else {
-        QString type;
-        fileName = QFileDialog::getSaveFileName(this, tr("Экспорт словаря данных"), QString(),
-                                                tr("HTML (*.html);;Markdown (*.md)"), &type);
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
-            fileName += type.startsWith(QLatin1String("HTML")) ? QStringLiteral(".html")
-                                                               : QStringLiteral(".md");
-    }
-    if (fileName.isEmpty())
-        return;
-    const QString problem = exportDataDictionary(*scene, fileName);
-    if (!problem.isEmpty()) {
-        msgBox->setText(problem);
-        msgBox->show();
-    }
+    const QString fileName = exportFileName(exportDictionaryFileName, tr("Экспорт словаря данных"),
+                                            tr("HTML (*.html);;Markdown (*.md)"));
+    if (!fileName.isEmpty())
+        showProblem(msgBox, exportDataDictionary(*scene, fileName));
 }
 
 void MainWindow::on_action_Print_triggered()
