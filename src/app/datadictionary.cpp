@@ -15,7 +15,11 @@
 
 namespace {
 constexpr int PictureWidth = 960;
+constexpr int PictureHeight = 720;
 constexpr qreal PictureMargin = 20;
+// Names stay readable: a neighbourhood larger than a picture shows at this
+// scale is cut to the part around the table.
+constexpr qreal SmallestScale = 0.75;
 
 // The dictionary's own words, in the reader's language.
 class Words
@@ -117,6 +121,16 @@ QString anchorOf(int tableIndex)
     return QStringLiteral("table-%1").arg(tableIndex + 1);
 }
 
+// The stretch of [from, from + length) that is `largest` long and centred on
+// `centre`, as far as the stretch reaches.
+void cutAround(qreal &from, qreal &length, qreal centre, qreal largest)
+{
+    if (length <= largest)
+        return;
+    from = qBound(from, centre - largest / 2, from + length - largest);
+    length = largest;
+}
+
 // The part of the sheet that shows the table, the tables it is related to and
 // the diamonds between them.
 QRectF neighbourhoodArea(const QGraphicsScene &scene, const DataDictionary &dictionary,
@@ -134,7 +148,12 @@ QRectF neighbourhoodArea(const QGraphicsScene &scene, const DataDictionary &dict
                 area |= areaOf(entity);
         }
     }
-    return area.adjusted(-PictureMargin, -PictureMargin, PictureMargin, PictureMargin);
+    area.adjust(-PictureMargin, -PictureMargin, PictureMargin, PictureMargin);
+    const QPointF centre = areaOf(table.entity).center();
+    qreal left = area.left(), width = area.width(), top = area.top(), height = area.height();
+    cutAround(left, width, centre.x(), PictureWidth / SmallestScale);
+    cutAround(top, height, centre.y(), PictureHeight / SmallestScale);
+    return QRectF(left, top, width, height);
 }
 
 QByteArray pngOf(const QImage &picture)
