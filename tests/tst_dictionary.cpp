@@ -402,6 +402,16 @@ void TestDictionary::sameAsScript()
              qPrintable(script));
     QVERIFY(script.contains("code_FK_2 char(3) CONSTRAINT FK_Emp_Dept_2 FOREIGN KEY (code_FK_2)"));
     QCOMPARE(window.dbImportPending, pending);
+
+    // A relationship the script leaves out: its end has no key.
+    suzhnost *keyless = QuickSetup::entity(window, QStringLiteral("Keyless"));
+    QuickSetup::attribute(window, keyless, QStringLiteral("memo"), QStringLiteral("nokey"),
+                          QStringLiteral("int"));
+    QuickSetup::relateAsImported(window, keyless, lone, QStringLiteral("1:N"), QString());
+    const ReadDictionary again =
+        parseMarkdown(QString::fromUtf8(exported(window, QStringLiteral("again.md"))));
+    QCOMPARE(again.tables.at(2).relationships,
+             QVector<QStringList>({{Out, "", "Keyless", "не вошла в скрипт", "1:N", ""}}));
 }
 
 void TestDictionary::namesThatMeanSomethingInTheFormat_data()

@@ -91,6 +91,10 @@
         <source>Ошибка записи файла</source>
         <translation>The file could not be written</translation>
     </message>
+    <message>
+        <source>не вошла в скрипт</source>
+        <translation>left out of the script</translation>
+    </message>
 </context>
 <context>
     <name>DdlGenerator</name>

@@ -228,15 +228,17 @@ QStringList relationshipHeadings()
 
 // Out: this table's columns and the table they reference; in: the table that
 // refers to this one and its columns.
+// A relationship the script leaves out has no foreign key to show.
 QStringList relationshipCells(const DictionaryRelationship &relationship, bool out)
 {
     const QString columns =
-        out ? relationship.columns.join(QStringLiteral(", ")) + QStringLiteral(" → ") +
-                  relationship.mainTable + QLatin1Char('(') +
-                  relationship.referencedColumns.join(QStringLiteral(", ")) + QLatin1Char(')')
-            : relationship.secondaryTable + QLatin1Char('(') +
-                  relationship.columns.join(QStringLiteral(", ")) + QStringLiteral(") → ") +
-                  relationship.referencedColumns.join(QStringLiteral(", "));
+        relationship.name.isEmpty() ? Words::tr("не вошла в скрипт")
+        : out ? relationship.columns.join(QStringLiteral(", ")) + QStringLiteral(" → ") +
+                    relationship.mainTable + QLatin1Char('(') +
+                    relationship.referencedColumns.join(QStringLiteral(", ")) + QLatin1Char(')')
+              : relationship.secondaryTable + QLatin1Char('(') +
+                    relationship.columns.join(QStringLiteral(", ")) + QStringLiteral(") → ") +
+                    relationship.referencedColumns.join(QStringLiteral(", "));
     return {out ? Words::tr("ссылается на") : Words::tr("на неё ссылается"),
             relationship.name,
             out ? relationship.mainTable : relationship.secondaryTable,
