@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -31,6 +32,12 @@ bool wantsEnglishInterface(const QByteArray &lcAll, const QByteArray &lcMessages
 
 bool wantsEnglishInterface()
 {
+#ifdef Q_OS_WIN
+    // Windows sets no locale variables: its display language decides there.
+    if (qgetenv("LC_ALL").isEmpty() && qgetenv("LC_MESSAGES").isEmpty() &&
+        qgetenv("LANG").isEmpty())
+        return QLocale::system().language() != QLocale::Russian;
+#endif
     return wantsEnglishInterface(qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG"));
 }
 

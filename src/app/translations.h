@@ -10,7 +10,8 @@ class QCoreApplication;
 // everybody else: English where the user's locale names another language
 // (LANG=en_US.UTF-8, de_DE...), Russian where it names Russian, where it is
 // "C", "C.UTF-8" or "POSIX" and where none is set. The locale is the first set
-// of LC_ALL, LC_MESSAGES and LANG, as for any program's messages.
+// of LC_ALL, LC_MESSAGES and LANG, as for any program's messages; on Windows,
+// where none of them is set, the system's display language.
 bool wantsEnglishInterface(const QByteArray &lcAll, const QByteArray &lcMessages,
                            const QByteArray &lang);
 bool wantsEnglishInterface();
