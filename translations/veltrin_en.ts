@@ -628,13 +628,6 @@
     </message>
 </context>
 <context>
-    <name>atribut</name>
-    <message>
-        <source>Добавление атрибута</source>
-        <translation>Add attribute</translation>
-    </message>
-</context>
-<context>
     <name>atrparam</name>
     <message>
         <source>Dialog</source>
@@ -663,6 +656,10 @@
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Добавление атрибута</source>
+        <translation>Add attribute</translation>
     </message>
 </context>
 <context>
@@ -768,13 +765,6 @@
     </message>
 </context>
 <context>
-    <name>suzhnost</name>
-    <message>
-        <source>Редактор сущности</source>
-        <translation>Entity editor</translation>
-    </message>
-</context>
-<context>
     <name>suzhparam</name>
     <message>
         <source>Form</source>
@@ -787,6 +777,10 @@
     <message>
         <source>В имени сущности не должно быть спецсимволов (_,/,\,- и пр.)</source>
         <translation>An entity name must not contain special characters (_,/,\,- etc.)</translation>
+    </message>
+    <message>
+        <source>Редактор сущности</source>
+        <translation>Entity editor</translation>
     </message>
 </context>
 </TS>

@@ -68,7 +68,7 @@ atrparam *atribut::newEditor()
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QCoreApplication::translate("atribut", "Добавление атрибута"));
+    dialog->setWindowTitle(QCoreApplication::translate("atrparam", "Добавление атрибута"));
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
     dialog->setModal(true);
     return dialog;

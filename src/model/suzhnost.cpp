@@ -83,7 +83,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     auto *dialog = new suzhparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QCoreApplication::translate("suzhnost", "Редактор сущности"));
+    dialog->setWindowTitle(QCoreApplication::translate("suzhparam", "Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
     // Only this dialog receives the current name.
     const QMetaObject::Connection toDialog =
