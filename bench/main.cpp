@@ -203,7 +203,7 @@ std::vector<double> peakMemory(const Options &options, const char *program)
 
 int main(int argc, char **argv)
 {
-    tuneAllocator(argv); // as the editor does
+    tuneAllocator(); // as the editor does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Options options = takeOptions(argc, argv);

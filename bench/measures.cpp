@@ -171,11 +171,6 @@ Sample coldLoad(int tables)
     if (fileName.isEmpty())
         return failed(QStringLiteral("no schema file"));
     QProcess child;
-    // Without the allocator's settings this process started with, so that the
-    // child starts as the editor does, settling them itself.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    child.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(),
@@ -458,6 +453,15 @@ Sample arrange(int tables)
     return sample;
 }
 
+QString rectText(const QRectF &rect)
+{
+    return QStringLiteral("(%1, %2; %3 × %4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
 // "Весь лист" on the arranged sheet and the repaint that shows it, from 100%.
 Sample zoomFitRepaint(int tables)
 {
@@ -482,8 +486,11 @@ Sample zoomFitRepaint(int tables)
     Sample sample;
     sample.milliseconds = total / Repaints;
     const QRectF shown = window.ui->graphicsView->mapToScene(viewport->rect()).boundingRect();
-    if (!shown.contains(window.scene->itemsBoundingRect()))
-        sample.problem = QStringLiteral("the view does not show the whole sheet");
+    const QRectF sheet = window.scene->itemsBoundingRect();
+    if (!shown.contains(sheet))
+        sample.problem = QStringLiteral("the view does not show the whole sheet: %1 of %2 at %3")
+                             .arg(rectText(shown), rectText(sheet))
+                             .arg(window.ui->graphicsView->transform().m11());
     return sample;
 }
 

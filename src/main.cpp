@@ -7,9 +7,9 @@
 
 int main(int argc, char *argv[])
 {
-    tuneAllocator(argv);
+    tuneAllocator();
     QApplication app(argc, argv);
-    installInterfaceTranslation(app, translationFolders(QCoreApplication::applicationDirPath()));
+    installTranslations(app, translationFolders(QCoreApplication::applicationDirPath()));
     auto *window = new MainWindow();
     const int finished = carryOut(*window, parseStartArguments(app.arguments()));
     if (finished >= 0) {

@@ -4,6 +4,7 @@
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
+#include "model/scenewalk.h"
 #include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -239,9 +240,16 @@ void TestAttributes::dialogTabOrder()
     QApplication::setActiveWindow(&dialog);
     auto *name = field<QLineEdit>(&dialog, "lineEdit");
     name->setFocus(Qt::TabFocusReason);
-    const QStringList expected{QStringLiteral("comboBox"),     QStringLiteral("spinBox"),
-                               QStringLiteral("checkBox"),     QStringLiteral("pushButton"),
-                               QStringLiteral("pushButton_2"), QStringLiteral("lineEdit")};
+    // The column's other properties come after the key box, before the buttons;
+    // the fields of parameters that "char" does not take are disabled and passed over.
+    const QStringList expected{
+        QStringLiteral("comboBox"),          QStringLiteral("spinBox"),
+        QStringLiteral("checkBox"),          QStringLiteral("checkBox_NotNull"),
+        QStringLiteral("checkBox_Unique"),   QStringLiteral("checkBox_Identity"),
+        QStringLiteral("lineEdit_Default"),  QStringLiteral("lineEdit_Check"),
+        QStringLiteral("lineEdit_Computed"), QStringLiteral("lineEdit_Description"),
+        QStringLiteral("pushButton"),        QStringLiteral("pushButton_2"),
+        QStringLiteral("lineEdit")};
     for (const QString &next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         auto *widget = dialog.findChild<QWidget *>(next);
@@ -257,13 +265,23 @@ void TestAttributes::dialogTypes()
     QStringList types;
     for (int row = 0; row < type->count(); ++row)
         types << type->itemText(row);
-    QCOMPARE(types,
+    // The form's seven types first, in their order, then every other type of SQL Server.
+    QCOMPARE(types.mid(0, 7),
              QStringList({"char", "int", "float", "money", "varchar", "varchar(max)", "date"}));
+    QCOMPARE(types.mid(7), QStringList({"nchar",       "nvarchar",      "binary",
+                                        "varbinary",   "decimal",       "numeric",
+                                        "datetime2",   "time",          "datetimeoffset",
+                                        "bigint",      "smallint",      "tinyint",
+                                        "bit",         "smallmoney",    "real",
+                                        "datetime",    "smalldatetime", "uniqueidentifier",
+                                        "xml",         "sql_variant",   "rowversion",
+                                        "hierarchyid", "geography",     "geometry",
+                                        "text",        "ntext",         "image"}));
 
     // The length field follows the chosen type and keeps its value while disabled.
     auto *length = field<QSpinBox>(&dialog, "spinBox");
     length->setValue(12);
-    for (const QString &chosen : types) {
+    for (const QString &chosen : types.mid(0, 7)) {
         type->setCurrentIndex(type->findText(chosen));
         QCOMPARE(length->isEnabled(), chosen == "char" || chosen == "varchar");
         QCOMPARE(length->value(), 12);
@@ -395,7 +413,8 @@ void TestAttributes::closingSendsNothing_data()
     QTest::newRow("window closed") << false;
 }
 
-// A cancelled new attribute stays as its placeholder, ready to be edited later.
+// A cancelled new attribute goes with its line: nothing of it is left to reach
+// the entity's counts, the file or the script.
 void TestAttributes::closingSendsNothing()
 {
     QFETCH(bool, cancelButton);
@@ -412,13 +431,12 @@ void TestAttributes::closingSendsNothing()
     QCOMPARE(answers.count(), 0);
     releaseClosedWindows();
 
-    QVERIFY(attribute);
-    QVERIFY(!attribute->editor);
-    QCOMPARE(nameTextOf(attribute)->toPlainText(), QStringLiteral("Atribut"));
-    for (int slot = AttributeSlot::Type; slot <= AttributeSlot::FkColumnDef; ++slot)
-        QCOMPARE(slotText(attribute, slot), QString());
-    QCOMPARE(attributeCount(sheet.entity), 1);
+    QVERIFY(!attribute);
+    QVERIFY(childrenOfKind(sheet.entity, Kind::Attribute).isEmpty());
+    QVERIFY(itemsOfKind(sheet.window.scene, Kind::AttributeLine).isEmpty());
+    QCOMPARE(attributeCount(sheet.entity), 0);
     QCOMPARE(keyCount(sheet.entity), 0);
+    QCOMPARE(entityName(sheet.entity), QStringLiteral("Сущность1"));
 }
 
 void TestAttributes::dialogAnswer_data()
@@ -709,14 +727,17 @@ void TestAttributes::editDialogShowsAttribute_data()
         << "nokey" << "memo" << "varchar" << "9000"
         << false << "varchar" << 9000 << "memo varchar(9000)";
     QTest::newRow("type not in the list")
+        << "nokey" << "born" << "sysname" << "8"
+        << false << "sysname" << 0 << "born sysname";
+    QTest::newRow("datetime2 without its scale takes SQL Server's 7")
         << "nokey" << "born" << "datetime2" << "8"
-        << false << "datetime2" << 0 << "born datetime2";
+        << false << "datetime2" << 0 << "born datetime2(7)";
     QTest::newRow("nvarchar with its length")
         << "nokey" << "title" << "nvarchar(40)" << ""
-        << false << "nvarchar(40)" << 0 << "title nvarchar(40)";
+        << false << "nvarchar" << 40 << "title nvarchar(40)";
     QTest::newRow("decimal key with precision and scale")
         << "key" << "price" << "decimal(8,2)" << ""
-        << true << "decimal(8,2)" << 0 << "price decimal(8,2)";
+        << true << "decimal" << 0 << "price decimal(8,2)";
     QTest::newRow("uniqueidentifier key")
         << "key" << "guid" << "uniqueidentifier" << "0"
         << true << "uniqueidentifier" << 0 << "guid uniqueidentifier";
@@ -745,7 +766,7 @@ void TestAttributes::editDialogShowsAttribute()
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
     QCOMPARE(UiDriver::newestTopLevel<atrparam>(), dialog);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Добавление атрибута"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Изменение атрибута"));
     QVERIFY(dialog->isModal());
     QCOMPARE(field<QLineEdit>(dialog, "lineEdit")->text(), name);
     QCOMPARE(field<QCheckBox>(dialog, "checkBox")->isChecked(), keyShown);
@@ -788,18 +809,19 @@ void TestAttributes::unlistedTypeJoinsThatDialog_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("keyType");
 
-    QTest::newRow("nvarchar(40)") << "nokey"
-                                  << "nvarchar(40)"
-                                  << "";
-    QTest::newRow("decimal(8,2) key") << "key"
-                                      << "decimal(8,2)"
-                                      << "decimal(8,2)";
-    QTest::newRow("varbinary(max)") << "nokey"
-                                    << "varbinary(max)"
-                                    << "";
-    QTest::newRow("uniqueidentifier key") << "key"
-                                          << "uniqueidentifier"
-                                          << "uniqueidentifier";
+    // Types the list does not name: a synonym, CLR and user types of a database.
+    QTest::newRow("sysname") << "nokey"
+                             << "sysname"
+                             << "";
+    QTest::newRow("user type key") << "key"
+                                   << "Phone"
+                                   << "Phone";
+    QTest::newRow("timestamp") << "nokey"
+                               << "timestamp"
+                               << "";
+    QTest::newRow("CLR type key") << "key"
+                                  << "dbo.Point"
+                                  << "dbo.Point";
 }
 
 // The type a database or a file gave is offered beside the seven and kept on
@@ -810,14 +832,14 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
     QFETCH(QString, marker);
     QFETCH(QString, type);
     QFETCH(QString, keyType);
-    const QStringList sevenTypes{"char",    "int",          "float", "money",
-                                 "varchar", "varchar(max)", "date"};
+    atrparam fresh;
+    const QStringList listedTypes = offeredTypes(&fresh);
 
     Sheet sheet;
     atribut *attribute = attributeFromTexts(sheet, QStringLiteral("field"), marker, type, "0");
     atrparam *dialog = openEditor(sheet, attribute);
     QVERIFY(dialog);
-    QCOMPARE(offeredTypes(dialog), sevenTypes + QStringList{type});
+    QCOMPARE(offeredTypes(dialog), listedTypes + QStringList{type});
     QCOMPARE(field<QComboBox>(dialog, "comboBox")->currentText(), type);
     QVERIFY(!field<QSpinBox>(dialog, "spinBox")->isEnabled());
     DrawDriver::confirmAttributeDialog(dialog);
@@ -837,7 +859,7 @@ void TestAttributes::unlistedTypeJoinsThatDialog()
 
     atribut *next = addPlaceholder(sheet);
     QVERIFY(next && next->editor);
-    QCOMPARE(offeredTypes(next->editor), sevenTypes);
+    QCOMPARE(offeredTypes(next->editor), listedTypes);
 }
 
 void TestAttributes::lengthTypedWithKeys_data()

@@ -66,7 +66,7 @@ struct Sheet
         return DrawDriver::addAttributeFromButton(window, entity, input);
     }
 
-    // The dialog of a new attribute closed with "Отмена": the placeholder stays.
+    // The dialog of a new attribute closed with "Отмена": the placeholder goes.
     atribut *addPlaceholder(QGraphicsItem *entity)
     {
         atribut *attribute = DrawDriver::openAttributeFromButton(window, entity);
@@ -195,6 +195,10 @@ private slots:
     void savedScriptFile();
     void savedGeneratedScript();
     void listingCannotBeSaved();
+    void refusedBeforeScript_data();
+    void refusedBeforeScript();
+    void referencedTablesFirst_data();
+    void referencedTablesFirst();
 };
 
 void TestDdl::cleanup()
@@ -293,10 +297,9 @@ void onlyKeysInRelationship(Sheet &sheet)
     sheet.relate(dept, emp, "1:N");
 }
 
-void placeholderCountsAsKey(Sheet &sheet)
+void blankAttributeName(Sheet &sheet)
 {
-    QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
-    sheet.addPlaceholder(table);
+    sheet.addEntity("T", {key("id", "int"), column("  ", "int")});
 }
 
 // C is the second entity of a "1:N" from A, then of a "1:1" from B.
@@ -365,10 +368,6 @@ void TestDdl::edgeCases_data()
     QTest::newRow("only keys in a relationship")
         << &onlyKeysInRelationship << onlyKeys << onlyKeys << true;
 
-    const QString placeholder = linesOf({"CREATE TABLE T(id int,, PRIMARY KEY(id,));"});
-    QTest::newRow("placeholder counted as key")
-        << &placeholderCountsAsKey << placeholder << placeholder << true;
-
     const QString twoClauses = linesOf(
         {"CREATE TABLE A(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
          "CREATE TABLE B(n int NOT NULL CONSTRAINT PK_n PRIMARY KEY(n));",
@@ -398,7 +397,7 @@ void TestDdl::edgeCases_data()
 
     const QString table = QStringLiteral("CREATE TABLE T(id int, PRIMARY KEY(id));\n");
     QTest::newRow("queued DROP TABLE follows the script")
-        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old]; ")
+        << &queuedDropTable << table + QStringLiteral("DROP TABLE [Old];\n")
         << table + QStringLiteral("DROP TABLE [Old];\n") << true;
 }
 
@@ -480,8 +479,11 @@ void TestDdl::missingKeyListing()
     QVERIFY(!sheet.runButton()->isEnabled());
     QVERIFY(!sheet.window.keyMissing);
     QCOMPARE(sheet.window.msgBox->isVisible(), messageShown);
-    if (messageShown)
-        QCOMPARE(sheet.window.msgBox->text(), MissingKeyMessage);
+    if (messageShown) {
+        QStringList named = listed;
+        named.removeDuplicates();
+        QCOMPARE(sheet.window.msgBox->text(), MissingKeyMessage + " (" + named.join(", ") + ")");
+    }
 }
 
 // Every key constraint name of a script is unique: the first table in script
@@ -1023,8 +1025,8 @@ void TestDdl::savedScriptFile()
     QCOMPARE(savedFile(sheet.window, dir.filePath("script.sql")), scriptFile(file));
 }
 
-// Emp is drawn first, so the script creates it first; the file creates Dept
-// first, as the server needs in one pass.
+// The generated script, saved as it is shown, creates Dept before Emp though
+// Emp was drawn first: the file runs in one pass.
 void TestDdl::savedGeneratedScript()
 {
     Sheet sheet;
@@ -1034,10 +1036,10 @@ void TestDdl::savedGeneratedScript()
     sheet.generate();
     const QStringList shown = sheet.editorText().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(shown.size(), 2);
-    QVERIFY(shown.first().startsWith("CREATE TABLE Emp"));
     QTemporaryDir dir;
     const QByteArray saved = savedFile(sheet.window, dir.filePath("script.sql"));
-    QCOMPARE(saved, scriptFile({shown.at(1), shown.at(0), "GO"}));
+    QCOMPARE(saved, scriptFile({shown.at(0), shown.at(1), "GO"}));
+    QVERIFY(saved.indexOf("CREATE TABLE Dept") < saved.indexOf("CREATE TABLE Emp"));
 }
 
 void TestDdl::listingCannotBeSaved()
@@ -1048,6 +1050,161 @@ void TestDdl::listingCannotBeSaved()
     QPushButton *save = DrawDriver::scriptSaveButton(sheet.window);
     QVERIFY(save);
     QVERIFY(!save->isEnabled());
+}
+
+namespace {
+// Two entities of one name: both "Книга".
+void twoEntitiesOfOneName(Sheet &sheet)
+{
+    sheet.addEntity("Книга", {key("id", "int")});
+    sheet.addEntity("книга", {key("id", "int")});
+}
+
+void emptyEntityName(Sheet &sheet)
+{
+    QGraphicsItem *entity = sheet.addEntity("A", {key("id", "int")});
+    sheet.rename(dynamic_cast<suzhnost *>(entity), "");
+}
+
+void twoAttributesOfOneName(Sheet &sheet)
+{
+    sheet.addEntity("Книга",
+                    {key("id", "int"), column("title", "varchar", 5), column("Title", "int")});
+}
+
+void zeroLength(Sheet &sheet)
+{
+    sheet.addEntity("Книга", {key("id", "int"), column("title", "varchar", 0)});
+}
+
+// 1:1 from a bigint key to an int key: the foreign key joins columns of two types.
+void foreignKeyTypesDiffer(Sheet &sheet)
+{
+    QGraphicsItem *a = sheet.addEntity("Автор", {key("id", "int")});
+    QGraphicsItem *b = sheet.addEntity("Книга", {key("id", "int")});
+    sheet.relate(a, b, "1:1");
+    sheet.editAttribute(a, 0, key("id", "bigint"));
+}
+
+void importedForeignKeyTypesDiffer(Sheet &sheet)
+{
+    QGraphicsItem *a = sheet.addEntity("Автор", {key("id", "int")});
+    QGraphicsItem *b =
+        sheet.addEntity("Книга", {key("id", "int"), column("author", "varchar", 10)});
+    sheet.relateImported(a, b, "1:N", "author");
+}
+} // namespace
+
+// A diagram SQL Server would refuse gives no script: one message lists every finding.
+void TestDdl::refusedBeforeScript_data()
+{
+    QTest::addColumn<Diagram>("diagram");
+    QTest::addColumn<QStringList>("findings");
+
+    QTest::newRow("blank attribute name")
+        << &blankAttributeName << QStringList{"Сущность «T»: атрибут без имени"};
+    QTest::newRow("two entities of one name")
+        << &twoEntitiesOfOneName << QStringList{"Сущности с одним именем «Книга» в схеме dbo: 2"};
+    QTest::newRow("empty entity name")
+        << &emptyEntityName << QStringList{"Сущность без имени (№1): у сущности нет имени"};
+    QTest::newRow("two attributes of one name")
+        << &twoAttributesOfOneName
+        << QStringList{"Сущность «Книга»: атрибуты с одним именем «title»: 2"};
+    QTest::newRow("length 0") << &zeroLength
+                              << QStringList{
+                                     "Сущность «Книга»: у атрибута «title» длина 0 (varchar(0))"};
+    QTest::newRow("1:1 between types that differ")
+        << &foreignKeyTypesDiffer
+        << QStringList{"Связь «Автор» — «Книга»: столбец «id» (int) и ключ «id» (bigint) "
+                       "разных типов"};
+    QTest::newRow("imported foreign key of another type")
+        << &importedForeignKeyTypesDiffer
+        << QStringList{"Связь «Автор» — «Книга»: столбец «author» (varchar(10)) и ключ «id» "
+                       "(int) разных типов"};
+}
+
+void TestDdl::refusedBeforeScript()
+{
+    QFETCH(Diagram, diagram);
+    QFETCH(QStringList, findings);
+
+    Sheet sheet;
+    diagram(sheet);
+    sheet.window.msgBox->hide();
+    sheet.generate();
+
+    QVERIFY(!sheet.scriptWindow());
+    QVERIFY(sheet.window.msgBox->isVisible());
+    QCOMPARE(sheet.window.msgBox->text(),
+             "Скрипт не сформирован. SQL Server не примет:\n" + findings.join('\n'));
+}
+
+namespace {
+// Книга references Автор but was drawn first.
+void referencingDrawnFirst(Sheet &sheet)
+{
+    QGraphicsItem *book = sheet.addEntity("Книга", {key("id", "int")});
+    QGraphicsItem *author = sheet.addEntity("Автор", {key("id", "int")});
+    sheet.relate(author, book, "1:N");
+}
+
+// A references B and B references A.
+void referencesInCircle(Sheet &sheet)
+{
+    QGraphicsItem *a = sheet.addEntity("A", {key("id", "int")});
+    QGraphicsItem *b = sheet.addEntity("B", {key("n", "int")});
+    sheet.relate(a, b, "1:N");
+    sheet.relate(b, a, "1:N");
+}
+
+// Walk order already right: Автор first.
+void referencedDrawnFirst(Sheet &sheet)
+{
+    QGraphicsItem *author = sheet.addEntity("Автор", {key("id", "int")});
+    QGraphicsItem *book = sheet.addEntity("Книга", {key("id", "int")});
+    QGraphicsItem *loose = sheet.addEntity("Z", {key("z", "int")});
+    Q_UNUSED(loose)
+    sheet.relate(author, book, "1:N");
+}
+} // namespace
+
+// The script runs as written: every table after the tables it references.
+void TestDdl::referencedTablesFirst_data()
+{
+    QTest::addColumn<Diagram>("diagram");
+    QTest::addColumn<QStringList>("script");
+
+    QTest::newRow("referencing table drawn first")
+        << &referencingDrawnFirst
+        << QStringList{
+               "CREATE TABLE Автор(id int NOT NULL CONSTRAINT PK_Автор_id PRIMARY KEY(id));",
+               "CREATE TABLE Книга(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),id_FK int "
+               "CONSTRAINT FK_Книга_Автор FOREIGN KEY (id_FK) REFERENCES Автор(id));"};
+    QTest::newRow("circle closed by ALTER TABLE")
+        << &referencesInCircle
+        << QStringList{"CREATE TABLE A(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),n_FK int);",
+                       "CREATE TABLE B(n int NOT NULL CONSTRAINT PK_n PRIMARY KEY(n),id_FK int "
+                       "CONSTRAINT FK_B_A FOREIGN KEY (id_FK) REFERENCES A(id));",
+                       "ALTER TABLE A ADD CONSTRAINT FK_A_B FOREIGN KEY (n_FK) REFERENCES B(n);"};
+    QTest::newRow("walk order kept where it is right")
+        << &referencedDrawnFirst
+        << QStringList{"CREATE TABLE Автор(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
+                       "CREATE TABLE Книга(id int NOT NULL CONSTRAINT PK_Книга_id PRIMARY "
+                       "KEY(id),id_FK "
+                       "int CONSTRAINT FK_Книга_Автор FOREIGN KEY (id_FK) REFERENCES Автор(id));",
+                       "CREATE TABLE Z(z int, PRIMARY KEY(z));"};
+}
+
+void TestDdl::referencedTablesFirst()
+{
+    QFETCH(Diagram, diagram);
+    QFETCH(QStringList, script);
+
+    Sheet sheet;
+    diagram(sheet);
+    sheet.generate();
+
+    QCOMPARE(sheet.editorText(), linesOf(script));
 }
 
 QTEST_MAIN(TestDdl)

@@ -108,7 +108,8 @@ private slots:
     void answerNoChangesNothing();
     void importedDiagramQueuesStatements_data();
     void importedDiagramQueuesStatements();
-    void importedDiagramKeepsRelationships();
+    void importedDiagramDeletesRelationships_data();
+    void importedDiagramDeletesRelationships();
 };
 
 void TestDeletion::cleanup()
@@ -380,27 +381,36 @@ void TestDeletion::importedDiagramQueuesStatements()
     QCOMPARE(window.freeSuzhNumber, -1);
 }
 
-void TestDeletion::importedDiagramKeepsRelationships()
+void TestDeletion::importedDiagramDeletesRelationships_data()
 {
+    QTest::addColumn<QString>("foreignKey");
+    QTest::addColumn<QString>("queued");
+    QTest::newRow("drawn on the sheet") << QString() << QString();
+    QTest::newRow("read from the database")
+        << "FK_Emp_Dept"
+        << "ALTER TABLE [Сущность2] DROP CONSTRAINT [FK_Emp_Dept];\n";
+}
+
+// On an imported sheet a relationship goes as on any other; one read from a
+// foreign key of the database queues the statement that drops that key.
+void TestDeletion::importedDiagramDeletesRelationships()
+{
+    QFETCH(QString, foreignKey);
+    QFETCH(QString, queued);
     MainWindow window;
     window.show();
     const auto [a, b, relationship] = QuickSetup::relatedPair(window);
     QVERIFY(relationship);
-    moveDiamond(window, relationship);
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey);
     window.dbImported = true;
-    const QStringList before = snapshot(window);
 
     QCOMPARE(
         deleteFromMenu(window, relationship->mapToScene(60, -25), QStringLiteral("Удалить связь")),
         AskedQuestion);
-    QVERIFY(!relationship.isNull());
-    QCOMPARE(snapshot(window), before);
-
-    // Its secondary entity still takes it along.
-    QCOMPARE(deleteWithHandle(window, b), AskedQuestion);
     QVERIFY(relationship.isNull());
     QCOMPARE(slotText(a, EntitySlot::RelationshipList), QString());
-    QCOMPARE(window.pendingSqlEdit->toPlainText(), QStringLiteral("DROP TABLE [Сущность2];\n"));
+    QCOMPARE(slotText(b, EntitySlot::RelationshipList), QString());
+    QCOMPARE(window.pendingSqlEdit->toPlainText(), queued);
 }
 
 QTEST_MAIN(TestDeletion)

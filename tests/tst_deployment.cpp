@@ -117,7 +117,8 @@ private slots:
     void noConnection();
     void droppedConnectionMidExecution();
     void deletionsOnImportedDiagram();
-    void olderWindowRunsNewestScript();
+    void eachWindowRunsItsOwnText();
+    void editedScriptRunsAsShown();
 
     void reservedAndIrregularNames();
     void selfReferencesAndForeignKeysBetweenOnePair();
@@ -347,8 +348,9 @@ void TestDeployment::deletionsOnImportedDiagram()
     QCOMPARE(columns, QStringList({QStringLiteral("id"), QStringLiteral("note")}));
 }
 
-// The button of any script window runs the script of the latest generation.
-void TestDeployment::olderWindowRunsNewestScript()
+// The button of a script window runs the script that window shows, however
+// many were generated since.
+void TestDeployment::eachWindowRunsItsOwnText()
 {
     StandIn &server = session.start();
     openWindow(server);
@@ -364,9 +366,30 @@ void TestDeployment::olderWindowRunsNewestScript()
     QPushButton *runButton = DrawDriver::scriptRunButton(older);
     QVERIFY(runButton);
     QTest::mouseClick(runButton, Qt::LeftButton);
+    QCOMPARE(window->msgBox->text(), Success);
+    QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Alpha")}));
+}
+
+// What the user typed into the script window is what reaches the server.
+void TestDeployment::editedScriptRunsAsShown()
+{
+    StandIn &server = session.start();
+    openWindow(server);
+    suzhnost *alpha = DrawDriver::drawEntity(*window, QStringLiteral("Alpha"));
+    DrawDriver::drawAttribute(*window, alpha, {"a", "int", 0, true});
+    window->ui->action_2->trigger();
+    QTextEdit *editor = window->scriptEdit;
+    QVERIFY(editor);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("CREATE TABLE Typed(n int);"));
+
+    QPushButton *runButton = DrawDriver::scriptRunButton(window->scriptWindow);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
-             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Typed")}));
 }
 
 suzhnost *TestDeployment::drawTable(const QString &name,

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 #include "drawdriver.h"
+#include "model/atribut.h"
+#include "model/columnslots.h"
 #include "quicksetup.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -72,7 +74,7 @@ struct ReadTable
 {
     QString name;
     QString anchor;
-    QVector<QStringList> columns; // Столбец, Тип, Ключ, NULL, По умолчанию, Описание
+    QVector<QStringList> columns; // Столбец, Тип, Ключ, NULL, По умолчанию, Проверка, Описание
     QVector<QStringList> relationships; // Направление, Связь, Таблица, Столбцы, Степень, Описание
     QString primaryKey;
     QList<QImage> pictures;
@@ -304,6 +306,7 @@ private slots:
     void htmlOfNorthwind();
     void markdownOfNorthwind();
     void sameAsScript();
+    void columnAndTableProperties();
     void namesThatMeanSomethingInTheFormat_data();
     void namesThatMeanSomethingInTheFormat();
     void unknownSuffixRefused();
@@ -384,9 +387,9 @@ void TestDictionary::sameAsScript()
     QCOMPARE(read.tables.size(), 3);
     const ReadTable &empTable = read.tables.at(1);
     QCOMPARE(empTable.columns,
-             QVector<QStringList>({{"num", "int", "PK", "NOT NULL", "", ""},
-                                   {"code_FK", "char(3)", "FK", "NULL", "", ""},
-                                   {"code_FK_2", "char(3)", "FK", "NULL", "", ""}}));
+             QVector<QStringList>({{"num", "int", "PK", "NOT NULL", "", "", ""},
+                                   {"code_FK", "char(3)", "FK", "NULL", "", "", ""},
+                                   {"code_FK_2", "char(3)", "FK", "NULL", "", "", ""}}));
     QCOMPARE(empTable.relationships,
              QVector<QStringList>(
                  {{Out, "FK_Emp_Dept", "Dept", "code_FK → Dept(code)", "1:N", "работает"},
@@ -412,6 +415,65 @@ void TestDictionary::sameAsScript()
         parseMarkdown(QString::fromUtf8(exported(window, QStringLiteral("again.md"))));
     QCOMPARE(again.tables.at(2).relationships,
              QVector<QStringList>({{Out, "", "Keyless", "не вошла в скрипт", "1:N", ""}}));
+}
+
+// NULL, IDENTITY, DEFAULT, UNIQUE, CHECK, computed columns and descriptions,
+// as a file or an import gives them to the diagram.
+void TestDictionary::columnAndTableProperties()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *item = QuickSetup::entity(window, QStringLiteral("Item"));
+    atribut *id = QuickSetup::attribute(window, item, QStringLiteral("id"),
+                                        QStringLiteral("keyInt"), QStringLiteral("int"));
+    ColumnProperties identity;
+    identity.identity = true;
+    identity.identitySeed = 100;
+    identity.identityStep = 5;
+    setColumnProperties(id, identity);
+    atribut *price = QuickSetup::attribute(window, item, QStringLiteral("price"),
+                                           QStringLiteral("nokey"), QStringLiteral("money"));
+    ColumnProperties priced;
+    priced.notNull = true;
+    priced.defaultValue = QStringLiteral("((0))");
+    priced.check = QStringLiteral("([price]>=(0))");
+    priced.description = QStringLiteral("Цена | за штуку");
+    setColumnProperties(price, priced);
+    atribut *code =
+        QuickSetup::attribute(window, item, QStringLiteral("code"), QStringLiteral("nokey"),
+                              QStringLiteral("varchar"), QStringLiteral("10"));
+    ColumnProperties unique;
+    unique.unique = true;
+    setColumnProperties(code, unique);
+    atribut *total = QuickSetup::attribute(window, item, QStringLiteral("total"),
+                                           QStringLiteral("nokey"), QStringLiteral("money"));
+    ColumnProperties computed;
+    computed.computed = QStringLiteral("([price]*(2))");
+    computed.persisted = true;
+    setColumnProperties(total, computed);
+    TableProperties table;
+    table.description = QStringLiteral("Товары склада");
+    table.uniqueConstraints = {{QStringLiteral("code"), QStringLiteral("price")}};
+    table.checks = QStringList{QStringLiteral("([price]<(1000))")};
+    setTableProperties(item, table);
+
+    const QByteArray markdown = exported(window, QStringLiteral("items.md"));
+    const ReadDictionary read = parseMarkdown(QString::fromUtf8(markdown));
+    QCOMPARE(read.tables.size(), 1);
+    QCOMPARE(read.tables.first().columns,
+             QVector<QStringList>(
+                 {{"id", "int IDENTITY(100,5)", "PK", "NOT NULL", "", "", ""},
+                  {"price", "money", "", "NOT NULL", "((0))", "([price]>=(0))", "Цена | за штуку"},
+                  {"code", "varchar(10)", "UQ", "NULL", "", "", ""},
+                  {"total", "AS ([price]*(2)) PERSISTED", "", "NULL", "", "", ""}}));
+    QVERIFY(markdown.contains("\n\nТовары склада\n\n"));
+    // Markdown would read brackets as a link and "<" as markup.
+    QVERIFY(markdown.contains("\n- UNIQUE (code, price)\n- CHECK (\\[price\\]\\<(1000))\n"));
+
+    const QByteArray html = exported(window, QStringLiteral("items.html"));
+    QCOMPARE(parseHtml(html).tables.first().columns, read.tables.first().columns);
+    QVERIFY(html.contains("<p class=\"description\">Товары склада</p>"));
+    QVERIFY(html.contains("<p class=\"constraint\">CHECK ([price]&lt;(1000))</p>"));
 }
 
 void TestDictionary::namesThatMeanSomethingInTheFormat_data()

@@ -625,7 +625,7 @@ void TestImport::seededDatabase()
     };
     const QVector<Column> columns{{"Notes", "varchar", "Notes varchar(max)", "-1"},
                                   {"Email", "varchar", "Email varchar(100)", "100"},
-                                  {"Contact", "varchar", "Contact varchar(20)", "20"},
+                                  {"Contact", "Phone", "Contact Phone", ""},
                                   {"Name", "nvarchar(50)", "Name nvarchar(50)", ""},
                                   {"CustomerID", "int", "CustomerID int", ""}};
     for (const Column &column : columns) {
@@ -743,13 +743,13 @@ void TestImport::sampleDatabase_data()
     QTest::newRow("publishing, server-named keys and alias types")
         << "pubs_like.sql"
         << "pubs_like"
-        << QStringList{"authors|au_id varchar(11)", "employee|emp_id char(9)",
-                       "titles|title_id varchar(6)", "jobs|min_lvl tinyint"};
+        << QStringList{"authors|au_id id", "employee|emp_id empid", "titles|title_id tid",
+                       "jobs|min_lvl tinyint"};
     QTest::newRow("two schemas") << "two_schemas.sql"
                                  << "two_schemas"
                                  << QStringList{"SalesLT.Product|ThumbNailPhoto varbinary(max)",
                                                 "SalesLT.Product|DiscontinuedDate datetime2(0)",
-                                                "SalesLT.Product|Name nvarchar(50)",
+                                                "SalesLT.Product|Name Name",
                                                 "SalesLT.Customer|rowguid uniqueidentifier",
                                                 "ProductNote|WrittenAt datetime2(7)",
                                                 "ProductNote|Note nvarchar(max)"};

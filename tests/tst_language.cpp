@@ -137,12 +137,11 @@ void TestLanguage::initTestCase()
 {
     QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
     m_english = wantsEnglishInterface();
-    m_installed = installInterfaceTranslation(
-        *QCoreApplication::instance(),
-        translationFolders(QStringLiteral(VELTRIN_TEST_BINARY_DIR "/src")));
+    m_installed =
+        installTranslations(*QCoreApplication::instance(),
+                            translationFolders(QStringLiteral(VELTRIN_TEST_BINARY_DIR "/src")));
     QCOMPARE(m_installed, m_english);
-    qInfo("LANG=%s: %s interface", qgetenv("LANG").constData(),
-          m_english ? "English" : "Russian");
+    qInfo("LANG=%s: %s interface", qgetenv("LANG").constData(), m_english ? "English" : "Russian");
 }
 
 void TestLanguage::cleanup()
@@ -158,12 +157,11 @@ void TestLanguage::languageOfLocale_data()
     QTest::addColumn<bool>("english");
     QTest::newRow("English") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << true;
     QTest::newRow("German") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << true;
-    QTest::newRow("French, no charset") << QByteArray() << QByteArray() << QByteArray("fr_FR")
-                                        << true;
-    QTest::newRow("Russian") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8")
-                             << false;
-    QTest::newRow("Russian, KOI8") << QByteArray() << QByteArray() << QByteArray("ru_RU.KOI8-R")
-                                   << false;
+    QTest::newRow("French, no charset")
+        << QByteArray() << QByteArray() << QByteArray("fr_FR") << true;
+    QTest::newRow("Russian") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8") << false;
+    QTest::newRow("Russian, KOI8")
+        << QByteArray() << QByteArray() << QByteArray("ru_RU.KOI8-R") << false;
     QTest::newRow("C") << QByteArray() << QByteArray() << QByteArray("C") << false;
     QTest::newRow("C.UTF-8") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << false;
     QTest::newRow("POSIX") << QByteArray() << QByteArray() << QByteArray("POSIX") << false;

@@ -351,15 +351,21 @@ void TestMainWindow::menusInOrder()
     QStringList bar;
     for (const QAction *action : window->ui->menuBar->actions())
         bar << action->text();
-    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Вид", "Справка"}));
+    QCOMPARE(bar, QStringList({"Файл", "Правка", "Сущность", "Код", "Вид", "Справка"}));
 
-    QCOMPARE(entryTexts(window->ui->menu),
-             QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить схему",
-                          "Загрузить схему", "Экспорт изображения...", "Печать...", "Выход"}));
+    QCOMPARE(
+        entryTexts(window->ui->menu),
+        QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить", "Сохранить схему",
+                     "Загрузить схему", "Открыть схему...", "Экспорт изображения...",
+                     "Экспорт словаря данных...", "Печать...", "Выход"}));
     QCOMPARE(window->ui->menu->actions().at(2)->menu(), window->ui->menu_5);
     QCOMPARE(entryTexts(window->ui->menu_5),
              QStringList({"Соединиться с MS SQL Server", "Выгрузить структуру из БД",
-                          "Отключиться от MS SQL Server"}));
+                          "Распознавать связи M:N и слабые сущности", "Сравнить с базой данных...",
+                          "Обновить диаграмму из БД", "Отключиться от MS SQL Server"}));
+    QCOMPARE(entryTexts(window->ui->menu_Edit),
+             QStringList({"Отменить", "Повторить", separatorText, "Копировать", "Вставить",
+                          "Удалить", "Выделить всё"}));
     QCOMPARE(entryTexts(window->ui->menu_3), QStringList({"Добавить сущность"}));
     QCOMPARE(entryTexts(window->ui->menu_4), QStringList({"Сформировать код"}));
     QCOMPARE(entryTexts(window->ui->menu_2), QStringList({"О программе..."}));
@@ -371,7 +377,8 @@ void TestMainWindow::menusInOrder()
             disabled << action->objectName();
     }
     disabled.sort();
-    QCOMPARE(disabled, QStringList({"action_5", "action_MS_SQL_Server"}));
+    QCOMPARE(disabled, QStringList({"action_5", "action_CompareDb", "action_MS_SQL_Server",
+                                    "action_Redo", "action_Undo", "action_UpdateFromDb"}));
 }
 
 void TestMainWindow::toolBarInOrder()
@@ -1015,10 +1022,12 @@ void TestMainWindow::contextMenu_data()
         << QStringList({"Добавить атрибут", "Установить связь", "Удалить"});
     QTest::newRow("attribute") << 1 << false << none << Kind::Attribute
                                << QStringList({"Удалить атрибут"});
+    // The press of the right click makes the diamond current, moved or not.
+    const QStringList relationshipMenu{"Изменить связь...", "Удалить связь"};
     QTest::newRow("relationship, none moved")
-        << 2 << false << none << Kind::Relationship << sheetMenu;
+        << 2 << false << none << Kind::Relationship << relationshipMenu;
     QTest::newRow("relationship, one moved")
-        << 2 << true << none << Kind::Relationship << QStringList({"Удалить связь"});
+        << 2 << true << none << Kind::Relationship << relationshipMenu;
     QTest::newRow("sheet") << 1 << true << none << QString() << sheetMenu;
     QTest::newRow("entity name") << 2 << false << Kind::Entity << Kind::EntityText << sheetMenu;
     QTest::newRow("sheet after an attribute")

@@ -118,6 +118,7 @@ void TestPerformance::keptTextAnswersAsLaidOut()
     QFETCH(bool, nameFontGiven);
     QFETCH(QString, html);
     QGraphicsTextItem reference;
+    breakBetweenWordsOnly(reference); // as every text on the sheet breaks
     give(reference, width, nameFontGiven, html);
     SheetText kept;
     give(kept, width, nameFontGiven, html);
@@ -150,6 +151,7 @@ void TestPerformance::keptTextPaintsAsLaidOut()
     QFETCH(QString, html);
     for (const bool selected : {false, true}) {
         auto *reference = new QGraphicsTextItem();
+        breakBetweenWordsOnly(*reference);
         give(*reference, width, nameFontGiven, html);
         auto *kept = new textinbox();
         give(*kept, width, nameFontGiven, html);
@@ -249,12 +251,12 @@ void TestPerformance::viewFollowsGrowingSheet()
     QCoreApplication::processEvents();
     const QRectF far = window.currentItem->sceneBoundingRect();
     QVERIFY(view->sceneRect().contains(far));
-    QCOMPARE(view->sceneRect(), window.scene->sceneRect());
+    QVERIFY(view->sceneRect().contains(window.scene->sceneRect()));
 
     window.currentItem->setPos(far.x() + 5000, 2000);
     window.scene->sceneRect();
     QVERIFY(view->sceneRect().contains(window.currentItem->sceneBoundingRect()));
-    QCOMPARE(view->sceneRect(), window.scene->sceneRect());
+    QVERIFY(view->sceneRect().contains(window.scene->sceneRect()));
     view->ensureVisible(window.currentItem, 0, 0);
     QVERIFY(view->mapToScene(view->viewport()->rect())
                 .boundingRect()

@@ -337,6 +337,8 @@ private:
     void contextMenu();
     void doubleClickEntity();
     void doubleClickAttribute();
+    void doubleClickRelationship();
+    void editCommand();
     void answerRelationshipDialog();
     void newSheet();
     void generateScript();
@@ -389,6 +391,8 @@ QString Session::run(int steps)
                                    {12, &Session::contextMenu},
                                    {6, &Session::doubleClickEntity},
                                    {7, &Session::doubleClickAttribute},
+                                   {3, &Session::doubleClickRelationship},
+                                   {6, &Session::editCommand},
                                    {6, &Session::answerRelationshipDialog},
                                    {1, &Session::newSheet},
                                    {3, &Session::generateScript},
@@ -521,7 +525,9 @@ QString Session::questionNotAnswered()
 {
     QString problem;
     for (const std::unique_ptr<QString> &text : m_questions) {
-        if (*text != QStringLiteral("Вы действительно хотите удалить?"))
+        // A foreign-key column's relationship is named after the question.
+        const QString question = QStringLiteral("Вы действительно хотите удалить?");
+        if (*text != question && !text->startsWith(question + QStringLiteral("\n\n")))
             problem = QStringLiteral("the deletion question was not asked (got \"%1\")").arg(*text);
     }
     m_questions.clear();
@@ -683,6 +689,51 @@ void Session::doubleClickAttribute()
              .arg(describe(attribute), describe(topItemAt(point))));
     expectQuestionIfDeleting(point);
     UiDriver::doubleClick(view(), point);
+}
+
+void Session::doubleClickRelationship()
+{
+    QGraphicsItem *diamond = anyItem({Kind::Relationship});
+    if (!diamond)
+        return doubleClickEntity();
+    const QPointF point = pointIn(diamond);
+    note(
+        QStringLiteral("double-click %1 at %2").arg(describe(diamond), describe(topItemAt(point))));
+    expectQuestionIfDeleting(point);
+    UiDriver::doubleClick(view(), point);
+}
+
+// A command of "Правка" (or Escape) through its menu entry or its keys.
+void Session::editCommand()
+{
+    QAction *clearSelection = nullptr;
+    for (QAction *action : m_window.actions()) {
+        if (action->shortcut() == QKeySequence(Qt::Key_Escape))
+            clearSelection = action;
+    }
+    const QList<QAction *> commands{m_window.ui->action_SelectAll, m_window.ui->action_Copy,
+                                    m_window.ui->action_Paste, m_window.ui->action_Delete,
+                                    clearSelection};
+    QAction *command = m_dice.pick(commands);
+    // A message left open (msgBox is modal) takes the keys.
+    const bool keys = m_dice.chance(50) && !QApplication::activeModalWidget();
+    note(QStringLiteral("%1 by %2 (%3 selected)")
+             .arg(command->shortcut().toString(),
+                  keys ? QStringLiteral("its keys") : QStringLiteral("the menu"))
+             .arg(m_window.scene->selectedItems().size()));
+    if (command == m_window.ui->action_Delete) {
+        bool deletes = false;
+        for (const QGraphicsItem *item : m_window.scene->selectedItems())
+            deletes = deletes || isEntity(item) || isAttribute(item) || isRelationship(item);
+        if (deletes)
+            expectQuestion();
+    }
+    if (keys) {
+        QApplication::setActiveWindow(&m_window);
+        QTest::keySequence(&m_window, command->shortcut());
+    } else {
+        command->trigger();
+    }
 }
 
 void Session::answerRelationshipDialog()

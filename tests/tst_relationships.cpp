@@ -150,6 +150,43 @@ int strays(const QList<QPoint> &pixels, const QImage &image)
     }
     return count;
 }
+// What a reader of the sheet needs to see of a diamond: its shape and its two texts.
+QVector<QRectF> readableParts(const QGraphicsItem *diamond)
+{
+    QVector<QRectF> parts{diamond->sceneBoundingRect()};
+    for (const QString &kind : {Kind::DegreeText, Kind::DescriptionText}) {
+        for (const QGraphicsItem *text : childrenOfKind(diamond, kind))
+            parts.append(text->sceneBoundingRect());
+    }
+    return parts;
+}
+
+// An entity's box with everything it shows but its lines: its name, its
+// attributes and their names.
+QVector<QRectF> entityParts(const QGraphicsItem *entity)
+{
+    QVector<QRectF> parts{entity->sceneBoundingRect()};
+    QList<QGraphicsItem *> children = entity->childItems();
+    while (!children.isEmpty()) {
+        const QGraphicsItem *child = children.takeFirst();
+        if (!child->isVisible() || qgraphicsitem_cast<const QGraphicsLineItem *>(child))
+            continue;
+        parts.append(child->sceneBoundingRect());
+        children += child->childItems();
+    }
+    return parts;
+}
+
+bool anyIntersect(const QVector<QRectF> &some, const QVector<QRectF> &others)
+{
+    for (const QRectF &one : some) {
+        for (const QRectF &other : others) {
+            if (one.intersects(other))
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 class TestRelationships : public QObject
@@ -159,6 +196,7 @@ private slots:
     void cleanup();
 
     void firstRelationshipThroughDialog();
+    void drawnDiamondsStandApart();
     void secondRelationshipSamePair();
     void mainInOneSecondaryInAnother();
     void emptyDescription();
@@ -211,7 +249,10 @@ void TestRelationships::firstRelationshipThroughDialog()
     QCOMPARE(window.newSvyaz.data(), diamond);
     QCOMPARE(window.suzhA.get(), a);
     QCOMPARE(window.suzhB.get(), b);
-    QCOMPARE(diamond->pos(), QPointF(0, 0));
+    // Drawn by hand, the diamond stands between its two entities.
+    const QPointF centre = diamond->sceneBoundingRect().center();
+    QVERIFY(centre.x() > a->sceneBoundingRect().right());
+    QVERIFY(centre.x() < b->sceneBoundingRect().left());
     QCOMPARE(diamond->parentItem(), nullptr);
     QCOMPARE(slotInt(diamond, RelationshipSlot::FirstEntity), 1);
     QCOMPARE(slotInt(diamond, RelationshipSlot::SecondEntity), 2);
@@ -234,10 +275,12 @@ void TestRelationships::firstRelationshipThroughDialog()
     QCOMPARE(htmlBody(children.at(3)), QStringLiteral("владеет"));
     QCOMPARE(children.at(3)->pos(), QPointF(0, 50));
 
-    // Entities at (0, 100) and (300, 100): their outlines start half a pixel
-    // left of and above x - 30, y - 30.
-    QCOMPARE(lineOf(children.at(0)), QLineF(60, 0, 24.5, 114.5));
-    QCOMPARE(lineOf(children.at(1)), QLineF(60, 0, 324.5, 114.5));
+    // Entities at (0, 100) and (300, 100); the lines end at them from where
+    // the diamond stands.
+    QCOMPARE(lineOf(children.at(0)).p1(), QPointF(60, 0));
+    QCOMPARE(lineOf(children.at(0)).p2(), endAfterDiamondMove(a, diamond));
+    QCOMPARE(lineOf(children.at(1)).p1(), QPointF(60, 0));
+    QCOMPARE(lineOf(children.at(1)).p2(), endAfterDiamondMove(b, diamond));
 
     QCOMPARE(slotText(a, EntitySlot::LineIds), QStringLiteral("1;"));
     QCOMPARE(slotText(a, EntitySlot::RelationshipList), QStringLiteral("1f;"));
@@ -245,6 +288,52 @@ void TestRelationships::firstRelationshipThroughDialog()
     QCOMPARE(slotText(b, EntitySlot::RelationshipList), QStringLiteral("1;"));
     QCOMPARE(window.svyazCounter, 1);
     QCOMPARE(window.lineCounter, 2);
+}
+
+// Relationships drawn one after another, several between the same pair: each
+// diamond stands between its two entities, where its texts and shape cover no
+// other diamond's, no entity and no attribute.
+void TestRelationships::drawnDiamondsStandApart()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *a = addKeyedEntity(window);
+    suzhnost *b = addKeyedEntity(window);
+    suzhnost *c = addKeyedEntity(window);
+    const QVector<QPair<suzhnost *, suzhnost *>> pairs = {{a, b}, {a, b}, {a, c}, {b, c}, {a, b}};
+    QList<svyaz *> drawn;
+    for (const auto &pair : pairs) {
+        svyaz *diamond = DrawDriver::drawRelationship(
+            window, pair.first, pair.second, QStringLiteral("1:N"),
+            QStringLiteral("связь номер ") + QString::number(drawn.size() + 1));
+        QVERIFY(diamond);
+        drawn.append(diamond);
+    }
+    for (int i = 0; i < drawn.size(); ++i) {
+        const QString name = QStringLiteral("relationship %1").arg(i + 1);
+        const QVector<QRectF> parts = readableParts(drawn.at(i));
+        // Across the stretch between the two entities' centres, nearer to it
+        // than the entities are to each other.
+        const QLineF between(pairs.at(i).first->sceneBoundingRect().center(),
+                             pairs.at(i).second->sceneBoundingRect().center());
+        const QPointF centre = parts.first().center();
+        const QPointF along = (between.p2() - between.p1()) / between.length();
+        const QPointF offset = centre - between.p1();
+        const qreal alongLine = QPointF::dotProduct(offset, along);
+        const qreal acrossLine = qAbs(offset.x() * along.y() - offset.y() * along.x());
+        QVERIFY2(alongLine >= 0 && alongLine <= between.length(), qPrintable(name));
+        QVERIFY2(acrossLine < between.length(), qPrintable(name));
+        for (int j = i + 1; j < drawn.size(); ++j)
+            QVERIFY2(!anyIntersect(parts, readableParts(drawn.at(j))),
+                     qPrintable(name + QStringLiteral(" / %1").arg(j + 1)));
+        for (const suzhnost *entity : {a, b, c})
+            QVERIFY2(!anyIntersect(parts, entityParts(entity)),
+                     qPrintable(name + QStringLiteral(" / ") + entityName(entity)));
+        // Its lines end at its entities from where it stands.
+        const QList<QGraphicsItem *> lines = linesOf(drawn.at(i));
+        QCOMPARE(lineOf(lines.at(0)).p2(), endAfterDiamondMove(pairs.at(i).first, drawn.at(i)));
+        QCOMPARE(lineOf(lines.at(1)).p2(), endAfterDiamondMove(pairs.at(i).second, drawn.at(i)));
+    }
 }
 
 void TestRelationships::secondRelationshipSamePair()
@@ -784,8 +873,13 @@ void TestRelationships::confirmWithoutChoice()
     window.show();
     suzhnost *a = addKeyedEntity(window);
     addKeyedEntity(window);
-    setSvyaz *dialog = openRelationshipDialog(window, a);
-    QVERIFY(dialog);
+    // The "S" handle chooses its entity as the main one; a dialog opened
+    // without an entity chooses nothing.
+    QCOMPARE(openRelationshipDialog(window, a)->mainName, entityName(a));
+    auto *dialog = new setSvyaz();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->recVec(entityNames(window.scene).toVector());
+    dialog->show();
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
                       Qt::LeftButton);

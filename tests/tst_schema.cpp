@@ -207,7 +207,6 @@ const QString TypedDiagramText =
                    "<atribut>Шифр//key//varchar//50</atribut>\n"
                    "<atribut>Описание//nokey//varchar(max)//0</atribut>\n"
                    "<atribut>Цена//nokey//money//0</atribut>\n"
-                   "<atribut>//////0</atribut>\n"
                    "<svyaz></svyaz>");
 
 using DiagramBuilder = void (*)(MainWindow &);

@@ -7,6 +7,7 @@
 #include "diagramcheck.h"
 #include "dialogs/longwork.h"
 #include "drawdriver.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sheettext.h"
@@ -43,8 +44,10 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -277,6 +280,97 @@ int pdfPageCount(const QByteArray &pdf)
     return pdf.count("/Type /Page\n");
 }
 
+// A relationship line as it runs on the sheet, with the entity it ends at.
+struct SheetLine
+{
+    QLineF line;
+    const QGraphicsItem *entity;
+};
+
+QVector<SheetLine> relationshipLinesOf(MainWindow &window)
+{
+    QVector<SheetLine> lines;
+    for (QGraphicsItem *diamond : relationshipsOf(window)) {
+        const QList<QGraphicsItem *> connectors = childrenOfKind(diamond, Kind::RelationshipLine);
+        const int ends[] = {RelationshipSlot::FirstEntity, RelationshipSlot::SecondEntity};
+        for (int i = 0; i < 2 && i < connectors.size(); ++i) {
+            auto *item = qgraphicsitem_cast<QGraphicsLineItem *>(connectors.at(i));
+            lines.append(
+                {QLineF(item->mapToScene(item->line().p1()), item->mapToScene(item->line().p2())),
+                 entityByNumber(window.scene, slotInt(diamond, ends[i]))});
+        }
+    }
+    return lines;
+}
+
+// Whether the segment passes through the ellipse inscribed in `rect`: the
+// nearest point of the segment to the centre, on the sheet stretched so that
+// the ellipse is a unit circle, lies inside it.
+bool crossesEllipse(const QLineF &line, const QRectF &rect)
+{
+    const QPointF centre = rect.center();
+    const qreal rx = rect.width() / 2;
+    const qreal ry = rect.height() / 2;
+    const QPointF a((line.p1().x() - centre.x()) / rx, (line.p1().y() - centre.y()) / ry);
+    const QPointF b((line.p2().x() - centre.x()) / rx, (line.p2().y() - centre.y()) / ry);
+    const QPointF d = b - a;
+    const qreal lengthSquared = QPointF::dotProduct(d, d);
+    const qreal t =
+        lengthSquared > 0 ? qBound<qreal>(0, -QPointF::dotProduct(a, d) / lengthSquared, 1) : 0;
+    const QPointF nearest = a + t * d;
+    return QPointF::dotProduct(nearest, nearest) < 1;
+}
+
+bool crossesRect(const QLineF &line, const QRectF &rect)
+{
+    if (rect.contains(line.p1()) || rect.contains(line.p2()))
+        return true;
+    const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    for (const QLineF &edge : edges) {
+        if (line.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+            return true;
+    }
+    return false;
+}
+
+// How a reader finds the lines of an arranged sheet: attribute ellipses that a
+// line of another entity's relationship runs through, and entity boxes that a
+// line not ending there runs through.
+struct Crossings
+{
+    int ellipses = 0;
+    int crossedEllipses = 0;
+    QStringList crossedBoxes;
+};
+
+Crossings crossingsOf(MainWindow &window)
+{
+    const QVector<SheetLine> lines = relationshipLinesOf(window);
+    Crossings crossings;
+    for (const QGraphicsItem *entity : entitiesOf(window)) {
+        for (const QGraphicsItem *attribute : attributesOf(entity)) {
+            ++crossings.ellipses;
+            const QRectF ellipse = attribute->mapRectToScene(
+                qgraphicsitem_cast<const QGraphicsEllipseItem *>(attribute)->rect());
+            for (const SheetLine &line : lines) {
+                if (line.entity != entity && crossesEllipse(line.line, ellipse)) {
+                    ++crossings.crossedEllipses;
+                    break;
+                }
+            }
+        }
+        const QRectF box = entity->sceneBoundingRect();
+        for (const SheetLine &line : lines) {
+            if (line.entity != entity && crossesRect(line.line, box))
+                crossings.crossedBoxes << entityName(entity);
+        }
+    }
+    return crossings;
+}
+
 } // namespace
 
 class TestView : public QObject
@@ -300,6 +394,12 @@ private slots:
     void zoomCommands_data();
     void zoomCommands();
     void zoomToFitShowsEveryItem();
+    void arrangeShowsWholeSheet();
+    void arrangedLinesKeepOffOthers_data();
+    void arrangedLinesKeepOffOthers();
+    void viewStaysWhenItemsAddedOrDragged();
+    void namesBreakBetweenWords_data();
+    void namesBreakBetweenWords();
     void ctrlWheelZoomsAboutPointer();
     void middleDragPansEmptySheet();
     void draggedLinesAsBefore_data();
@@ -366,7 +466,7 @@ void TestView::viewMenuBetweenCodeAndHelp()
     QStringList bar;
     for (const QAction *action : window->ui->menuBar->actions())
         bar << action->text();
-    QCOMPARE(bar, QStringList({"Файл", "Сущность", "Код", "Вид", "Справка"}));
+    QCOMPARE(bar, QStringList({"Файл", "Правка", "Сущность", "Код", "Вид", "Справка"}));
     QCOMPARE(entryTexts(window->ui->menu_View),
              QStringList({"Упорядочить диаграмму", "--", "Увеличить", "Уменьшить", "Весь лист",
                           "Масштаб 100%", "--", "Найти сущность..."}));
@@ -379,8 +479,9 @@ void TestView::viewMenuBetweenCodeAndHelp()
 void TestView::fileMenuHasExportAndPrint()
 {
     QCOMPARE(entryTexts(window->ui->menu),
-             QStringList({"Новый лист", "--", "Операции с БД", "Сохранить схему", "Загрузить схему",
-                          "Экспорт изображения...", "Печать...", "Выход"}));
+             QStringList({"Новый лист", "--", "Операции с БД", "Сохранить", "Сохранить схему",
+                          "Загрузить схему", "Открыть схему...", "Экспорт изображения...",
+                          "Экспорт словаря данных...", "Печать...", "Выход"}));
 }
 
 void TestView::arrangeLeavesNothingOverlapping_data()
@@ -571,10 +672,119 @@ void TestView::zoomToFitShowsEveryItem()
     QVERIFY(view->zoom() < 1);
 }
 
+// The arranged sheet rarely lies where the view looked before: it is shown whole.
+void TestView::arrangeShowsWholeSheet()
+{
+    loadNorthwind(*window);
+    ZoomableView *view = viewOf(*window);
+    view->centerOn(window->scene->itemsBoundingRect().bottomRight());
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(window->scene->itemsBoundingRect()));
+    QVERIFY(view->zoom() < 1);
+}
+
+void TestView::arrangedLinesKeepOffOthers_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("northwind") << "northwind";
+    QTest::newRow("pubs") << "pubs";
+    QTest::newRow("adventureworks") << "adventureworks";
+}
+
+// Arranged, a relationship line runs through no entity box but its own and
+// through few attribute ellipses of other entities; the figures are printed.
+void TestView::arrangedLinesKeepOffOthers()
+{
+    QFETCH(QString, fixture);
+    if (fixture == "northwind")
+        loadNorthwind(*window);
+    else
+        DrawDriver::loadScheme(*window,
+                               QFINDTESTDATA(QStringLiteral("fixtures/%1.ermdb").arg(fixture)));
+    QVERIFY(!entitiesOf(*window).isEmpty());
+    QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    const Crossings crossings = crossingsOf(*window);
+    qInfo("%s: %d of %d attribute ellipses (%.1f %%) crossed by another entity's line, "
+          "%d entity boxes crossed",
+          qPrintable(fixture), crossings.crossedEllipses, crossings.ellipses,
+          100.0 * crossings.crossedEllipses / crossings.ellipses,
+          int(crossings.crossedBoxes.size()));
+    QVERIFY(crossings.ellipses > 50);
+    QCOMPARE(crossings.crossedBoxes, QStringList());
+    QVERIFY(crossings.crossedEllipses * 20 <= crossings.ellipses);
+}
+
+// An entity added where the user sees it, then dragged within the view: the
+// items already shown stay where they were in the window.
+void TestView::viewStaysWhenItemsAddedOrDragged()
+{
+    ZoomableView *view = viewOf(*window);
+    suzhnost *first = DrawDriver::addEntity(*window);
+    QVERIFY(first);
+    QCoreApplication::processEvents();
+    const QPoint firstShown = view->mapFromScene(first->scenePos());
+    suzhnost *second = DrawDriver::addEntity(*window);
+    QVERIFY(second);
+    QCoreApplication::processEvents();
+    QVERIFY(view->viewport()->rect().contains(
+        view->mapFromScene(second->sceneBoundingRect()).boundingRect()));
+    QCOMPARE(view->mapFromScene(first->scenePos()), firstShown);
+
+    const QPointF grab = UiDriver::freePointOf(second);
+    UiDriver::drag(view, grab, grab + QPointF(60, 80));
+    QCoreApplication::processEvents();
+    QCOMPARE(second->scenePos(), QPointF(300, 100) + QPointF(60, 80));
+    QCOMPARE(view->mapFromScene(first->scenePos()), firstShown);
+}
+
+void TestView::namesBreakBetweenWords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin, one word") << "IsPermittedToLogonRemotely";
+    QTest::newRow("Latin, words") << "Date of the last successful logon";
+    QTest::newRow("Latin, underscores") << "is_permitted_to_logon_remotely";
+    QTest::newRow("Latin, words with underscores") << "last_logon date_of_the_record";
+    QTest::newRow("Cyrillic, one word") << "НомерАбонементаЧитателя";
+    QTest::newRow("Cyrillic, words") << "Дата поступления товара на склад";
+    QTest::newRow("Cyrillic, underscores") << "Номер_абонемента_читателя";
+    QTest::newRow("Cyrillic, words with underscores") << "Номер_абонемента читателя_библиотеки";
+}
+
+// Where a name is wider than its text it breaks between words only: a word
+// wider than the text is shown whole on its own line, never split.
+void TestView::namesBreakBetweenWords()
+{
+    QFETCH(QString, name);
+    suzhnost *entity = QuickSetup::entity(*window, name);
+    atribut *attribute = QuickSetup::attribute(*window, entity, name, QString(), "int");
+    for (QGraphicsItem *item : {entityNameText(entity), attributeNameText(attribute)}) {
+        const QRectF kept = item->boundingRect();
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(readyToRead(item));
+        QVERIFY(text);
+        // The outline measured before the text was made is the one it has.
+        QCOMPARE(text->boundingRect(), kept);
+        const QTextBlock block = text->document()->firstBlock();
+        QCOMPARE(block.text(), name);
+        QStringList lines;
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        const QString shown = lines.join(QStringLiteral(" | "));
+        for (int i = 1; i < lines.size(); ++i) {
+            const QChar before = lines.at(i - 1).back();
+            const QChar after = lines.at(i).front();
+            QVERIFY2(!before.isLetterOrNumber() || !after.isLetterOrNumber(), qPrintable(shown));
+        }
+    }
+}
+
 void TestView::ctrlWheelZoomsAboutPointer()
 {
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
     ZoomableView *view = viewOf(*window);
     const QPoint pointer(200, 150);
     const QPointF under = view->mapToScene(pointer);
@@ -598,6 +808,7 @@ void TestView::middleDragPansEmptySheet()
 {
     loadNorthwind(*window);
     QVERIFY(chooseEntry(*window, "Вид", "Упорядочить диаграмму"));
+    QVERIFY(chooseEntry(*window, "Вид", "Масштаб 100%"));
     ZoomableView *view = viewOf(*window);
     view->centerOn(window->scene->itemsBoundingRect().center());
     QPoint start(view->viewport()->width() / 2, view->viewport()->height() / 2);

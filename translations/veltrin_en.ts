@@ -95,6 +95,10 @@
         <source>не вошла в скрипт</source>
         <translation>left out of the script</translation>
     </message>
+    <message>
+        <source>Проверка</source>
+        <translation>Check</translation>
+    </message>
 </context>
 <context>
     <name>DdlGenerator</name>
@@ -572,6 +576,63 @@
         <source>Файл невозможно прочитать</source>
         <translation>The file cannot be read</translation>
     </message>
+    <message>
+        <source>Изменить связь...</source>
+        <translation>Edit relationship...</translation>
+    </message>
+    <message>
+        <source>Атрибут «%1» входит во внешний ключ связи %2: связь получит собственный столбец внешнего ключа (_FK).</source>
+        <translation>Attribute “%1” belongs to the foreign key of relationship %2: the relationship will get its own foreign-key column (_FK).</translation>
+    </message>
+    <message>
+        <source>«%1» — главная сущность связей %2</source>
+        <translation>“%1” is the main entity of relationships %2</translation>
+    </message>
+    <message>
+        <source>Изменение связи</source>
+        <translation>Edit relationship</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptCheck</name>
+    <message>
+        <source>Сущность без имени (№%1)</source>
+        <translation>Entity without a name (no. %1)</translation>
+    </message>
+    <message>
+        <source>Сущность %1</source>
+        <translation>Entity %1</translation>
+    </message>
+    <message>
+        <source>: у сущности нет имени</source>
+        <translation>: the entity has no name</translation>
+    </message>
+    <message>
+        <source>Сущности с одним именем %1 в схеме %2: %3</source>
+        <translation>Entities of one name %1 in schema %2: %3</translation>
+    </message>
+    <message>
+        <source>: атрибут без имени</source>
+        <translation>: an attribute without a name</translation>
+    </message>
+    <message>
+        <source>: атрибуты с одним именем %1: %2</source>
+        <translation>: attributes of one name %1: %2</translation>
+    </message>
+    <message>
+        <source>: у атрибута %1 длина 0 (%2)</source>
+        <translation>: attribute %1 has length 0 (%2)</translation>
+    </message>
+    <message>
+        <source>Связь %1 — %2: столбец %3 (%4) и ключ %5 (%6) разных типов</source>
+        <translation>Relationship %1 — %2: column %3 (%4) and key %5 (%6) are of different types</translation>
+    </message>
+    <message>
+        <source>Скрипт не сформирован. SQL Server не примет:
+</source>
+        <translation>No script generated. SQL Server would not accept:
+</translation>
+    </message>
 </context>
 <context>
     <name>ScriptExecution</name>
@@ -660,6 +721,54 @@
     <message>
         <source>Добавление атрибута</source>
         <translation>Add attribute</translation>
+    </message>
+    <message>
+        <source>Точность</source>
+        <translation>Precision</translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>NOT NULL</source>
+        <translation>NOT NULL</translation>
+    </message>
+    <message>
+        <source>Уникальное</source>
+        <translation>Unique</translation>
+    </message>
+    <message>
+        <source>IDENTITY</source>
+        <translation>IDENTITY</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Проверка (CHECK)</source>
+        <translation>Check (CHECK)</translation>
+    </message>
+    <message>
+        <source>Вычисляемое (AS)</source>
+        <translation>Computed (AS)</translation>
+    </message>
+    <message>
+        <source>PERSISTED</source>
+        <translation>PERSISTED</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Изменение атрибута</source>
+        <translation>Edit attribute</translation>
     </message>
 </context>
 <context>
@@ -781,6 +890,18 @@
     <message>
         <source>Редактор сущности</source>
         <translation>Entity editor</translation>
+    </message>
+    <message>
+        <source>Описание таблицы</source>
+        <translation>Table description</translation>
+    </message>
+    <message>
+        <source>UNIQUE из нескольких столбцов (по одному в строке, столбцы через запятую)</source>
+        <translation>UNIQUE over several columns (one per line, columns separated by commas)</translation>
+    </message>
+    <message>
+        <source>Проверка (CHECK) таблицы (по одному выражению в строке)</source>
+        <translation>Table check (CHECK) (one expression per line)</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "app/exportprint.h"
 #include "ddl/ddlgenerator.h"
 #include "model/attributes.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 
@@ -45,7 +46,7 @@ void markReferencingColumns(DictionaryTable &secondary, const DictionaryTable &m
         const QString &name = relationship.columns[i];
         int index = columnIndex(secondary, name);
         if (index < 0) {
-            ColumnProperties added;
+            DictionaryColumn added;
             added.name = name;
             const int keyIndex = columnIndex(main, relationship.referencedColumns.value(i));
             if (keyIndex >= 0)
@@ -101,17 +102,19 @@ void readRelationship(DataDictionary &dictionary, const QGraphicsItem *relations
     main.referencedBy.append(index);
 }
 
-QString keyMarks(const ColumnProperties &column)
+QString keyMarks(const DictionaryColumn &column)
 {
     QStringList marks;
     if (column.primaryKey)
         marks.append(QStringLiteral("PK"));
     if (column.foreignKey)
         marks.append(QStringLiteral("FK"));
+    if (column.unique)
+        marks.append(QStringLiteral("UQ"));
     return marks.join(QStringLiteral(", "));
 }
 
-QString nullText(const ColumnProperties &column)
+QString nullText(const DictionaryColumn &column)
 {
     return column.nullable ? QStringLiteral("NULL") : QStringLiteral("NOT NULL");
 }
@@ -211,13 +214,14 @@ QString htmlTable(const QString &className, const QStringList &headings,
 QStringList columnHeadings()
 {
     return {Words::tr("Столбец"), Words::tr("Тип"),          Words::tr("Ключ"),
-            Words::tr("NULL"),    Words::tr("По умолчанию"), Words::tr("Описание")};
+            Words::tr("NULL"),    Words::tr("По умолчанию"), Words::tr("Проверка"),
+            Words::tr("Описание")};
 }
 
-QStringList columnCells(const ColumnProperties &column)
+QStringList columnCells(const DictionaryColumn &column)
 {
-    return {column.name,      column.type,         keyMarks(column),
-            nullText(column), column.defaultValue, column.description};
+    return {column.name,         column.type,  keyMarks(column),  nullText(column),
+            column.defaultValue, column.check, column.description};
 }
 
 QStringList relationshipHeadings()
@@ -261,7 +265,7 @@ QVector<QStringList> relationshipRows(const DataDictionary &dictionary,
 QVector<QStringList> columnRows(const DictionaryTable &table)
 {
     QVector<QStringList> rows;
-    for (const ColumnProperties &column : table.columns)
+    for (const DictionaryColumn &column : table.columns)
         rows.append(columnCells(column));
     return rows;
 }
@@ -290,10 +294,14 @@ QString htmlSection(const DataDictionary &dictionary, int index, const QByteArra
         html += QStringLiteral("<p><img alt=\"%1\" src=\"data:image/png;base64,%2\"/></p>\n")
                     .arg(escaped(table.name), QString::fromLatin1(picture.toBase64()));
     }
+    if (!table.description.isEmpty())
+        html += QStringLiteral("<p class=\"description\">%1</p>\n").arg(escaped(table.description));
     html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(Words::tr("Столбцы")));
     html += htmlTable(QStringLiteral("columns"), columnHeadings(), columnRows(table));
     html += QStringLiteral("<p class=\"primary-key\">%1: %2</p>\n")
                 .arg(escaped(Words::tr("Первичный ключ")), escaped(primaryKeyText(table)));
+    for (const QString &constraint : table.constraints)
+        html += QStringLiteral("<p class=\"constraint\">%1</p>\n").arg(escaped(constraint));
     html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(Words::tr("Связи")));
     const QVector<QStringList> relationships = relationshipRows(dictionary, table);
     if (relationships.isEmpty())
@@ -345,9 +353,9 @@ QString markdownTable(const QStringList &headings, const QVector<QStringList> &r
 
 } // namespace
 
-ColumnProperties columnProperties(const QGraphicsItem *attribute)
+DictionaryColumn dictionaryColumn(const QGraphicsItem *attribute)
 {
-    ColumnProperties column;
+    DictionaryColumn column;
     column.name = slotText(attribute, AttributeSlot::Name);
     const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
     column.type = definition.startsWith(column.name + QLatin1Char(' '))
@@ -355,11 +363,38 @@ ColumnProperties columnProperties(const QGraphicsItem *attribute)
                       : sizedType(slotText(attribute, AttributeSlot::Type),
                                   slotText(attribute, AttributeSlot::Length));
     column.primaryKey = isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker));
-    // The script declares key columns NOT NULL and every other column without
-    // a constraint, which SQL Server takes as NULL.
-    column.nullable = !column.primaryKey;
+    const ColumnProperties properties = columnProperties(attribute);
+    if (properties.isComputed()) {
+        column.type = QStringLiteral("AS ") + properties.computed +
+                      (properties.persisted ? QStringLiteral(" PERSISTED") : QString());
+    } else if (properties.identity) {
+        column.type += QStringLiteral(" IDENTITY(%1,%2)")
+                           .arg(properties.identitySeed)
+                           .arg(properties.identityStep);
+    }
+    // Key and identity columns are NOT NULL whatever the script says; a column
+    // without a constraint takes NULL.
+    column.nullable = !column.primaryKey && !properties.notNull && !properties.identity;
+    column.unique = properties.unique;
+    column.defaultValue = properties.defaultValue;
+    column.check = properties.check;
+    column.description = properties.description;
     return column;
 }
+
+namespace {
+// UNIQUE and CHECK constraints over the whole table, as the script declares them.
+QStringList tableConstraints(const TableProperties &properties)
+{
+    QStringList constraints;
+    for (const QStringList &columns : properties.uniqueConstraints)
+        constraints.append(QStringLiteral("UNIQUE (") + columns.join(QStringLiteral(", ")) +
+                           QLatin1Char(')'));
+    for (const QString &check : properties.checks)
+        constraints.append(QStringLiteral("CHECK ") + check);
+    return constraints;
+}
+} // namespace
 
 DataDictionary readDataDictionary(const QGraphicsScene &scene)
 {
@@ -369,8 +404,11 @@ DataDictionary readDataDictionary(const QGraphicsScene &scene)
         DictionaryTable table;
         table.name = entityName(entity);
         table.entity = entity;
+        const TableProperties properties = tableProperties(entity);
+        table.description = properties.description;
+        table.constraints = tableConstraints(properties);
         for (QGraphicsItem *attribute : attributesOf(entity)) {
-            table.columns.append(columnProperties(attribute));
+            table.columns.append(dictionaryColumn(attribute));
             if (table.columns.constLast().primaryKey)
                 table.primaryKey.append(table.columns.constLast().name);
         }
@@ -414,12 +452,18 @@ QString dictionaryMarkdown(const DataDictionary &dictionary, const QString &titl
             QStringLiteral("%1. %2\n").arg(i + 1).arg(markdownCell(dictionary.tables[i].name));
     markdown += QLatin1Char('\n');
     for (const DictionaryTable &table : dictionary.tables) {
-        markdown += QStringLiteral("## ") + markdownCell(table.name) + QStringLiteral("\n\n### ") +
-                    Words::tr("Столбцы") + QStringLiteral("\n\n");
+        markdown += QStringLiteral("## ") + markdownCell(table.name) + QStringLiteral("\n\n");
+        if (!table.description.isEmpty())
+            markdown += markdownCell(table.description) + QStringLiteral("\n\n");
+        markdown += QStringLiteral("### ") + Words::tr("Столбцы") + QStringLiteral("\n\n");
         markdown += markdownTable(columnHeadings(), columnRows(table));
         markdown += Words::tr("Первичный ключ") + QStringLiteral(": ") +
-                    markdownCell(primaryKeyText(table)) + QStringLiteral("\n\n### ") +
-                    Words::tr("Связи") + QStringLiteral("\n\n");
+                    markdownCell(primaryKeyText(table)) + QStringLiteral("\n\n");
+        for (const QString &constraint : table.constraints)
+            markdown += QStringLiteral("- ") + markdownCell(constraint) + QLatin1Char('\n');
+        if (!table.constraints.isEmpty())
+            markdown += QLatin1Char('\n');
+        markdown += QStringLiteral("### ") + Words::tr("Связи") + QStringLiteral("\n\n");
         const QVector<QStringList> relationships = relationshipRows(dictionary, table);
         markdown += relationships.isEmpty() ? Words::tr("Связей нет.") + QStringLiteral("\n\n")
                                             : markdownTable(relationshipHeadings(), relationships);

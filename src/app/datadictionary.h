@@ -12,21 +12,23 @@ class QGraphicsScene;
 // and the relationships in and out, for a colleague who reads rather than
 // draws. Written as HTML (one file, pictures embedded) or Markdown.
 
-// What the dictionary says of one column. Columnns of the diagram know a name,
-// a type, the key flag; what they do not say reads as empty.
-struct ColumnProperties
+// What the dictionary says of one column; what the diagram does not say of it
+// reads as empty.
+struct DictionaryColumn
 {
     QString name;
-    QString type; // as the table declares it: "varchar(50)", "int"
+    QString type; // as the table declares it: "varchar(50)", "int IDENTITY(1,1)", "AS (a*b)"
     bool primaryKey = false;
     bool foreignKey = false;
+    bool unique = false;
     bool nullable = true;
-    QString defaultValue; // the default's expression as written, or empty
+    QString defaultValue; // the DEFAULT expression as written
+    QString check;        // the CHECK expression
     QString description;
 };
 
-// The one place that reads a column's properties from its attribute.
-ColumnProperties columnProperties(const QGraphicsItem *attribute);
+// The one place that reads a column from its attribute.
+DictionaryColumn dictionaryColumn(const QGraphicsItem *attribute);
 
 // One relationship as the script makes it a foreign key of the secondary table.
 struct DictionaryRelationship
@@ -43,7 +45,9 @@ struct DictionaryRelationship
 struct DictionaryTable
 {
     QString name;
-    QVector<ColumnProperties> columns;
+    QString description;
+    QStringList constraints; // UNIQUE (a, b), CHECK (...) of the whole table
+    QVector<DictionaryColumn> columns;
     QStringList primaryKey;
     QVector<int> references;   // relationships out: this table is the secondary one
     QVector<int> referencedBy; // relationships in: this table is the main one

@@ -40,12 +40,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(scene, &myscene::sendAddAtr, this, &MainWindow::addAtr);
     connect(scene, &myscene::sendDelSuzhBis, this, &MainWindow::delS);
     connect(scene, &myscene::sendSvSuzhBis, this, &MainWindow::addSvyaz);
+    connect(scene, &myscene::sendHandleOwner, this, &MainWindow::reciveTekuzhSuzh);
+    connect(scene, &myscene::sendEditSvyaz, this, &MainWindow::editSvyaz);
 
     ui->graphicsView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->graphicsView, &QWidget::customContextMenuRequested, this,
             &MainWindow::customMenuRequested);
 
     buildToolBar();
+    setUpSelection();
 
     pendingSqlEdit = new QTextEdit();
     msgBox = new QMessageBox();
@@ -203,7 +206,9 @@ void MainWindow::customMenuRequested(QPoint pos)
         addEntry(tr("Удалить"), &MainWindow::delS);
     } else if (atrSelected && isAttribute(current)) {
         addEntry(tr("Удалить атрибут"), &MainWindow::delS);
-    } else if (svyazSelected && isRelationship(current)) {
+    } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
+        // A press on the diamond made it current, moved or not.
+        addEntry(tr("Изменить связь..."), &MainWindow::editCurrentSvyaz);
         addEntry(tr("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;

@@ -122,6 +122,21 @@ public:
 
 private:
     void buildToolBar();
+
+    // app/editslots.cpp: "Правка": the selection, copying and pasting.
+public slots:
+    void on_action_SelectAll_triggered();
+    void on_action_Copy_triggered();
+    void on_action_Paste_triggered();
+
+public:
+    // Adds the entities, attributes and relationships of a copied fragment,
+    // renamed where their names are taken, beside their originals; what it added.
+    QList<QGraphicsItem *> pasteFragment(const QString &text);
+
+private:
+    // Escape clears the selection.
+    void setUpSelection();
     QIcon loadIcon(const QString &fileName) const;
 
     // model/entityslots.cpp: entities.
@@ -156,20 +171,44 @@ signals:
 public slots:
     void addSvyaz();
     void rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
+    // rec2Suzh for the relationship dialog, which then places the new diamond
+    // between its entities.
+    void drawRelationship(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
     void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
                       QString description) override;
     void addNewSvyaz(QString degree, QString description);
+    // Opens the relationship dialog filled with this relationship.
+    void editSvyaz(QGraphicsItem *relationship);
+    void editCurrentSvyaz();
     void recPosSuzhSvyaz(int nom);
     // The position question of one diamond, answered to it alone; with no
     // diamond, to every relationship.
     void answerPosition(svyaz *asking, int nom);
 
+public:
+    // The change a confirmed relationship dialog asks of an existing
+    // relationship, its ends already checked; the relationship it leaves.
+    QGraphicsItem *changeRelationship(QGraphicsItem *relationship, QGraphicsItem *main,
+                                      QGraphicsItem *secondary, const QString &degree,
+                                      const QString &description);
+
+private:
+    setSvyaz *openRelationshipDialog();
+    void recEditedSvyaz(QGraphicsItem *relationship, const QString &mainName,
+                        const QString &secondaryName, const QString &degree,
+                        const QString &description);
+
     // model/deletionslots.cpp: deletion.
 public slots:
     void delS();
     void delSvyaz(QGraphicsItem *relationship);
+    void on_action_Delete_triggered();
+
+public:
+    // Deletes these items by the rules of delS, without asking.
+    void deleteItems(const QList<QGraphicsItem *> &items);
 
     // schema/schemaslots.cpp: schema files.
 public slots:
@@ -223,5 +262,10 @@ private:
 
     // ddl/executionslots.cpp: running the script on the server.
 public slots:
+    // Runs the script generated last.
     void ReciveTextForDB();
+
+public:
+    // Runs the statements of `script` in the two passes, reporting in msgBox.
+    void runScript(const QString &script);
 };

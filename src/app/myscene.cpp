@@ -150,9 +150,33 @@ void myscene::dropDragPictures()
         view->dragPicture().drop();
 }
 
+void myscene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsItem *item = itemAt(event->scenePos(), QTransform());
+    // The diamond's lines and texts are its children.
+    while (item && !isRelationship(item) && !isEntity(item) && !isAttribute(item))
+        item = item->parentItem();
+    if (isRelationship(item) && event->button() == Qt::LeftButton) {
+        event->accept();
+        emit sendEditSvyaz(item);
+        return;
+    }
+    QGraphicsScene::mouseDoubleClickEvent(event);
+}
+
+namespace {
+bool isHandle(const QString &kind)
+{
+    return kind == Kind::AddAttributeHandle || kind == Kind::DeleteEntityHandle ||
+           kind == Kind::RelationshipHandle || kind == Kind::DeleteAttributeHandle;
+}
+} // namespace
+
 void myscene::dispatchPress(QGraphicsItem *item)
 {
     const QString kind = kindOf(item);
+    if (isHandle(kind))
+        emit sendHandleOwner(item->parentItem());
     if (kind == Kind::Entity || kind == Kind::Relationship)
         emit sendPosSuzh(item);
     else if (kind == Kind::Attribute)

@@ -34,11 +34,17 @@ signals:
     void sendAddAtr();
     void sendDelSuzhBis();
     void sendSvSuzhBis();
+    // Before a handle's command: the entity or attribute the handle belongs
+    // to, whatever the pointer passed over last.
+    void sendHandleOwner(QGraphicsItem *owner);
+    // A double-click on a relationship diamond or one of its texts.
+    void sendEditSvyaz(QGraphicsItem *relationship);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -60,5 +61,24 @@ bool installInterfaceTranslation(QCoreApplication &app, const QStringList &folde
         }
     }
     delete translator;
+    return false;
+}
+
+bool installQtTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+bool installTranslations(QCoreApplication &app, const QStringList &folders)
+{
+    if (wantsEnglishInterface())
+        return installInterfaceTranslation(app, folders);
+    installQtTranslations(app);
     return false;
 }

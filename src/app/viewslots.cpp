@@ -106,9 +106,14 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 void MainWindow::on_action_Arrange_triggered()
 {
     LongWork work(this, tr("Упорядочение диаграммы"));
-    if (!arrangeDiagram(scene, &work))
+    if (!arrangeDiagram(scene, &work)) {
         statusBar()->showMessage(tr("Упорядочение отменено: диаграмма осталась как была"),
                                  NoteMilliseconds);
+        return;
+    }
+    // The new layout rarely overlaps the part of the sheet the view showed
+    // before: the whole arranged sheet is shown at once.
+    ui->graphicsView->zoomToFit();
 }
 
 void MainWindow::on_action_ZoomIn_triggered()

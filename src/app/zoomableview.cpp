@@ -13,8 +13,9 @@
 
 namespace {
 constexpr qreal ZoomStep = 1.25;
-// From a whole sheet of thousands of tables to a few letters filling the view.
-constexpr qreal MinimumZoom = 0.002;
+// From a whole sheet of a hundred thousand tables (some million units across)
+// to a few letters filling the view.
+constexpr qreal MinimumZoom = 0.0002;
 constexpr qreal MaximumZoom = 8;
 // One notch of an ordinary wheel.
 constexpr qreal WheelNotch = 120;
@@ -41,7 +42,11 @@ void paintOutline(QPainter &painter, const SheetOutline &outline, const QRectF &
 }
 } // namespace
 
-ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent) {}
+// A drag with the left button over the empty sheet selects what its band touches.
+ZoomableView::ZoomableView(QWidget *parent) : QGraphicsView(parent)
+{
+    setDragMode(RubberBandDrag);
+}
 
 qreal ZoomableView::zoom() const
 {
@@ -78,9 +83,10 @@ void ZoomableView::zoomToFit()
     const QRectF items = diagramBounds(scene());
     if (items.isEmpty())
         return;
-    // Asking the scene for its extent brings the view's scroll range up to
-    // date with items that moved since the last repaint.
-    scene()->sceneRect();
+    // The scroll range as the sheet's extent alone, so that the view can
+    // centre on the diagram; it takes in what the view shows at the next change.
+    m_sheetExtent = scene()->sceneRect();
+    setSceneRect(m_sheetExtent);
     // A scroll bar that appears or goes at the new scale changes the room
     // left for the sheet; a second fit takes the room as it then is.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -125,9 +131,36 @@ void ZoomableView::paintOutlines(QPaintEvent *event)
     drawForeground(&painter, exposed);
 }
 
+// The view's scroll range is the sheet's extent and what the view showed
+// when the range was last set: an item added or dragged where the user sees
+// it leaves the view where it is. With the extent alone, a sheet smaller than
+// the view stood centred in it and moved by half of every change of its
+// extent. The range stays as it is while the extent grows within it.
 void ZoomableView::updateSceneRect(const QRectF &rect)
 {
-    setSceneRect(rect);
+    const bool grewWithin = rect.contains(m_sheetExtent) && sceneRect().contains(rect);
+    m_sheetExtent = rect;
+    if (grewWithin)
+        return;
+    // Scroll bars that come or go move the view's origin: the sheet point at
+    // its top left corner is kept there.
+    const QPointF topLeft = mapToScene(QPoint());
+    setSceneRect(rangeFor(rect));
+    const QPoint drift = mapFromScene(topLeft);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
+}
+
+// The sheet's extent with what the view shows. A range exactly as large as
+// the view would bring up scroll bars for a rounding error: where the extent
+// lies inside the view, the range stays a pixel inside the view's edges.
+QRectF ZoomableView::rangeFor(const QRectF &extent) const
+{
+    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+    if (!shown.contains(extent))
+        return extent | shown;
+    const qreal pixel = 1 / zoom();
+    return extent | shown.adjusted(pixel, pixel, -pixel, -pixel);
 }
 
 // A scene told that its window became active or inactive walks every item,
@@ -161,6 +194,13 @@ void ZoomableView::mousePressEvent(QMouseEvent *event)
         m_panning = true;
         m_panFrom = event->pos();
         viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    // Qt starts a band with any button; only the left one draws it here.
+    if (event->button() != Qt::LeftButton && dragMode() == RubberBandDrag) {
+        setDragMode(NoDrag);
+        QGraphicsView::mousePressEvent(event);
+        setDragMode(RubberBandDrag);
+        return;
     }
     QGraphicsView::mousePressEvent(event);
 }

@@ -53,9 +53,11 @@ protected:
 private:
     void setZoom(qreal zoom);
     void paintOutlines(QPaintEvent *event);
+    QRectF rangeFor(const QRectF &extent) const;
 
     DragPicture m_dragPicture{this};
     SheetCache<SheetOutline> m_outline;
+    QRectF m_sheetExtent; // the scene's extent, as it last told the view
     bool m_panning = false;
     QPoint m_panFrom;
 };

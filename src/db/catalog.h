@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/columnproperties.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,6 +19,9 @@ struct CatalogColumn
     // Characters of a "char" or "varchar", "-1" for (max); for other types the
     // catalog's size in bytes, which no diagram keeps.
     QString length;
+    int columnId = 0;
+    ColumnProperties properties; // NOT NULL, IDENTITY, DEFAULT, UNIQUE, CHECK, AS, description
+    AliasType alias;             // the column's alias type; `type` is then its name
 };
 
 struct CatalogTable
@@ -27,6 +32,8 @@ struct CatalogTable
     QVector<CatalogColumn> columns;  // in name order
     QStringList primaryKey;          // column names in key order
     QVector<QStringList> uniqueKeys; // unique constraints and indexes, each in key order
+    QString description;             // MS_Description
+    QStringList checks;              // CHECK constraints of the table, not of one column
 };
 
 struct CatalogForeignKey

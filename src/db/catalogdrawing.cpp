@@ -1,6 +1,8 @@
 #include "db/catalogdrawing.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
@@ -27,8 +29,23 @@ QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
     for (const CatalogColumn &column : table.columns) {
         const QString marker =
             table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+        atribut *attribute =
+            builder.createAttribute(entity, column.name, marker, column.type, column.length);
+        if (column.properties != ColumnProperties())
+            setColumnProperties(attribute, column.properties);
+        if (!column.alias.name.isEmpty())
+            setAliasType(attribute, column.alias);
     }
+    TableProperties properties;
+    properties.description = table.description;
+    for (const QStringList &key : table.uniqueKeys) {
+        if (key.size() > 1)
+            properties.uniqueConstraints.append(key);
+    }
+    properties.checks = table.checks;
+    properties.heap = table.primaryKey.isEmpty();
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
     return entity;
 }
 
@@ -80,6 +97,8 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
         builder.createRelationship(main.entity, secondary.entity, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
             columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
+    // Deleting the relationship drops the foreign key by this name.
+    setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
 }

@@ -1,6 +1,7 @@
 #include "db/catalogreader.h"
 
 #include "db/catalogstatements.h"
+#include "dialogs/columnkinds.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -17,6 +18,14 @@ Rows rowsOf(QSqlQuery &query, const QString &statement, Fetch fetch)
 int idOf(const QStringList &row, int column)
 {
     return row.value(column).toInt();
+}
+
+// A bit column as the driver gives it: "1", or "true" where it takes it for a boolean.
+bool isTrue(const QStringList &row, int column)
+{
+    const QString value = row.value(column);
+    return value == QLatin1String("1") ||
+           value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 QString parenthesised(const QString &parameters)
@@ -43,12 +52,123 @@ QVector<CatalogTable> tablesOf(const Rows &rows)
             table.name = row.value(2);
             tables.append(table);
         }
-        // An alias type stands for the system type under it; a CLR type has none.
+        // A CLR type has no system type under it.
         const QString typeName = row.value(5).isEmpty() ? row.value(4) : row.value(5);
-        tables.last().columns.append(catalogColumn(row.value(3), typeName, row.value(6).toInt(),
-                                                   row.value(7).toInt(), row.value(8).toInt()));
+        CatalogColumn column = catalogColumn(row.value(3), typeName, row.value(6).toInt(),
+                                             row.value(7).toInt(), row.value(8).toInt());
+        column.columnId = idOf(row, 9);
+        column.properties.notNull = !isTrue(row, 10);
+        column.properties.identity = isTrue(row, 11);
+        // An alias type is kept by name, with the system type it is made from.
+        if (isTrue(row, 13) && !row.value(5).isEmpty()) {
+            const QString schema = row.value(14);
+            column.alias.name = schema.isEmpty() || schema == QLatin1String("dbo")
+                                    ? row.value(4)
+                                    : schema + QLatin1Char('.') + row.value(4);
+            column.alias.base = isCharacterType(column.type)
+                                    ? column.type + sizeText(column.length.toInt())
+                                    : column.type;
+            column.alias.notNull = !isTrue(row, 15);
+            column.type = column.alias.name;
+            column.length = QStringLiteral("0");
+        }
+        tables.last().columns.append(column);
     }
     return tables;
+}
+
+// The column of a table by its id, from rows that name both.
+class ColumnsById
+{
+public:
+    explicit ColumnsById(QVector<CatalogTable> &tables)
+    {
+        for (CatalogTable &table : tables) {
+            m_tables.insert(table.id, &table);
+            for (CatalogColumn &column : table.columns)
+                m_columns.insert(qMakePair(table.id, column.columnId), &column);
+        }
+    }
+    CatalogTable *table(int id) const { return m_tables.value(id); }
+    CatalogColumn *column(int tableId, int columnId) const
+    {
+        return m_columns.value(qMakePair(tableId, columnId));
+    }
+
+private:
+    QHash<int, CatalogTable *> m_tables;
+    QHash<QPair<int, int>, CatalogColumn *> m_columns;
+};
+
+void addIdentities(const ColumnsById &columns, const Rows &rows)
+{
+    for (const QStringList &row : rows) {
+        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1))) {
+            column->properties.identity = true;
+            column->properties.identitySeed = row.value(2).toLongLong();
+            column->properties.identityStep = row.value(3).toLongLong();
+        }
+    }
+}
+
+void addComputed(const ColumnsById &columns, const Rows &rows)
+{
+    for (const QStringList &row : rows) {
+        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1))) {
+            column->properties.computed = row.value(2);
+            column->properties.persisted = isTrue(row, 3);
+            // Only a stored computed column can be declared NOT NULL.
+            if (!column->properties.persisted)
+                column->properties.notNull = false;
+        }
+    }
+}
+
+void addDefaults(const ColumnsById &columns, const Rows &rows)
+{
+    for (const QStringList &row : rows) {
+        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1)))
+            column->properties.defaultValue = row.value(2);
+    }
+}
+
+// A column keeps one CHECK of its own; any further one joins the table's.
+void addChecks(const ColumnsById &columns, const Rows &rows)
+{
+    for (const QStringList &row : rows) {
+        CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1));
+        if (column && column->properties.check.isEmpty())
+            column->properties.check = row.value(2);
+        else if (CatalogTable *table = columns.table(idOf(row, 0)))
+            table->checks.append(row.value(2));
+    }
+}
+
+void addDescriptions(const ColumnsById &columns, const Rows &rows)
+{
+    for (const QStringList &row : rows) {
+        if (idOf(row, 1) == 0) {
+            if (CatalogTable *table = columns.table(idOf(row, 0)))
+                table->description = row.value(2);
+        } else if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1))) {
+            column->properties.description = row.value(2);
+        }
+    }
+}
+
+// A unique key of one column is that column's UNIQUE.
+void markUniqueColumns(QVector<CatalogTable> &tables)
+{
+    for (CatalogTable &table : tables) {
+        for (const QStringList &key : qAsConst(table.uniqueKeys)) {
+            if (key.size() != 1)
+                continue;
+            for (CatalogColumn &column : table.columns) {
+                if (column.name == key.first())
+                    column.properties.unique = true;
+            }
+        }
+    }
 }
 
 // Rows come grouped by table and index, each index's columns in key order.
@@ -106,6 +226,13 @@ Catalog readCatalog(Fetch fetch)
     Catalog catalog;
     catalog.tables = tablesOf(rowsOf(query, TablesAndColumns, fetch));
     addKeys(catalog.tables, rowsOf(query, UniqueKeyColumns, fetch));
+    markUniqueColumns(catalog.tables);
+    const ColumnsById columns(catalog.tables);
+    addIdentities(columns, rowsOf(query, IdentityColumns, fetch));
+    addComputed(columns, rowsOf(query, ComputedColumns, fetch));
+    addDefaults(columns, rowsOf(query, DefaultConstraints, fetch));
+    addChecks(columns, rowsOf(query, CheckConstraints, fetch));
+    addDescriptions(columns, rowsOf(query, Descriptions, fetch));
     catalog.foreignKeys = foreignKeysOf(rowsOf(query, ForeignKeyColumns, fetch));
     return catalog;
 }

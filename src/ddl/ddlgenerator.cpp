@@ -1,5 +1,9 @@
 #include "ddl/ddlgenerator.h"
 
+#include "ddl/statementorder.h"
+#include "model/attributes.h"
+#include "model/columnslots.h"
+
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -47,6 +51,16 @@ QString takeUniqueName(const QString &base, QSet<QString> &taken)
     taken.insert(folded(name));
     return name;
 }
+
+// The attributes that are columns: an unanswered record would leave an empty
+// name in the column list and the key.
+QList<QGraphicsItem *> columnsOf(const QGraphicsItem *entity)
+{
+    QList<QGraphicsItem *> columns = attributesOf(entity);
+    columns.erase(std::remove_if(columns.begin(), columns.end(), isUnansweredRecord),
+                  columns.end());
+    return columns;
+}
 } // namespace
 
 const DdlGenerator::RelationshipEnd DdlGenerator::FirstEnd{
@@ -78,8 +92,13 @@ DdlScript DdlGenerator::generate()
     leaveOutRelationshipsWithoutEnds();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         buildTable(entity);
-    if (m_script.entitiesWithoutKey.isEmpty())
-        m_script.statements = schemaStatements() + closedStatements();
+    if (m_script.entitiesWithoutKey.isEmpty()) {
+        QList<const QGraphicsItem *> entities(m_entities.cbegin(), m_entities.cend());
+        m_script.statements =
+            schemaStatements() + aliasTypeStatements(entities) + closedStatements();
+        for (const QGraphicsItem *entity : qAsConst(m_entities))
+            m_script.statements += descriptionStatements(entity);
+    }
     return m_script;
 }
 
@@ -105,14 +124,18 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
 {
     QString keyDefinitions, nonKeyDefinitions, keyNamesJoined, lastKeyForeignKey;
     TableColumns &columns = m_columns[entity];
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    const QString table = tableNameOfEntity(entityName(entity)).table;
+    for (const QGraphicsItem *attribute : columnsOf(entity)) {
         const QString definition = slotText(attribute, AttributeSlot::ColumnDef);
         const QString name = slotText(attribute, AttributeSlot::Name);
-        const QString quoted = quotedColumnDefinition(definition, name);
-        columns.takenNames.insert(folded(name));
         // Only "nokey" leaves the key: an attribute whose dialog was never
         // confirmed has no marker and counts as a key.
-        if (slotText(attribute, AttributeSlot::KeyMarker) == KeyMarker::NoKey) {
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        const QString quoted = columnDeclaration(
+            attribute, quotedColumnDefinition(definition, name), table, key, m_constraintNames);
+        columns.takenNames.insert(folded(name));
+        columns.declarations.append(quoted);
+        if (!key) {
             nonKeyDefinitions += definition + QLatin1Char(',');
             columns.nonKeyDefinitions += quoted + QLatin1Char(',');
             continue;
@@ -218,6 +241,16 @@ void DdlGenerator::relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity,
                              const RelationshipEnd &end, bool hasKey)
 {
     setSlot(relationship, end.nonKeyColumns, slotText(entity, EntitySlot::NonKeyColumnDefs));
+    // A table read from a database without a primary key references others as it is.
+    const bool heap = !hasKey && &end == &SecondEnd && tableProperties(entity).heap;
+    if (heap) {
+        setSlot(entity, EntitySlot::Statement,
+                QStringLiteral("CREATE TABLE ") + quotedTableName(entityName(entity)) +
+                    QLatin1Char('(') + m_columns.value(entity).nonKeyDefinitions);
+        setSlot(relationship, end.name, entityName(entity));
+        setSlot(relationship, end.keyNames, QString());
+        return;
+    }
     if (hasKey) {
         setSlot(relationship, end.keyClause, primaryKeyClause(entity));
     } else {
@@ -269,17 +302,16 @@ void DdlGenerator::buildStandaloneTable(QGraphicsItem *entity)
 {
     const QString name = entityName(entity);
     QString statement = QStringLiteral("CREATE TABLE ") + quotedTableName(name) + QLatin1Char('(');
-    QStringList keyNames;
-    for (const QGraphicsItem *attribute : attributesOf(entity)) {
-        const QString column = slotText(attribute, AttributeSlot::Name);
-        statement += quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), column) +
-                     QLatin1Char(',');
-        if (slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey)
-            keyNames.append(column);
-    }
-    if (slotInt(entity, EntitySlot::KeyCount) == 0)
+    const TableColumns &columns = *m_columns.find(entity);
+    for (const QString &declaration : columns.declarations)
+        statement += declaration + QLatin1Char(',');
+    // A table read from a database without a primary key stays a heap.
+    const bool heap = columns.keyNames.isEmpty() && tableProperties(entity).heap;
+    if (slotInt(entity, EntitySlot::KeyCount) == 0 && !heap)
         m_script.entitiesWithoutKey.append(name);
-    statement += QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) + QLatin1Char(')');
+    if (!heap)
+        statement +=
+            QStringLiteral(" PRIMARY KEY(") + quotedNameList(columns.keyNames) + QLatin1Char(')');
     setSlot(entity, EntitySlot::Statement, statement);
 }
 
@@ -306,6 +338,7 @@ void DdlGenerator::appendClause(QGraphicsItem *relationship)
         if (!foreignKeyOf(relationship, end.entity, clause))
             return;
         appendToStatement(end.entity, foreignKeyClauseText(clause));
+        m_appendedKeys[end.entity].append({clause, m_firstEntityOf.value(relationship)});
         m_script.foreignKeys.append(
             {relationship, end.entity, m_firstEntityOf.value(relationship), clause});
     }
@@ -431,16 +464,57 @@ QStringList DdlGenerator::schemaStatements() const
     return statements;
 }
 
-// Emission: every statement closed, without the commas its last clause left.
-QStringList DdlGenerator::closedStatements() const
+// Emission: every statement closed, without the commas its last clause left,
+// the table constraints last. A table comes after the tables it references;
+// where references go round in a circle, the foreign keys that close it are
+// added by ALTER TABLE once all the tables exist.
+QStringList DdlGenerator::closedStatements()
 {
+    QVector<QVector<int>> references(m_entities.size());
+    QHash<const QGraphicsItem *, int> place;
+    for (int i = 0; i < m_entities.size(); ++i)
+        place.insert(m_entities.at(i), i);
+    for (int i = 0; i < m_entities.size(); ++i) {
+        for (const AppendedKey &key : m_appendedKeys.value(m_entities.at(i)))
+            references[i].append(place.value(key.referenced, i));
+    }
+    const StatementOrder order = referencedFirst(references);
     QStringList statements;
     statements.reserve(m_entities.size());
-    for (const QGraphicsItem *entity : m_entities) {
-        QString statement = slotText(entity, EntitySlot::Statement);
-        while (statement.endsWith(QLatin1Char(',')))
-            statement.chop(1);
-        statements.append(statement + QStringLiteral(");"));
+    QStringList laterKeys;
+    for (const int i : order.order) {
+        QGraphicsItem *entity = m_entities.at(i);
+        for (const AppendedKey &key : m_appendedKeys.value(entity)) {
+            if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
+                continue;
+            const QString inline_ = foreignKeyClauseText(key.clause);
+            const QString kept = key.clause.addedColumns.isEmpty()
+                                     ? QString()
+                                     : key.clause.addedColumns + QLatin1Char(',');
+            QString statement = slotText(entity, EntitySlot::Statement);
+            const int at = statement.lastIndexOf(inline_);
+            if (at < 0)
+                continue;
+            statement.replace(at, inline_.size(), kept);
+            setSlot(entity, EntitySlot::Statement, statement);
+            ForeignKeyClause added = key.clause;
+            added.addedColumns.clear();
+            QString constraint = foreignKeyClauseText(added);
+            constraint.chop(1);
+            laterKeys.append(QStringLiteral("ALTER TABLE ") + quotedTableName(entityName(entity)) +
+                             QStringLiteral(" ADD") + constraint + QLatin1Char(';'));
+        }
+        statements.append(closedStatement(entity));
     }
-    return statements;
+    return statements + laterKeys;
+}
+
+QString DdlGenerator::closedStatement(const QGraphicsItem *entity)
+{
+    QString statement = slotText(entity, EntitySlot::Statement);
+    while (statement.endsWith(QLatin1Char(',')))
+        statement.chop(1);
+    const QString table = tableNameOfEntity(entityName(entity)).table;
+    return statement + tableConstraintClauses(entity, table, m_constraintNames) +
+           QStringLiteral(");");
 }

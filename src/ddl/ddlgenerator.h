@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "ddl/columnclauses.h"
 #include "ddl/foreignkeys.h"
 
 class QGraphicsItem;
@@ -68,6 +69,7 @@ private:
         QStringList keyForeignKeyDefinitions; // "id_FK int", per key column
         QString keyDefinitions;               // quoted, joined by ","
         QString nonKeyDefinitions;            // quoted, each followed by ","
+        QStringList declarations;             // every column in child order, as declared
         QSet<QString> takenNames;             // folded to lower case, added ones too
     };
     // The working slots a relationship keeps for one of its two entities.
@@ -104,7 +106,15 @@ private:
     QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
     QStringList schemaStatements() const;
-    QStringList closedStatements() const;
+    QStringList closedStatements();
+    QString closedStatement(const QGraphicsItem *entity);
+
+    // A foreign key appended to the statement of its second entity.
+    struct AppendedKey
+    {
+        ForeignKeyClause clause;
+        const QGraphicsItem *referenced;
+    };
 
     const QGraphicsScene *m_scene;
     bool &m_importPending;
@@ -120,4 +130,6 @@ private:
     // The entity whose keys a relationship's working slots were last taken from.
     QHash<const QGraphicsItem *, const QGraphicsItem *> m_firstEntityOf;
     QSet<const QGraphicsItem *> m_leftOut;
+    QHash<const QGraphicsItem *, QList<AppendedKey>> m_appendedKeys;
+    ConstraintNames m_constraintNames; // DEFAULT, UNIQUE and CHECK constraints
 };

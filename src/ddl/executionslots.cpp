@@ -18,7 +18,12 @@ QString errorText(const QSqlError &error)
 
 void MainWindow::ReciveTextForDB()
 {
-    const QStringList statements = scriptStatements(scriptText);
+    runScript(scriptText);
+}
+
+void MainWindow::runScript(const QString &script)
+{
+    const QStringList statements = scriptStatements(script);
     QString result;
     if (!statements.isEmpty()) {
         QSqlQuery query;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "ddl/ddlgenerator.h"
+#include "ddl/scriptcheck.h"
 #include "ddl/scriptfile.h"
 #include "ddl/scriptwindow.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -18,9 +20,19 @@ namespace {
 QString leftOutMessage(const DdlScript &script)
 {
     QStringList lines;
-    if (script.keyMissingInRelationship)
-        lines.append(QCoreApplication::translate("MainWindow",
-                                                 "У вас отсутствует первичный ключ у сущности!"));
+    if (script.keyMissingInRelationship) {
+        // Named once each, so that "Найти сущность" finds them.
+        QStringList names;
+        for (const QString &name : script.entitiesWithoutKey) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+        QString line = QCoreApplication::translate("MainWindow",
+                                                   "У вас отсутствует первичный ключ у сущности!");
+        if (!names.isEmpty())
+            line += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        lines.append(line);
+    }
     return (lines + script.leftOut).join(QLatin1Char('\n'));
 }
 
@@ -35,13 +47,24 @@ void reportLeftOut(QMessageBox *box, const DdlScript &script)
 
 void MainWindow::on_action_2_triggered()
 {
+    // A script the server would refuse is not made.
+    const QStringList obstacles = scriptObstacles(scene);
+    if (!obstacles.isEmpty()) {
+        msgBox->setText(scriptObstaclesMessage(obstacles));
+        msgBox->show();
+        return;
+    }
     const ScriptWindow window = createScriptWindow();
-    connect(window.button, &QPushButton::clicked, this, &MainWindow::ReciveTextForDB);
-    connect(window.saveButton, &QPushButton::clicked, this,
-            [this, editor = QPointer<QTextEdit>(window.editor)] {
-                if (editor)
-                    saveShownScript(editor->toPlainText(), editor->window());
-            });
+    // Each window runs the text it shows, as the user left it.
+    const QPointer<QTextEdit> editor = window.editor;
+    connect(window.button, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            runScript(editor->toPlainText());
+    });
+    connect(window.saveButton, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            saveShownScript(editor->toPlainText(), editor->window());
+    });
     scriptWindow = window.window;
     scriptEdit = window.editor;
 

@@ -115,7 +115,22 @@ struct Statement
     QString text;
     QString code;
     bool foreignKey;
+    bool description; // needs its table, which may come in a later round
+    bool phrased;     // the result says how it went; preparations it needs not
 };
+
+bool createsType(const QString &code)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*IF\\s+TYPE_ID\\s*\\(.*\\bCREATE\\s+TYPE\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return form.match(code).hasMatch();
+}
+
+bool describes(const QString &code)
+{
+    return code.contains(QLatin1String("sp_addextendedproperty"), Qt::CaseInsensitive);
+}
 
 QVector<Statement> classified(const QStringList &texts)
 {
@@ -123,8 +138,11 @@ QVector<Statement> classified(const QStringList &texts)
     statements.reserve(texts.size());
     for (const QString &text : texts) {
         const QString code = codeOnly(text);
-        statements.append(
-            {text, code, code.contains(ForeignKeyConstraintMark) || code.contains(ForeignKeyMark)});
+        const bool description = describes(code);
+        const bool preparation = !schemaCreatedBy(text).isEmpty() || createsType(code);
+        statements.append({text, code,
+                           code.contains(ForeignKeyConstraintMark) || code.contains(ForeignKeyMark),
+                           description, !description && !preparation});
     }
     return statements;
 }
@@ -163,8 +181,7 @@ void report(const QVector<Statement> &statements, const QVector<StatementRun> &r
     for (int i = 0; i < statements.size(); ++i) {
         if (statements[i].foreignKey != foreignKeys)
             continue;
-        const bool schema = !schemaCreatedBy(statements[i].text).isEmpty();
-        if (!schema)
+        if (statements[i].phrased)
             phrases += runs[i].succeeded ? successPhrase() : failurePhrase();
         if (!runs[i].succeeded)
             failures.append(subjectOf(statements[i].text) + QStringLiteral(": ") + runs[i].error);
@@ -190,10 +207,15 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     const QVector<Statement> statements = classified(texts);
     QVector<StatementRun> runs(statements.size());
     for (int i = 0; i < statements.size(); ++i) {
-        if (!statements[i].foreignKey)
+        if (!statements[i].foreignKey && !statements[i].description)
             runs[i] = execute(statements[i].text);
     }
     while (constraintRound(statements, runs, execute)) {
+    }
+    // Descriptions once every table that could be made exists.
+    for (int i = 0; i < statements.size(); ++i) {
+        if (statements[i].description && !statements[i].foreignKey)
+            runs[i] = execute(statements[i].text);
     }
     QString phrases;
     QStringList failures;

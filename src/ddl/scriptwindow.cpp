@@ -74,8 +74,11 @@ void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &q
 {
     if (queued.isEmpty())
         return;
-    // As rich text the line breaks between the statements show as blanks.
-    editor->insertHtml(queued.toHtmlEscaped());
+    // As plain text, each on its own line: the window runs what it shows.
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(queued);
+    editor->setTextCursor(cursor);
     script += queued;
 }
 

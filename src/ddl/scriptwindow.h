@@ -36,7 +36,7 @@ void writeStatements(QTextEdit *editor, const QStringList &statements);
 void writeMissingKeyListing(const ScriptWindow &window, const QStringList &entityNames);
 
 // Deletion statements queued since the sheet was read from a database follow
-// the generated ones: in the editor on one line, in the script as they are.
+// the generated ones, in the editor and in the script alike.
 void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &queued);
 
 void showScriptWindow(const ScriptWindow &window);

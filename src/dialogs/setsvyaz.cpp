@@ -35,6 +35,29 @@ void setSvyaz::recVec(QVector<QString> aa)
     }
 }
 
+void setSvyaz::choose(const QString &main, const QString &secondary, const QString &degreeText,
+                      const QString &description)
+{
+    chooseRow(ui->listWidget, main);
+    chooseRow(ui->listWidget_2, secondary);
+    const int degreeRow = ui->comboBox->findText(degreeText);
+    if (degreeRow >= 0)
+        ui->comboBox->setCurrentIndex(degreeRow);
+    ui->lineEdit->setText(description);
+}
+
+void setSvyaz::chooseRow(QListWidget *list, const QString &name)
+{
+    const QList<QListWidgetItem *> rows = list->findItems(name, Qt::MatchExactly);
+    if (name.isEmpty() || rows.isEmpty())
+        return;
+    list->setCurrentItem(rows.first());
+    if (list == ui->listWidget)
+        on_listWidget_itemClicked(rows.first());
+    else
+        on_listWidget_2_itemClicked(rows.first());
+}
+
 void setSvyaz::on_listWidget_itemClicked(QListWidgetItem *item)
 {
     mainName = item->text();

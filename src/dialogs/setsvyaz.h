@@ -31,6 +31,12 @@ public slots:
     // Fills both lists with the entity names, in the given order.
     void recVec(QVector<QString> aa);
 
+public:
+    // Shows these as chosen, as if the user had picked them; an empty name
+    // leaves its list unchosen.
+    void choose(const QString &main, const QString &secondary, const QString &degreeText,
+                const QString &description);
+
 private slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);
     void on_listWidget_2_itemClicked(QListWidgetItem *item);
@@ -38,5 +44,7 @@ private slots:
     void on_comboBox_currentIndexChanged(QString arg1);
 
 private:
+    void chooseRow(QListWidget *list, const QString &name);
+
     Ui::setSvyaz *ui;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/columnproperties.h"
+
 #include <QDialog>
 
 class QMessageBox;
@@ -9,7 +11,8 @@ class suzhparam;
 }
 
 // Entity name dialog: refuses names with special characters while they are
-// typed and sends the confirmed name back to the entity that opened it.
+// typed and sends the confirmed name back to the entity that opened it, with
+// the table's description and its UNIQUE and CHECK constraints.
 class suzhparam : public QDialog
 {
     Q_OBJECT
@@ -21,14 +24,20 @@ public:
 
 signals:
     void sendNameSuzh(QString name);
+    // Sent just before the name.
+    void sendTableProperties(const TableProperties &properties);
 
 public slots:
     void recSuzhText(QString name);
+    void recTableProperties(const TableProperties &properties);
 
 private slots:
     void on_pushButton_clicked();
     void on_lineEdit_textChanged(const QString &text);
 
 private:
+    TableProperties chosenProperties() const;
+
     Ui::suzhparam *ui;
+    bool heap = false; // kept as received: a heap stays one
 };

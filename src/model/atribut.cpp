@@ -2,6 +2,7 @@
 
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
+#include "model/columnslots.h"
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPen>
 #include <QVector>
 
@@ -59,23 +61,86 @@ QRectF atribut::boundingRect() const
 // A dialog left open would edit an attribute that is gone.
 atribut::~atribut()
 {
+    // Going already: the closing dialog must not remove it again.
+    placeholder = false;
     if (editor)
         editor->close();
 }
 
 atrparam *atribut::newEditor()
 {
+    return newEditor(QCoreApplication::translate("atrparam", "Изменение атрибута"));
+}
+
+atrparam *atribut::newAddingEditor()
+{
+    placeholder = true;
+    atrparam *dialog = newEditor(QCoreApplication::translate("atrparam", "Добавление атрибута"));
+    // Cancelled, closed or answered: the dialog finishes once, after its answer.
+    connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
+    return dialog;
+}
+
+atrparam *atribut::newEditor(const QString &title)
+{
     auto *dialog = new atrparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QCoreApplication::translate("atrparam", "Добавление атрибута"));
+    dialog->setWindowTitle(title);
     connect(dialog, &atrparam::sendTip, this, &atribut::recTip);
+    // The properties arrive just before the answer that may remove the attribute.
+    connect(dialog, &atrparam::sendProperties, this,
+            [this](const ColumnProperties &properties, const AliasType &alias) {
+                setColumnProperties(this, properties);
+                setAliasType(this, alias);
+            });
+    if (scene())
+        dialog->setAliasTypes(aliasTypesOnSheet(scene()));
     dialog->setModal(true);
     return dialog;
 }
 
+void atribut::showProperties(bool computed, const QString &signs)
+{
+    QPen outline = pen();
+    const Qt::PenStyle style = computed ? Qt::DashLine : Qt::SolidLine;
+    if (outline.style() != style) {
+        outline.setStyle(style);
+        setPen(outline);
+    }
+    if (signs != m_signs) {
+        m_signs = signs;
+        update();
+    }
+}
+
+// The signs sit in the lower part of the ellipse, below the name text.
+void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsEllipseItem::paint(painter, option, widget);
+    if (m_signs.isEmpty())
+        return;
+    QFont font(QStringLiteral("Times"), 7);
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(QRectF(-30, 26, 120, 16), Qt::AlignCenter, m_signs);
+}
+
+// A placeholder left unnamed would reach the entity's counts, the file and the
+// script as a nameless key column.
+void atribut::dropUnanswered()
+{
+    if (!placeholder)
+        return;
+    // The dialog is closing already.
+    editor.clear();
+    removeFromEntity();
+}
+
 void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool st)
 {
+    placeholder = false;
     if (nameAtr.isEmpty()) {
         removeFromEntity();
         return;
@@ -140,6 +205,7 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
+    dialog->recProperties(columnProperties(this), aliasTypeOf(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }

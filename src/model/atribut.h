@@ -15,12 +15,20 @@ public:
     atribut();
     ~atribut() override;
 
-    // A fresh dialog for this attribute, modal and not yet shown; it answers
-    // through recTip and deletes itself when closed.
+    // A fresh dialog for this attribute, modal and not yet shown, titled for
+    // adding or for changing it; it answers through recTip and deletes itself
+    // when closed. A placeholder whose adding dialog closes unanswered goes.
     atrparam *newEditor();
+    atrparam *newAddingEditor();
 
     // As Qt's ellipse answers it; see the definition for why it is kept here.
     QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // A computed column is a derived attribute, drawn with a dashed outline;
+    // `signs` ("NN UQ ID") stand under the name.
+    void showProperties(bool computed, const QString &signs);
+    QString signs() const { return m_signs; }
 
     // The attribute dialog opened last for this attribute (not owned; it
     // deletes itself when closed, so the pointer clears itself).
@@ -28,6 +36,9 @@ public:
     // Far end of the line to the entity, in the attribute's own coordinates.
     qint32 lineEndX = 0;
     qint32 lineEndY = 0;
+    // Until the dialog that adds the attribute is answered, it is a
+    // placeholder that nothing but the sheet knows of.
+    bool placeholder = false;
 
 signals:
     void sendAtrText(QString marker, QString name, QString type, int length);
@@ -45,8 +56,12 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    atrparam *newEditor(const QString &title);
+    void dropUnanswered();
     void removeFromEntity();
     void confirmKey(const QString &marker, const QString &type, int length, bool wasKey);
     void confirmNonKey(const QString &type, int length, bool wasKey);
     void pointLineAtEntity(const QPointF &attributePos);
+
+    QString m_signs;
 };

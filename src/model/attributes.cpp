@@ -87,3 +87,9 @@ void underlineAttributeName(QGraphicsItem *attribute)
         setHtmlOf(text, QStringLiteral("<center><u>") + plainTextOf(text).toHtmlEscaped() +
                             QStringLiteral("</u></center>"));
 }
+
+bool isUnansweredRecord(const QGraphicsItem *attribute)
+{
+    return slotText(attribute, AttributeSlot::Name).isEmpty() &&
+           slotText(attribute, AttributeSlot::Type).isEmpty();
+}

@@ -22,3 +22,7 @@ QString attributeNameHtml(const QString &name);
 void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name);
 // A key attribute shows its name underlined.
 void underlineAttributeName(QGraphicsItem *attribute);
+
+// A record read from a file written while a new attribute's dialog stood
+// unanswered: no name and no type. It is no column, and nothing to report.
+bool isUnansweredRecord(const QGraphicsItem *attribute);

@@ -13,7 +13,7 @@ void MainWindow::SetAtrBut_clicked()
 }
 
 // A placeholder "Atribut" joins the current entity at once; the dialog's
-// answer defines it (or removes it, for an empty name).
+// answer defines it (or removes it, for an empty name, as cancelling does).
 void MainWindow::addAtr()
 {
     QGraphicsItem *entity = currentItem;
@@ -24,7 +24,7 @@ void MainWindow::addAtr()
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     newAtrText = new textinell();
     attachAttribute(entity, attribute, newAtrText, attributeNameHtml(QStringLiteral("Atribut")));
-    attribute->newEditor()->show();
+    attribute->newAddingEditor()->show();
 }
 
 // Key accounting and the hover connection are left to the caller.

@@ -1,4 +1,5 @@
-// Deleting entities, attributes and relationships.
+// Deleting entities, attributes and relationships: the current item (delS) or
+// every selected item at once (deleteItems).
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "model/itemdata.h"
@@ -15,12 +16,20 @@
 #include <algorithm>
 
 namespace {
-bool userConfirmsDeletion(QWidget *parent)
+QString deletionQuestion()
 {
-    return QMessageBox::question(
-               parent, QCoreApplication::translate("MainWindow", "Удаление"),
-               QCoreApplication::translate("MainWindow", "Вы действительно хотите удалить?"),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QCoreApplication::translate("MainWindow", "Вы действительно хотите удалить?");
+}
+
+QString mainEntityRefusal()
+{
+    return QCoreApplication::translate("MainWindow", "Вы хотите удалить главную сущность");
+}
+
+bool userConfirmsDeletion(QWidget *parent, const QString &question)
+{
+    return QMessageBox::question(parent, QCoreApplication::translate("MainWindow", "Удаление"),
+                                 question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString plainText(const QGraphicsItem *item)
@@ -72,6 +81,26 @@ void removeRelationship(MainWindow &window, QGraphicsItem *relationship)
     destroyItem(window, relationship);
 }
 
+// The secondary entity's table holds the foreign key a relationship was read from.
+void queueDropForeignKey(MainWindow &window, const QGraphicsItem *relationship)
+{
+    const QString foreignKey = slotText(relationship, RelationshipSlot::ImportedFkName);
+    if (!window.dbImported || foreignKey.isEmpty())
+        return;
+    const QGraphicsItem *secondary =
+        entityByNumber(window.scene, slotInt(relationship, RelationshipSlot::SecondEntity));
+    queueStatement(window.pendingSqlEdit,
+                   QStringLiteral("ALTER TABLE ") + bracketedTableName(entityName(secondary)) +
+                       QStringLiteral(" DROP CONSTRAINT ") + bracketedName(foreignKey));
+}
+
+// On an imported sheet the database's foreign key goes with the relationship.
+void deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
+{
+    queueDropForeignKey(window, relationship);
+    removeRelationship(window, relationship);
+}
+
 bool isMainOfSome(const QGraphicsItem *entity)
 {
     const QStringList entries = listEntries(entity, EntitySlot::RelationshipList);
@@ -80,19 +109,19 @@ bool isMainOfSome(const QGraphicsItem *entity)
 }
 
 // The relationships in which the entity is secondary go with it; one in which
-// it is the main entity keeps it on the sheet.
-void deleteEntity(MainWindow &window, QGraphicsItem *entity)
+// it is the main entity keeps it on the sheet. True when the entity went.
+bool deleteEntityUnlessMain(MainWindow &window, QGraphicsItem *entity)
 {
     const bool isMain = isMainOfSome(entity);
-    if (isMain) {
-        window.msgBox->setText(
-            QCoreApplication::translate("MainWindow", "Вы хотите удалить главную сущность"));
-        window.msgBox->show();
+    // A table that goes takes its foreign keys along; one that stays loses them.
+    for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false)) {
+        if (isMain)
+            deleteRelationship(window, relationship);
+        else
+            removeRelationship(window, relationship);
     }
-    for (QGraphicsItem *relationship : relationshipsOfEntity(window.scene, entity, false))
-        removeRelationship(window, relationship);
     if (isMain)
-        return;
+        return false;
 
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
@@ -103,11 +132,47 @@ void deleteEntity(MainWindow &window, QGraphicsItem *entity)
     }
     destroyItem(window, entity);
     --window.suzhCount;
+    return true;
+}
+
+void showMessage(MainWindow &window, const QString &text)
+{
+    window.msgBox->setText(text);
+    window.msgBox->show();
+}
+
+// The relationships whose foreign key, read from a database, takes this column.
+QList<QGraphicsItem *> relationshipsUsingColumn(const QGraphicsScene *scene,
+                                                const QGraphicsItem *attribute)
+{
+    QList<QGraphicsItem *> using_;
+    const QString column = slotText(attribute, AttributeSlot::Name);
+    for (QGraphicsItem *relationship :
+         relationshipsOfEntity(scene, attribute->parentItem(), false)) {
+        const QStringList columns =
+            slotText(relationship, RelationshipSlot::ImportedFkColumn).split(QLatin1Char(','));
+        if (columns.contains(column))
+            using_.append(relationship);
+    }
+    return using_;
+}
+
+// Without the column the foreign key cannot stand: the relationship takes its
+// own "<key>_FK" columns in the next script, and on an imported sheet the
+// database's foreign key is dropped before the column it depends on.
+void releaseForeignKeysOn(MainWindow &window, const QGraphicsItem *attribute)
+{
+    for (QGraphicsItem *relationship : relationshipsUsingColumn(window.scene, attribute)) {
+        queueDropForeignKey(window, relationship);
+        setSlot(relationship, RelationshipSlot::ImportedFkColumn, QString());
+        setSlot(relationship, RelationshipSlot::ImportedFkName, QString());
+    }
 }
 
 void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
 {
     QGraphicsItem *entity = attribute->parentItem();
+    releaseForeignKeysOn(window, attribute);
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
                        QStringLiteral("ALTER TABLE ") + bracketedTableName(entityName(entity)) +
@@ -119,25 +184,137 @@ void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
     addToSlot(entity, EntitySlot::AttributeCount, -1);
     destroyItem(window, attribute);
 }
+
+// The question names every relationship that would lose a foreign-key column.
+QString deletionQuestion(const QGraphicsScene *scene, const QList<QGraphicsItem *> &doomed)
+{
+    QStringList notes;
+    for (const QGraphicsItem *item : doomed) {
+        if (!isAttribute(item))
+            continue;
+        for (const QGraphicsItem *relationship : relationshipsUsingColumn(scene, item)) {
+            notes.append(QCoreApplication::translate(
+                             "MainWindow", "Атрибут «%1» входит во внешний ключ связи %2: связь "
+                                           "получит собственный столбец внешнего ключа (_FK).")
+                             .arg(slotText(item, AttributeSlot::Name),
+                                  relationshipTitle(scene, relationship)));
+        }
+    }
+    if (notes.isEmpty())
+        return deletionQuestion();
+    return deletionQuestion() + QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'));
+}
+
+void deleteOne(MainWindow &window, QGraphicsItem *item)
+{
+    if (isEntity(item)) {
+        if (!deleteEntityUnlessMain(window, item))
+            showMessage(window, mainEntityRefusal());
+    } else if (isAttribute(item)) {
+        deleteAttribute(window, item);
+    } else if (isRelationship(item)) {
+        deleteRelationship(window, item);
+    }
+}
+
+bool isDiagramElement(const QGraphicsItem *item)
+{
+    return isEntity(item) || isAttribute(item) || isRelationship(item);
+}
+
+QList<ItemRef> refsOfKind(const QList<QGraphicsItem *> &items,
+                          bool (*ofKind)(const QGraphicsItem *))
+{
+    QList<ItemRef> refs;
+    for (QGraphicsItem *item : items) {
+        if (ofKind(item))
+            refs.append(ItemRef(item));
+    }
+    return refs;
+}
+
+// Entities are deleted as long as one of them is no main entity any more: a
+// secondary entity going takes its relationships along, which may free the
+// main one. The rest are asked to go one by one, as delS asks; those that stay
+// are returned.
+QList<ItemRef> deleteEntities(MainWindow &window, QList<ItemRef> entities)
+{
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (const ItemRef &entity : qAsConst(entities)) {
+            if (entity && !isMainOfSome(entity))
+                progress = deleteEntityUnlessMain(window, entity) || progress;
+        }
+    }
+    QList<ItemRef> kept;
+    for (const ItemRef &entity : qAsConst(entities)) {
+        if (entity && !deleteEntityUnlessMain(window, entity))
+            kept.append(entity);
+    }
+    return kept;
+}
+
+// "«Книга» — главная сущность связей «Книга — Выдача» (1:N), ..."
+QString keptEntityNote(const QGraphicsScene *scene, const QGraphicsItem *entity)
+{
+    QStringList titles;
+    for (const QGraphicsItem *relationship : relationshipsOfEntity(scene, entity, true)) {
+        if (slotInt(relationship, RelationshipSlot::FirstEntity) ==
+            slotInt(entity, EntitySlot::Number))
+            titles.append(relationshipTitle(scene, relationship));
+    }
+    return QCoreApplication::translate("MainWindow", "«%1» — главная сущность связей %2")
+        .arg(entityName(entity), titles.join(QStringLiteral(", ")));
+}
 } // namespace
 
 // The item is the one current when the question was asked.
 void MainWindow::delS()
 {
     const ItemRef doomed = currentItem;
-    if (!userConfirmsDeletion(this))
+    if (!userConfirmsDeletion(this, deletionQuestion(scene, {doomed.get()})))
         return;
-    QGraphicsItem *item = doomed;
-    if (isEntity(item))
-        deleteEntity(*this, item);
-    else if (isAttribute(item))
-        deleteAttribute(*this, item);
-    else if (isRelationship(item) && !dbImported)
-        delSvyaz(item);
+    if (QGraphicsItem *item = doomed)
+        deleteOne(*this, item);
 }
 
 void MainWindow::delSvyaz(QGraphicsItem *relationship)
 {
     if (isRelationship(relationship))
         removeRelationship(*this, relationship);
+}
+
+void MainWindow::on_action_Delete_triggered()
+{
+    QList<QGraphicsItem *> doomed = scene->selectedItems();
+    doomed.erase(std::remove_if(doomed.begin(), doomed.end(),
+                                [](const QGraphicsItem *item) { return !isDiagramElement(item); }),
+                 doomed.end());
+    if (doomed.isEmpty() || !userConfirmsDeletion(this, deletionQuestion(scene, doomed)))
+        return;
+    deleteItems(doomed);
+}
+
+// Relationships first, then entities, then the attributes whose entities
+// stay; each by the rules of delS.
+void MainWindow::deleteItems(const QList<QGraphicsItem *> &items)
+{
+    const QList<ItemRef> relationships = refsOfKind(items, &isRelationship);
+    const QList<ItemRef> entities = refsOfKind(items, &isEntity);
+    const QList<ItemRef> attributes = refsOfKind(items, &isAttribute);
+    for (const ItemRef &relationship : relationships) {
+        if (relationship)
+            deleteRelationship(*this, relationship);
+    }
+    const QList<ItemRef> kept = deleteEntities(*this, entities);
+    for (const ItemRef &attribute : attributes) {
+        if (attribute)
+            deleteAttribute(*this, attribute);
+    }
+    if (kept.isEmpty())
+        return;
+    QStringList notes{mainEntityRefusal()};
+    for (const ItemRef &entity : kept)
+        notes.append(keptEntityNote(scene, entity));
+    showMessage(*this, notes.join(QLatin1Char('\n')));
 }

@@ -38,9 +38,17 @@ constexpr int OrderingRounds = 4;
 // How far along its line, in steps, a diamond looks for a free place.
 constexpr int DiamondSteps = 12;
 constexpr qreal DiamondStep = 40;
-constexpr qreal DiamondOffsets[] = {0, 30, -30, 60, -60};
+// Where no place near the line keeps the diamond's lines clear, the places of
+// a grid this many steps across the box of the two entities are tried.
+constexpr int WideSearchSteps = 12;
+constexpr qreal DiamondOffsets[] = {0, 30, -30, 60, -60, 100, -100, 150, -150, 220, -220};
 // Cells of the grid that answers "is this place free?".
 constexpr qreal GridCell = 256;
+// Where a drawn relationship's diamond looks for a free place: the points of
+// a grid this fine, along and across the line between its entities, up to
+// this many steps from the middle.
+constexpr int DrawnRings = 30;
+constexpr qreal DrawnRingStep = 30;
 
 // Distance from `centre` to the farthest corner of `rect`: a circle of that
 // radius holds the rectangle however it stands around the centre.
@@ -200,6 +208,133 @@ private:
 
     QVector<QRectF> m_rects;
     QHash<GridSquare, QVector<int>> m_cells;
+};
+
+// Entity boxes and attribute ellipses where they will stand, each with its
+// entity, on a grid: how many of other entities' a relationship line would
+// run through.
+class Obstacles
+{
+public:
+    void addBox(const QRectF &rect, int owner) { add({rect, owner, true}); }
+    void addEllipse(const QRectF &rect, int owner) { add({rect, owner, false}); }
+
+    // What the segment from `from` to `to` runs through of what does not
+    // belong to `owner`: every box weighs as much as BoxWeight ellipses.
+    int cost(const QPointF &from, const QPointF &to, int owner)
+    {
+        ++m_stamp;
+        int total = 0;
+        forCellsAlong(from, to, [&](GridSquare cell) {
+            const auto found = m_cells.constFind(cell);
+            if (found == m_cells.cend())
+                return;
+            for (int index : *found) {
+                Obstacle &obstacle = m_obstacles[index];
+                if (obstacle.stamp == m_stamp || obstacle.owner == owner)
+                    continue;
+                obstacle.stamp = m_stamp;
+                if (obstacle.box ? crossesBox(from, to, obstacle.rect)
+                                 : crossesEllipse(from, to, obstacle.rect))
+                    total += obstacle.box ? BoxWeight : 1;
+            }
+        });
+        return total;
+    }
+
+    static constexpr int BoxWeight = 20;
+
+private:
+    struct Obstacle
+    {
+        QRectF rect;
+        int owner;
+        bool box;
+        quint32 stamp = 0;
+    };
+
+    void add(const Obstacle &obstacle)
+    {
+        const int index = m_obstacles.size();
+        m_obstacles.append(obstacle);
+        const QRectF &rect = obstacle.rect;
+        for (qint64 x = cellOf(rect.left()); x <= cellOf(rect.right()); ++x) {
+            for (qint64 y = cellOf(rect.top()); y <= cellOf(rect.bottom()); ++y)
+                m_cells[GridSquare{qint32(x), qint32(y)}].append(index);
+        }
+    }
+
+    static qint64 cellOf(qreal coordinate) { return qint64(std::floor(coordinate / GridCell)); }
+
+    // Every cell the segment passes, in order (a walk from cell to cell across
+    // the grid's lines).
+    template <class Visit>
+    static void forCellsAlong(const QPointF &from, const QPointF &to, Visit visit)
+    {
+        qint64 x = cellOf(from.x());
+        qint64 y = cellOf(from.y());
+        const qint64 lastX = cellOf(to.x());
+        const qint64 lastY = cellOf(to.y());
+        const QPointF d = to - from;
+        const int stepX = d.x() > 0 ? 1 : -1;
+        const int stepY = d.y() > 0 ? 1 : -1;
+        auto firstCrossing = [](qreal start, qreal delta, qint64 cell, int step) {
+            if (delta == 0)
+                return qInf();
+            const qreal edge = (cell + (step > 0 ? 1 : 0)) * GridCell;
+            return (edge - start) / delta;
+        };
+        qreal nextX = firstCrossing(from.x(), d.x(), x, stepX);
+        qreal nextY = firstCrossing(from.y(), d.y(), y, stepY);
+        const qreal deltaX = d.x() != 0 ? GridCell / qAbs(d.x()) : qInf();
+        const qreal deltaY = d.y() != 0 ? GridCell / qAbs(d.y()) : qInf();
+        const qint64 cells = qAbs(lastX - x) + qAbs(lastY - y);
+        visit(GridSquare{qint32(x), qint32(y)});
+        for (qint64 i = 0; i < cells; ++i) {
+            if (nextX < nextY) {
+                x += stepX;
+                nextX += deltaX;
+            } else {
+                y += stepY;
+                nextY += deltaY;
+            }
+            visit(GridSquare{qint32(x), qint32(y)});
+        }
+    }
+
+    static bool crossesEllipse(const QPointF &from, const QPointF &to, const QRectF &rect)
+    {
+        const QPointF centre = rect.center();
+        const qreal rx = rect.width() / 2;
+        const qreal ry = rect.height() / 2;
+        const QPointF a((from.x() - centre.x()) / rx, (from.y() - centre.y()) / ry);
+        const QPointF d((to.x() - from.x()) / rx, (to.y() - from.y()) / ry);
+        const qreal lengthSquared = QPointF::dotProduct(d, d);
+        const qreal t =
+            lengthSquared > 0 ? qBound<qreal>(0, -QPointF::dotProduct(a, d) / lengthSquared, 1) : 0;
+        const QPointF nearest = a + t * d;
+        return QPointF::dotProduct(nearest, nearest) < 1;
+    }
+
+    static bool crossesBox(const QPointF &from, const QPointF &to, const QRectF &rect)
+    {
+        if (rect.contains(from) || rect.contains(to))
+            return true;
+        const QLineF line(from, to);
+        const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                                {rect.topRight(), rect.bottomRight()},
+                                {rect.bottomRight(), rect.bottomLeft()},
+                                {rect.bottomLeft(), rect.topLeft()}};
+        for (const QLineF &edge : edges) {
+            if (line.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+                return true;
+        }
+        return false;
+    }
+
+    QVector<Obstacle> m_obstacles;
+    QHash<GridSquare, QVector<int>> m_cells;
+    quint32 m_stamp = 0;
 };
 
 struct Node
@@ -654,10 +789,16 @@ private:
         for (const Node &node : qAsConst(m_nodes)) {
             const Shape &entity = node.entityShape;
             m_occupied.add(entity.outline.translated(node.centre - entity.centre));
+            const int owner = int(&node - m_nodes.constData());
+            m_obstacles.addBox(boxOf(owner), owner);
             for (int i = 0; i < node.attributeShapes.size(); ++i) {
                 const Shape &attribute = node.attributeShapes.at(i);
                 const QPointF at = node.centre + node.attributeOffsets.at(i);
                 m_occupied.add(attribute.outline.translated(at - attribute.centre));
+                if (auto *ellipse =
+                        qgraphicsitem_cast<const QGraphicsEllipseItem *>(node.attributes.at(i)))
+                    m_obstacles.addEllipse(ellipse->rect().translated(at - attribute.centre),
+                                           owner);
             }
         }
     }
@@ -724,17 +865,68 @@ private:
             return QPointF(qBound(allowed.left(), point.x(), allowed.right()),
                            qBound(allowed.top(), point.y(), allowed.bottom()));
         };
-        for (int step = 0; step <= 2 * DiamondSteps; ++step) {
+        // Of the free places, the first whose lines run through the fewest
+        // boxes and ellipses of other entities.
+        QPointF best = clamped(from + along * gapMiddle);
+        int bestCost = -1;
+        for (int step = 0; step <= 2 * DiamondSteps && bestCost != 0; ++step) {
             const qreal distance = gapMiddle + (step % 2 ? -1 : 1) * ((step + 1) / 2) * DiamondStep;
             if (distance < 0 || distance > length)
                 continue;
             for (qreal offset : DiamondOffsets) {
                 const QPointF at = clamped(from + along * distance + aside * offset);
-                if (m_occupied.isFree(diamond.at(at)))
-                    return at;
+                if (!m_occupied.isFree(diamond.at(at)))
+                    continue;
+                const int cost = linesCost(at, first, second);
+                if (bestCost < 0 || cost < bestCost) {
+                    best = at;
+                    bestCost = cost;
+                    if (cost == 0)
+                        break;
+                }
             }
         }
-        return clamped(from + along * gapMiddle);
+        // Still running through something: anywhere in the box of the two
+        // centres, row by row.
+        for (int row = 0; row <= WideSearchSteps && bestCost > 0; ++row) {
+            for (int column = 0; column <= WideSearchSteps; ++column) {
+                const QPointF at(allowed.left() + allowed.width() * column / WideSearchSteps,
+                                 allowed.top() + allowed.height() * row / WideSearchSteps);
+                if (!m_occupied.isFree(diamond.at(at)))
+                    continue;
+                const int cost = linesCost(at, first, second);
+                if (cost < bestCost) {
+                    best = at;
+                    bestCost = cost;
+                    if (cost == 0)
+                        break;
+                }
+            }
+        }
+        return best;
+    }
+
+    // Where a relationship line ends at an entity standing where it is
+    // planned: at the top of its box, 55 units in from its left.
+    QPointF lineEnd(int node) const
+    {
+        const QRectF box = boxOf(node);
+        return QPointF(box.left() + 55, box.top());
+    }
+
+    QRectF boxOf(int node) const
+    {
+        const Node &planned = m_nodes.at(node);
+        return planned.entity->boundingRect().translated(planned.centre -
+                                                         planned.entityShape.centre);
+    }
+
+    // What the diamond's two lines would run through, with the diamond's
+    // centre at `at`.
+    int linesCost(const QPointF &at, int first, int second)
+    {
+        return m_obstacles.cost(at, lineEnd(first), first) +
+               m_obstacles.cost(at, lineEnd(second), second);
     }
 
     // How far the entity's room reaches from its centre in the direction.
@@ -809,6 +1001,7 @@ private:
     qreal m_spacing = 0;
     QHash<int, int> m_slot;
     Occupancy m_occupied;
+    Obstacles m_obstacles;
     QVector<QPair<QGraphicsItem *, QPointF>> m_diamondCentres;
 };
 
@@ -825,6 +1018,75 @@ QRectF diagramBounds(const QGraphicsScene *scene)
             bounds |= item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
         return bounds;
     });
+}
+
+namespace {
+// Whether the diamond's outline at `outline` would cover anything of the
+// diagram other than lines and the diamond's own items.
+bool coversNothing(const QGraphicsScene *scene, const QGraphicsItem *diamond, const QRectF &outline)
+{
+    for (const QGraphicsItem *item : scene->items(outline)) {
+        if (item == diamond || diamond->isAncestorOf(item) || !item->isVisible() ||
+            dynamic_cast<const lineS *>(item))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Places for a diamond between two entity centres `length` apart, nearest to
+// the middle first: those across the line between them (within the stretch
+// between the two centres), then the rest of the rings around the middle.
+QVector<QPointF> placesAround(const QPointF &middle, const QPointF &along, qreal length)
+{
+    const QPointF aside(-along.y(), along.x());
+    QVector<QPair<qreal, QPointF>> across;
+    QVector<QPair<qreal, QPointF>> beyond;
+    const int reach = DrawnRings;
+    for (int x = -reach; x <= reach; ++x) {
+        for (int y = -reach; y <= reach; ++y) {
+            const QPointF offset(x * DrawnRingStep, y * DrawnRingStep);
+            const qreal distance = std::hypot(offset.x(), offset.y());
+            if (distance > reach * DrawnRingStep)
+                continue;
+            const QPointF place = middle + along * offset.x() + aside * offset.y();
+            (qAbs(offset.x()) <= length / 2 ? across : beyond).append({distance, place});
+        }
+    }
+    auto nearestFirst = [](const QPair<qreal, QPointF> &a, const QPair<qreal, QPointF> &b) {
+        return a.first < b.first;
+    };
+    std::stable_sort(across.begin(), across.end(), nearestFirst);
+    std::stable_sort(beyond.begin(), beyond.end(), nearestFirst);
+    QVector<QPointF> places;
+    for (const auto &place : qAsConst(across))
+        places.append(place.second);
+    for (const auto &place : qAsConst(beyond))
+        places.append(place.second);
+    return places;
+}
+} // namespace
+
+void placeBetweenEntities(QGraphicsItem *diamond, const QGraphicsItem *first,
+                          const QGraphicsItem *second)
+{
+    const QGraphicsScene *scene = diamond->scene();
+    if (!scene || !first || !second)
+        return;
+    const QPointF from = first->sceneBoundingRect().center();
+    const QPointF to = second->sceneBoundingRect().center();
+    const qreal length = QLineF(from, to).length();
+    const QPointF along = length > 0 ? (to - from) / length : QPointF(1, 0);
+    const DiamondOutline outline(diamond);
+    const QPointF middle = (from + to) / 2;
+    QPointF chosen = middle;
+    for (const QPointF &place : placesAround(middle, along, length)) {
+        if (coversNothing(scene, diamond, outline.at(place))) {
+            chosen = place;
+            break;
+        }
+    }
+    diamond->setPos(diamond->pos() + chosen - diamond->mapToScene(outline.centre));
 }
 
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work)

@@ -3,6 +3,7 @@
 #include <QRectF>
 
 class LongWork;
+class QGraphicsItem;
 class QGraphicsScene;
 
 // Where the diagram's items reach on the sheet: the scene's own answer sorts
@@ -20,3 +21,10 @@ QRectF diagramBounds(const QGraphicsScene *scene);
 // units; once the user cancels, every item is put back where it stood and the
 // answer is false.
 bool arrangeDiagram(QGraphicsScene *scene, LongWork *work = nullptr);
+
+// A relationship drawn by hand: its diamond, with its texts, moves to the free
+// place nearest the middle between the two entities' boxes, where it covers
+// no entity, attribute or other relationship (lines may run under it). It
+// stays in the middle when the sheet around has no free place near enough.
+void placeBetweenEntities(QGraphicsItem *diamond, const QGraphicsItem *first,
+                          const QGraphicsItem *second);

@@ -27,6 +27,11 @@ constexpr int KeyNames = 8;           // key column names joined by ","
 constexpr int LastKeyFkColumnDef = 9; // foreign-key column definition of the last key
 constexpr int Statement = 10;         // the CREATE TABLE statement being built
 constexpr int KeyNamesJoined = 14;    // key column names joined by "_"
+// Table properties beyond the columns (unset on a diagram that uses none).
+constexpr int Description = 20;       // MS_Description of the table
+constexpr int UniqueConstraints = 21; // QStringList: per constraint its columns joined by "\t"
+constexpr int CheckConstraints = 22;  // QStringList: one CHECK expression each
+constexpr int Heap = 23;              // true: read from a database as a table without key
 } // namespace EntitySlot
 
 namespace AttributeSlot {
@@ -36,6 +41,17 @@ constexpr int ColumnDef = 3;   // "name type(len)"
 constexpr int Name = 4;        // column name
 constexpr int FkColumnDef = 5; // "name_FK type(len)"
 constexpr int Length = 7;      // int from the dialog, text from setAtr; "-1" is (max)
+// Column properties beyond name, type and key (unset where a column has none).
+constexpr int NotNull = 20;      // true: the column refuses NULL
+constexpr int Identity = 21;     // "seed,increment" of an IDENTITY column
+constexpr int Default = 22;      // DEFAULT expression as written, "(getdate())"
+constexpr int Unique = 23;       // true: a UNIQUE constraint of this column alone
+constexpr int Check = 24;        // CHECK expression of the column
+constexpr int Computed = 25;     // AS expression of a computed column
+constexpr int Persisted = 26;    // true: the computed value is stored
+constexpr int Description = 27;  // MS_Description of the column
+constexpr int AliasBase = 28;    // the type is an alias type of this system type
+constexpr int AliasNotNull = 29; // true: the alias type was created NOT NULL
 } // namespace AttributeSlot
 
 namespace RelationshipSlot {
@@ -55,7 +71,8 @@ constexpr int SecondName = 15;    // name of the secondary entity
 constexpr int FirstKeyNames = 16; // generator working values
 constexpr int SecondKeyNames = 17;
 constexpr int FirstFkColumnDef = 18;
-constexpr int Description = 19; // free text from the relationship dialog
+constexpr int Description = 19;    // free text from the relationship dialog
+constexpr int ImportedFkName = 60; // name of the foreign key read from a database
 } // namespace RelationshipSlot
 
 namespace LineSlot {

@@ -3,10 +3,12 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/setsvyaz.h"
+#include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
 #include "model/relationshipitems.h"
 #include "model/scenewalk.h"
+#include "model/sheettext.h"
 #include "model/svyaz.h"
 #include "model/textinbox.h"
 
@@ -26,6 +28,25 @@ void showMessage(QMessageBox *box, const QString &text)
 bool lacksKey(const QGraphicsItem *entity)
 {
     return slotInt(entity, EntitySlot::KeyCount) <= 0;
+}
+
+// A missing entity reads as one without keys; empty when the two may be joined.
+QString relationshipRefusal(const QGraphicsItem *main, const QGraphicsItem *secondary,
+                            const QString &degree)
+{
+    const int mainKeys = slotInt(main, EntitySlot::KeyCount);
+    const int secondaryKeys = slotInt(secondary, EntitySlot::KeyCount);
+    if (mainKeys <= 0 || secondaryKeys <= 0)
+        return QCoreApplication::translate("MainWindow", "У одной (или) обеих сущностей нет ключа");
+    if (degree == OneToOne && mainKeys != secondaryKeys)
+        return QCoreApplication::translate(
+            "MainWindow", "У соединяемых сущностей разное количество ключевых полей");
+    if (degree == OneToOne &&
+        slotText(main, EntitySlot::KeyType) != slotText(secondary, EntitySlot::KeyType))
+        return QCoreApplication::translate(
+            "MainWindow", "Вы пытаетесь объединить ключевые атрибуты с разными типами "
+                          "данных");
+    return QString();
 }
 
 // The diamond asks the window where an entity stands and hears the answer.
@@ -55,15 +76,95 @@ void MainWindow::addSvyaz()
         return;
     }
 
+    setSvyaz *dialog = openRelationshipDialog();
+    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::drawRelationship);
+    // The entity whose "S" was pressed, or whose menu was opened, is the main one.
+    if (const QGraphicsItem *main = currentItem; isEntity(main))
+        dialog->choose(entityName(main), QString(), OneToOne, QString());
+    dialog->show();
+}
+
+setSvyaz *MainWindow::openRelationshipDialog()
+{
     auto *dialog = new setSvyaz();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     svyazDialog = dialog;
     connect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
-    connect(dialog, &setSvyaz::send2Suzh, this, &MainWindow::rec2Suzh);
     emit sendVec(entityNames(scene).toVector());
-    dialog->show();
     // Later name lists reach no older dialog.
     disconnect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
+    return dialog;
+}
+
+// The dialog of a new relationship, filled with this one; confirming changes it.
+void MainWindow::editSvyaz(QGraphicsItem *relationship)
+{
+    if (!isRelationship(relationship))
+        return;
+    setSvyaz *dialog = openRelationshipDialog();
+    dialog->setWindowTitle(QCoreApplication::translate("MainWindow", "Изменение связи"));
+    dialog->choose(
+        entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::FirstEntity))),
+        entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::SecondEntity))),
+        slotText(relationship, RelationshipSlot::Degree),
+        slotText(relationship, RelationshipSlot::Description));
+    const ItemRef edited = relationship;
+    connect(dialog, &setSvyaz::send2Suzh, this,
+            [this, edited](const QString &mainName, const QString &secondaryName,
+                           const QString &degree, const QString &description) {
+                recEditedSvyaz(edited, mainName, secondaryName, degree, description);
+            });
+    dialog->show();
+}
+
+void MainWindow::editCurrentSvyaz()
+{
+    editSvyaz(currentItem);
+}
+
+// The same lookups and checks as a new relationship's answer.
+void MainWindow::recEditedSvyaz(QGraphicsItem *relationship, const QString &mainName,
+                                const QString &secondaryName, const QString &degree,
+                                const QString &description)
+{
+    if (!relationship)
+        return;
+    QGraphicsItem *main = entityByName(scene, mainName);
+    QGraphicsItem *secondary =
+        mainName == secondaryName ? nullptr : entityByName(scene, secondaryName);
+    const QString refusal = relationshipRefusal(main, secondary, degree);
+    if (!refusal.isEmpty()) {
+        showMessage(msgBox, refusal);
+        return;
+    }
+    changeRelationship(relationship, main, secondary, degree == OneToOne ? OneToOne : OneToMany,
+                       description);
+}
+
+// Degree and description change in place. Other ends make it another
+// relationship, standing where this one stood: a foreign key read from the
+// database joined the old ends and goes with it.
+QGraphicsItem *MainWindow::changeRelationship(QGraphicsItem *relationship, QGraphicsItem *main,
+                                              QGraphicsItem *secondary, const QString &degree,
+                                              const QString &description)
+{
+    const bool sameEnds =
+        slotInt(relationship, RelationshipSlot::FirstEntity) == slotInt(main, EntitySlot::Number) &&
+        slotInt(relationship, RelationshipSlot::SecondEntity) ==
+            slotInt(secondary, EntitySlot::Number);
+    if (sameEnds) {
+        setSlot(relationship, RelationshipSlot::Degree, degree);
+        setHtmlOf(keptChildText(relationship, Kind::DegreeText), degreeHtml(degree));
+        setSlot(relationship, RelationshipSlot::Description, description);
+        setHtmlOf(keptChildText(relationship, Kind::DescriptionText),
+                  QStringLiteral("<center>") + description + QStringLiteral("</center>"));
+        return relationship;
+    }
+    const QPointF place = relationship->pos();
+    deleteItems({relationship});
+    svyaz *replacement = createRelationship(main, secondary, degree, description);
+    replacement->setPos(place);
+    return replacement;
 }
 
 // An entity is never both ends: with equal names no secondary entity is found.
@@ -74,26 +175,24 @@ void MainWindow::rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString Te
     joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz);
 }
 
-// A missing entity reads as one without keys.
+// The dialog's answer: a relationship the user draws is placed where it can be
+// read, between its entities; readers of files and databases place theirs as
+// the sheet always did, and "Упорядочить диаграмму" lays those out.
+void MainWindow::drawRelationship(QString aa, QString bb, QString TextSvyazi,
+                                  QString TextFromUSvyaz)
+{
+    const QPointer<svyaz> before = newSvyaz;
+    rec2Suzh(aa, bb, TextSvyazi, TextFromUSvyaz);
+    if (newSvyaz && newSvyaz != before)
+        placeBetweenEntities(newSvyaz, suzhA, suzhB);
+}
+
 void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
                               QString description)
 {
     suzhA = main;
     suzhB = secondary;
-    const int mainKeys = slotInt(main, EntitySlot::KeyCount);
-    const int secondaryKeys = slotInt(secondary, EntitySlot::KeyCount);
-    QString refusal;
-    if (mainKeys <= 0 || secondaryKeys <= 0)
-        refusal =
-            QCoreApplication::translate("MainWindow", "У одной (или) обеих сущностей нет ключа");
-    else if (degree == OneToOne && mainKeys != secondaryKeys)
-        refusal = QCoreApplication::translate(
-            "MainWindow", "У соединяемых сущностей разное количество ключевых полей");
-    else if (degree == OneToOne &&
-             slotText(main, EntitySlot::KeyType) != slotText(secondary, EntitySlot::KeyType))
-        refusal = QCoreApplication::translate(
-            "MainWindow", "Вы пытаетесь объединить ключевые атрибуты с разными типами "
-                          "данных");
+    const QString refusal = relationshipRefusal(main, secondary, degree);
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
         return;

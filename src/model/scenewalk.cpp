@@ -82,3 +82,13 @@ QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
 {
     return relationshipsNumbered(scene, listedRelationshipNumbers(entity, includeMain));
 }
+
+QString relationshipTitle(const QGraphicsScene *scene, const QGraphicsItem *relationship)
+{
+    const auto endName = [scene, relationship](int numberSlot) {
+        return entityName(entityByNumber(scene, slotInt(relationship, numberSlot)));
+    };
+    return QStringLiteral("«") + endName(RelationshipSlot::FirstEntity) + QStringLiteral(" — ") +
+           endName(RelationshipSlot::SecondEntity) + QStringLiteral("» (") +
+           slotText(relationship, RelationshipSlot::Degree) + QLatin1Char(')');
+}

@@ -35,6 +35,10 @@ QList<QGraphicsItem *> relationshipsOfEntity(const QGraphicsScene *scene,
 // secondary entity and, with includeMain, those of which it is the main one.
 QSet<QString> listedRelationshipNumbers(const QGraphicsItem *entity, bool includeMain);
 
+// "«Dept — Emp» (1:N)": the relationship's main and secondary entity as the
+// sheet names them now, and its degree.
+QString relationshipTitle(const QGraphicsScene *scene, const QGraphicsItem *relationship);
+
 // Entities by name (the plain text of the child at their attribute count), from
 // one walk; each list in walk order, so its last entry is the one visited last.
 QHash<QString, QList<QGraphicsItem *>> entitiesByName(const QGraphicsScene *scene);

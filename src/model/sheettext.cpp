@@ -73,6 +73,7 @@ void lay(QGraphicsTextItem &text, const QString &html, qreal width, const QFont 
 {
     static const QFont defaultFont = QGraphicsTextItem().font();
     text.setFont(font ? *font : defaultFont);
+    breakBetweenWordsOnly(text);
     text.setTextWidth(width);
     text.setHtml(html);
 }
@@ -121,6 +122,17 @@ QGraphicsTextItem &stamp(const QString &html, qreal width, const QFont *font)
     return *text;
 }
 } // namespace
+
+// A document breaks a word that is wider than its width anywhere, so a long
+// name read "IsPermittedToLo" over "gon". Broken only between words, a word
+// wider than the text stays whole on its line and the text grows to hold it.
+void breakBetweenWordsOnly(QGraphicsTextItem &text)
+{
+    QTextDocument *document = text.document();
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+}
 
 SheetText::SheetText(QGraphicsItem *parent) : QGraphicsTextItem(parent) {}
 
@@ -218,6 +230,7 @@ void SheetText::layOut()
     m_sizeKnown = true;
     if (m_fontSet)
         QGraphicsTextItem::setFont(m_font);
+    breakBetweenWordsOnly(*this);
     QGraphicsTextItem::setTextWidth(m_width);
     QGraphicsTextItem::setHtml(m_html);
     if (QGraphicsTextItem::boundingRect() != measured) {

@@ -68,6 +68,10 @@ private:
     mutable bool m_sizeKnown = false;
 };
 
+// Texts on the sheet break between words only, never inside a word: this
+// sets a text item's document so.
+void breakBetweenWordsOnly(QGraphicsTextItem &text);
+
 // Whether the item is a text item, without making a kept text's document.
 bool isTextItem(const QGraphicsItem *item);
 // Makes a kept text's document, for a caller that reads it as a text item.

@@ -1,6 +1,7 @@
 #include "model/suzhnost.h"
 
 #include "dialogs/suzhparam.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/scenewalk.h"
@@ -90,6 +91,9 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         connect(this, &suzhnost::sendSuzhText, dialog, &suzhparam::recSuzhText);
     emit sendSuzhText(entityName(this));
     disconnect(toDialog);
+    dialog->recTableProperties(tableProperties(this));
+    connect(dialog, &suzhparam::sendTableProperties, this,
+            [this](const TableProperties &properties) { setTableProperties(this, properties); });
     dialog->setModal(true);
     dialog->show();
     QGraphicsRectItem::mouseDoubleClickEvent(event);

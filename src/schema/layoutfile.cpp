@@ -57,7 +57,9 @@ QByteArray encodedName(const QString &name)
     return QUrl::toPercentEncoding(name);
 }
 
-QByteArray entityLines(const QGraphicsItem *entity)
+} // namespace
+
+QByteArray entityLayoutLines(const QGraphicsItem *entity)
 {
     const QList<QGraphicsItem *> attributes = attributesOf(entity);
     QByteArray lines = EntityTag + Separator + encodedName(entityName(entity)) + Separator +
@@ -68,13 +70,19 @@ QByteArray entityLines(const QGraphicsItem *entity)
     return lines;
 }
 
-QByteArray relationshipLine(const QGraphicsItem *diamond)
+QByteArray relationshipLayoutLine(const QString &first, const QString &second,
+                                  const QGraphicsItem *diamond)
 {
-    return RelationshipTag + Separator +
-           encodedName(slotText(diamond, RelationshipSlot::FirstName)) + Separator +
-           encodedName(slotText(diamond, RelationshipSlot::SecondName)) + Separator +
-           pointFields(diamond->pos()) + '\n';
+    return RelationshipTag + Separator + encodedName(first) + Separator + encodedName(second) +
+           Separator + pointFields(diamond->pos()) + '\n';
 }
+
+QByteArray layoutHeader()
+{
+    return Header;
+}
+
+namespace {
 
 std::optional<qreal> coordinate(const QByteArray &field)
 {
@@ -240,9 +248,11 @@ QByteArray layoutBytes(const QGraphicsScene &scene)
     QByteArray relationships;
     for (const QGraphicsItem *item : diagramItems(&scene)) {
         if (isEntity(item))
-            entities += entityLines(item);
+            entities += entityLayoutLines(item);
         else if (isRelationship(item))
-            relationships += relationshipLine(item);
+            relationships +=
+                relationshipLayoutLine(slotText(item, RelationshipSlot::FirstName),
+                                       slotText(item, RelationshipSlot::SecondName), item);
     }
     return Header + '\n' + entities + relationships;
 }
@@ -272,4 +282,26 @@ LayoutOutcome applyLayoutFile(const QString &fileName, const QList<QGraphicsItem
     if (file.error() != QFileDevice::NoError)
         return LayoutOutcome::Damaged;
     return applyLayout(bytes, loaded);
+}
+
+QByteArray renamedLayout(const QByteArray &bytes, const QStringList &entityNames,
+                         const QHash<QString, QString> &references)
+{
+    const auto reference = [&references](const QByteArray &field) {
+        const QString name = decodedName(field);
+        return encodedName(references.value(name, name));
+    };
+    QList<QByteArray> lines = bytes.split('\n');
+    int entity = 0;
+    for (QByteArray &line : lines) {
+        QList<QByteArray> fields = line.split(Separator);
+        if (fields.first() == EntityTag && fields.size() > 1 && entity < entityNames.size())
+            fields[1] = encodedName(entityNames.at(entity++));
+        else if (fields.first() == RelationshipTag && fields.size() > 2) {
+            fields[1] = reference(fields.at(1));
+            fields[2] = reference(fields.at(2));
+        }
+        line = fields.join(Separator);
+    }
+    return lines.join('\n');
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -17,6 +19,17 @@ class QGraphicsScene;
 QString layoutFileName(const QString &schemaFileName);
 
 QByteArray layoutBytes(const QGraphicsScene &scene);
+// The parts of those bytes: the first line; one entity's lines; one
+// relationship's line, between entities of these names.
+QByteArray layoutHeader();
+QByteArray entityLayoutLines(const QGraphicsItem *entity);
+QByteArray relationshipLayoutLine(const QString &first, const QString &second,
+                                  const QGraphicsItem *diamond);
+// The same layout with the entities' names changed: the k-th entity line takes
+// the k-th of `entityNames`, and a relationship's names are looked up in
+// `references` (a name not there stays). Damaged bytes come back as they are.
+QByteArray renamedLayout(const QByteArray &bytes, const QStringList &entityNames,
+                         const QHash<QString, QString> &references);
 // Replaces the file only once every byte is written.
 bool writeLayoutFile(const QGraphicsScene &scene, const QString &fileName);
 

@@ -1,11 +1,13 @@
 #include "schema/schemareader.h"
 
 #include "dialogs/longwork.h"
+#include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
 #include "model/scenewalk.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
+#include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -57,10 +59,13 @@ public:
             if (!goOn())
                 return false;
             m_entity = m_builder.createEntity(name, m_builder.entitiesNumbered() + 1);
+            m_attribute = nullptr;
             ++m_read.entities;
         }
         if (line.contains(SchemaTag::AttributeOpen))
             readAttribute(line);
+        readTablePropertiesRecord(line, m_entity);
+        readColumnPropertiesRecord(line, m_attribute);
         return readRelationships(relationshipRecords(line));
     }
 
@@ -82,6 +87,7 @@ private:
     // name//marker//type//length; attaches to the entity read last.
     void readAttribute(const QString &line)
     {
+        m_attribute = nullptr;
         const QStringList parts = line.split(SchemaSeparator::AttributeField);
         QGraphicsItem *entity = m_entity;
         if (!entity || parts.size() < 4 || parts.at(0).size() < SchemaTag::AttributeOpen.size() ||
@@ -91,7 +97,7 @@ private:
         const QString &marker = parts.at(1);
         const QString length = parts.at(3).chopped(SchemaTag::AttributeClose.size());
 
-        m_builder.createAttribute(entity, name, marker, parts.at(2), length);
+        m_attribute = m_builder.createAttribute(entity, name, marker, parts.at(2), length);
     }
 
     bool readRelationships(const QList<QStringList> &records)
@@ -126,6 +132,7 @@ private:
     SheetBuilder &m_builder;
     LongWork *m_work;
     ItemRef m_entity;
+    ItemRef m_attribute; // the properties' line that follows belongs to it
     SchemaRead m_read;
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
 
@@ -26,28 +27,34 @@ QString attributeRecord(const QGraphicsItem *attribute)
                        {AttributeSlot::Name, AttributeSlot::KeyMarker, AttributeSlot::Type,
                         AttributeSlot::Length},
                        SchemaSeparator::AttributeField) +
-           SchemaTag::AttributeClose + SchemaSeparator::LineEnd;
+           SchemaTag::AttributeClose + SchemaSeparator::LineEnd + columnPropertiesRecord(attribute);
 }
+
+} // namespace
 
 QString entityRecords(const QGraphicsItem *entity)
 {
     QString records = SchemaTag::EntityOpen + entityName(entity) + SchemaTag::EntityClose +
-                      SchemaSeparator::LineEnd;
+                      SchemaSeparator::LineEnd + tablePropertiesRecord(entity);
     for (const QGraphicsItem *attribute : attributesOf(entity))
         records += attributeRecord(attribute);
     return records;
 }
 
-QString relationshipRecord(const QGraphicsItem *relationship)
+QString relationshipRecord(const QString &first, const QString &second,
+                           const QGraphicsItem *relationship)
 {
-    return joinedSlots(relationship,
-                       {RelationshipSlot::FirstName, RelationshipSlot::SecondName,
-                        RelationshipSlot::Degree, RelationshipSlot::Description},
+    return QStringList{first, second}.join(SchemaSeparator::RelationshipField) +
+           SchemaSeparator::RelationshipField +
+           joinedSlots(relationship, {RelationshipSlot::Degree, RelationshipSlot::Description},
                        SchemaSeparator::RelationshipField) +
            SchemaSeparator::RelationshipEnd;
 }
 
-} // namespace
+QString relationshipSection(const QString &records)
+{
+    return SchemaTag::RelationshipsOpen + records + SchemaTag::RelationshipsClose;
+}
 
 QString schemaText(const QGraphicsScene &scene)
 {
@@ -57,9 +64,10 @@ QString schemaText(const QGraphicsScene &scene)
         if (isEntity(item))
             entities += entityRecords(item);
         else if (isRelationship(item))
-            relationships += relationshipRecord(item);
+            relationships += relationshipRecord(slotText(item, RelationshipSlot::FirstName),
+                                                slotText(item, RelationshipSlot::SecondName), item);
     }
-    return entities + SchemaTag::RelationshipsOpen + relationships + SchemaTag::RelationshipsClose;
+    return entities + relationshipSection(relationships);
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)

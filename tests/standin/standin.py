@@ -61,6 +61,9 @@ def main(argv=None):
                     "this many seconds (default: never)")
     ap.add_argument("--refuse-logins", action="store_true",
                     help="close every connection at once")
+    ap.add_argument("--force-encryption", action="store_true",
+                    help="demand encryption at pre-login, as a server with Force Encryption "
+                    "set does; the connection then closes, as TLS is not spoken")
     ap.add_argument("--exit-with-parent", action="store_true",
                     help="exit when the process that started the server ends")
     args = ap.parse_args(argv)

@@ -23,8 +23,8 @@ const QString kColumnsOfTables = QStringLiteral(
     "on c.object_id = o.object_id inner join sys.types t on c.system_type_id = "
     "t.system_type_id where t.user_type_id = t.system_type_id and o.type = 'U' AND o.name NOT "
     "LIKE '%sysdiagrams%' order by 1, 2");
-const QString kUserTables = QStringLiteral(
-    "select name from sys.objects WHERE type_desc='USER_TABLE'");
+const QString kUserTables =
+    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE'");
 const QString kForeignKeyNames = QStringLiteral(
     "select o.name from sys.objects o inner join sys.foreign_keys f on f.object_id = "
     "o.object_id");
@@ -39,12 +39,12 @@ const QString kNameById = QStringLiteral("select name from sys.objects WHERE obj
 const QString kKeyColumnsById = QStringLiteral(
     "select COLUMN_NAME from INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE where TABLE_NAME = "
     "(select name from sys.objects o where o.object_id = :id2 AND CONSTRAINT_NAME LIKE 'PK%')");
-const QString kUserTableById = QStringLiteral(
-    "select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
+const QString kUserTableById =
+    QStringLiteral("select name from sys.objects WHERE type_desc='USER_TABLE' and object_id=:id3");
 
 // A deployed script as the editor generates it: both constraint forms, a composite
 // key, every character type, Cyrillic names and a table the import leaves out.
-const QStringList kScript {
+const QStringList kScript{
     QStringLiteral("CREATE TABLE Dept(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id),"
                    "title varchar(50));"),
     QStringLiteral("CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),"
@@ -124,6 +124,11 @@ private slots:
     void utf16Parameter();
     void collationOrder_data();
     void collationOrder();
+    void tableCatalog_data();
+    void tableCatalog();
+    void tableRefusals_data();
+    void tableRefusals();
+    void forcedEncryption();
 
 private:
     QSqlDatabase connect(const QString &database);
@@ -171,18 +176,19 @@ void TestStandIn::independentClient_data()
     QTest::addColumn<QByteArray>("input");
 
     const QString port = QString::number(m_server->port());
-    QTest::newRow("tsql")
-        << "tsql"
-        << QStringList {"-H", "127.0.0.1", "-p", port, "-U", StandIn::defaultUser(), "-P",
-                        StandIn::defaultPassword(), "-D", "tempdb"}
-        << QByteArray("SELECT name FROM sys.databases\ngo\nexit\n");
+    QTest::newRow("tsql") << "tsql" << QStringList{"-H", "127.0.0.1",
+                                                   "-p", port,
+                                                   "-U", StandIn::defaultUser(),
+                                                   "-P", StandIn::defaultPassword(),
+                                                   "-D", "tempdb"}
+                          << QByteArray("SELECT name FROM sys.databases\ngo\nexit\n");
     // isql finds the driver by the name "SQL Server" through the test's odbcinst.ini.
-    QTest::newRow("isql")
-        << "isql"
-        << QStringList {"-v", "-b", "-k",
-                        m_server->connectionString("tempdb") + "UID=" + StandIn::defaultUser()
-                            + ";PWD=" + StandIn::defaultPassword() + ";"}
-        << QByteArray("SELECT name FROM sys.databases\n");
+    QTest::newRow("isql") << "isql"
+                          << QStringList{"-v", "-b", "-k",
+                                         m_server->connectionString("tempdb") +
+                                             "UID=" + StandIn::defaultUser() +
+                                             ";PWD=" + StandIn::defaultPassword() + ";"}
+                          << QByteArray("SELECT name FROM sys.databases\n");
 }
 
 void TestStandIn::independentClient()
@@ -199,7 +205,7 @@ void TestStandIn::independentClient()
         if (match.hasMatch())
             names << match.captured(1);
     }
-    QVERIFY2(names == (QStringList {"master", "tempdb", "model", "msdb"}), qPrintable(output));
+    QVERIFY2(names == (QStringList{"master", "tempdb", "model", "msdb"}), qPrintable(output));
 }
 
 void TestStandIn::login_data()
@@ -207,19 +213,26 @@ void TestStandIn::login_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("serverText");   // empty: the login succeeds
+    QTest::addColumn<QString>("serverText"); // empty: the login succeeds
 
-    QTest::newRow("tempdb") << "tempdb" << "sa" << StandIn::defaultPassword() << "";
-    QTest::newRow("user names ignore case") << "master" << "SA" << StandIn::defaultPassword()
-                                            << "";
-    QTest::newRow("wrong password") << "tempdb" << "sa" << "wrong"
+    QTest::newRow("tempdb") << "tempdb"
+                            << "sa" << StandIn::defaultPassword() << "";
+    QTest::newRow("user names ignore case") << "master"
+                                            << "SA" << StandIn::defaultPassword() << "";
+    QTest::newRow("wrong password") << "tempdb"
+                                    << "sa"
+                                    << "wrong"
                                     << "Login failed for user 'sa'.";
-    QTest::newRow("passwords keep case") << "tempdb" << "sa" << StandIn::defaultPassword().toUpper()
-                                         << "Login failed for user 'sa'.";
-    QTest::newRow("unknown user") << "tempdb" << "nobody" << "x"
+    QTest::newRow("passwords keep case")
+        << "tempdb"
+        << "sa" << StandIn::defaultPassword().toUpper() << "Login failed for user 'sa'.";
+    QTest::newRow("unknown user") << "tempdb"
+                                  << "nobody"
+                                  << "x"
                                   << "Login failed for user 'nobody'.";
     QTest::newRow("unknown database")
-        << "nowhere" << "sa" << StandIn::defaultPassword()
+        << "nowhere"
+        << "sa" << StandIn::defaultPassword()
         << "Cannot open database \"nowhere\" requested by the login. The login failed.";
 }
 
@@ -251,8 +264,8 @@ void TestStandIn::databasesInCreationOrder()
     QSqlQuery query(db);
     QVERIFY(query.exec("SELECT name FROM sys.databases"));
     QList<QStringList> names = readAll(query);
-    QCOMPARE(names, (QList<QStringList> {{"master"}, {"tempdb"}, {"model"}, {"msdb"},
-                                         {"zeta"}, {"alpha"}}));
+    QCOMPARE(names, (QList<QStringList>{
+                        {"master"}, {"tempdb"}, {"model"}, {"msdb"}, {"zeta"}, {"alpha"}}));
     QVERIFY(query.exec("USE alpha"));
     QVERIFY(query.exec("SELECT DB_NAME()"));
     QVERIFY(query.next());
@@ -282,25 +295,24 @@ void TestStandIn::importStatements()
     QSqlQuery q1(db);
     q1.setForwardOnly(forwardOnly);
     QVERIFY(q1.exec(kColumnsOfTables));
-    QCOMPARE(readAll(q1), (QList<QStringList> {
-                              {"Badge", "num", "int", "4"},
-                              {"Dept", "id", "int", "4"},
-                              {"Dept", "title", "varchar", "50"},
-                              {"Emp", "id_FK", "int", "4"},
-                              {"Emp", "memo", "varchar", "-1"},
-                              {"Emp", "num", "int", "4"},
-                              {"Отдел", "код", "int", "4"},
-                              {"Отдел", "название", "nvarchar", "80"},
-                              {"Отдел", "шифр", "char", "3"}}));
+    QCOMPARE(readAll(q1), (QList<QStringList>{{"Badge", "num", "int", "4"},
+                                              {"Dept", "id", "int", "4"},
+                                              {"Dept", "title", "varchar", "50"},
+                                              {"Emp", "id_FK", "int", "4"},
+                                              {"Emp", "memo", "varchar", "-1"},
+                                              {"Emp", "num", "int", "4"},
+                                              {"Отдел", "код", "int", "4"},
+                                              {"Отдел", "название", "nvarchar", "80"},
+                                              {"Отдел", "шифр", "char", "3"}}));
 
     QVERIFY(q1.exec(kUserTables));
-    QCOMPARE(readAll(q1), (QList<QStringList> {{"Dept"}, {"Emp"}, {"Badge"}, {"Отдел"},
-                                               {"sysdiagrams"}}));
+    QCOMPARE(readAll(q1),
+             (QList<QStringList>{{"Dept"}, {"Emp"}, {"Badge"}, {"Отдел"}, {"sysdiagrams"}}));
 
     // Primary keys by table name: named, unnamed and composite.
     QSqlQuery q2(db);
     q2.setForwardOnly(forwardOnly);
-    const QList<QPair<QString, QStringList>> keys {
+    const QList<QPair<QString, QStringList>> keys{
         {"Dept", {"id"}}, {"emp", {"num"}}, {"Отдел", {"код", "шифр"}}};
     for (const auto &key : keys) {
         QVERIFY(q2.prepare(kKeyColumnsByName));
@@ -313,7 +325,7 @@ void TestStandIn::importStatements()
     }
 
     QVERIFY(q1.exec(kForeignKeyNames));
-    QCOMPARE(readAll(q1), (QList<QStringList> {{"FK_Emp_Dept"}, {"FK_Badge_Emp"}}));
+    QCOMPARE(readAll(q1), (QList<QStringList>{{"FK_Emp_Dept"}, {"FK_Badge_Emp"}}));
 
     // Foreign-key columns, then the names behind the ids bound as text.
     // Without server cursors a result left open blocks the next statement on the
@@ -338,29 +350,29 @@ void TestStandIn::importStatements()
         QStringList pk;
         for (const QStringList &key : readAll(q3))
             pk << key.value(0);
-        seen << QStringLiteral("%1.%2->%3 pk %4").arg(referencing, row.at(0), referenced,
-                                                      pk.join(','));
+        seen << QStringLiteral("%1.%2->%3 pk %4")
+                    .arg(referencing, row.at(0), referenced, pk.join(','));
     }
-    QCOMPARE(seen, (QStringList {"Emp.id_FK->Dept pk num", "Badge.num->Emp pk num"}));
+    QCOMPARE(seen, (QStringList{"Emp.id_FK->Dept pk num", "Badge.num->Emp pk num"}));
 
     // Unnamed keys get SQL Server's generated names.
     const QVector<StandIn::ConstraintInfo> constraints = m_server->constraints(dbName, "Отдел");
     QCOMPARE(constraints.size(), 1);
     QVERIFY2(QRegularExpression("^PK__Отдел__[0-9A-F]{16}$").match(constraints[0].name).hasMatch(),
              qPrintable(constraints[0].name));
-    QCOMPARE(constraints[0].columns, (QStringList {"код", "шифр"}));
+    QCOMPARE(constraints[0].columns, (QStringList{"код", "шифр"}));
 
     // Deletions the editor queues after an import.
     QVERIFY(ddl.exec("ALTER TABLE [Dept] DROP COLUMN [title];"));
     QVERIFY(ddl.exec("DROP TABLE [Badge];"));
-    QCOMPARE(m_server->tables(dbName), (QStringList {"Dept", "Emp", "Отдел", "sysdiagrams"}));
+    QCOMPARE(m_server->tables(dbName), (QStringList{"Dept", "Emp", "Отдел", "sysdiagrams"}));
     QCOMPARE(m_server->columns(dbName, "dept").size(), 1);
 }
 
 void TestStandIn::serverErrors_data()
 {
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<QString>("number");    // of the last message: 1750 follows key errors
+    QTest::addColumn<QString>("number"); // of the last message: 1750 follows key errors
     QTest::addColumn<QString>("message");
 
     QTest::newRow("constraint name taken") << "CREATE TABLE B(id int NOT NULL CONSTRAINT PK_id "
@@ -368,37 +380,48 @@ void TestStandIn::serverErrors_data()
                                            << "1750"
                                            << "There is already an object named 'PK_id' in the "
                                               "database.";
-    QTest::newRow("table name taken") << "CREATE TABLE a(x int)" << "2714"
+    QTest::newRow("table name taken") << "CREATE TABLE a(x int)"
+                                      << "2714"
                                       << "There is already an object named 'a' in the database.";
     QTest::newRow("missing referenced table")
         << "CREATE TABLE C(n int, CONSTRAINT FK_C_Nope FOREIGN KEY (n) REFERENCES Nope(id))"
-        << "1750" << "Foreign key 'FK_C_Nope' references invalid table 'Nope'.";
+        << "1750"
+        << "Foreign key 'FK_C_Nope' references invalid table 'Nope'.";
     QTest::newRow("missing referencing column")
         << "CREATE TABLE C(n int, CONSTRAINT FK_C_A FOREIGN KEY (id) REFERENCES A(id))"
-        << "1750" << "Foreign key 'FK_C_A' references invalid column 'id' in referencing table 'C'.";
+        << "1750"
+        << "Foreign key 'FK_C_A' references invalid column 'id' in referencing table 'C'.";
     QTest::newRow("no matching key")
         << "CREATE TABLE C(n int, CONSTRAINT FK_C_A FOREIGN KEY (n) REFERENCES A(v))"
-        << "1750" << "There are no primary or candidate keys in the referenced table 'A' that "
-                     "match the referencing column list in the foreign key 'FK_C_A'.";
+        << "1750"
+        << "There are no primary or candidate keys in the referenced table 'A' that "
+           "match the referencing column list in the foreign key 'FK_C_A'.";
     QTest::newRow("type mismatch")
         << "CREATE TABLE C(n char(3) CONSTRAINT FK_C_A FOREIGN KEY (n) REFERENCES A(id))"
-        << "1750" << "Column 'A.id' is not the same data type as referencing column 'C.n' in "
-                     "foreign key 'FK_C_A'.";
-    QTest::newRow("duplicate column") << "CREATE TABLE C(n int, N int)" << "2705"
+        << "1750"
+        << "Column 'A.id' is not the same data type as referencing column 'C.n' in "
+           "foreign key 'FK_C_A'.";
+    QTest::newRow("duplicate column") << "CREATE TABLE C(n int, N int)"
+                                      << "2705"
                                       << "Column names in each table must be unique. Column "
                                          "name 'N' in table 'C' is specified more than once.";
-    QTest::newRow("drop referenced table") << "DROP TABLE [A];" << "3726"
+    QTest::newRow("drop referenced table") << "DROP TABLE [A];"
+                                           << "3726"
                                            << "Could not drop object 'A' because it is "
                                               "referenced by a FOREIGN KEY constraint.";
-    QTest::newRow("drop missing table") << "DROP TABLE [Nope];" << "3701"
+    QTest::newRow("drop missing table") << "DROP TABLE [Nope];"
+                                        << "3701"
                                         << "Cannot drop the table 'Nope', because it does not "
                                            "exist or you do not have permission.";
-    QTest::newRow("drop key column") << "ALTER TABLE [A] DROP COLUMN [id];" << "4922"
+    QTest::newRow("drop key column") << "ALTER TABLE [A] DROP COLUMN [id];"
+                                     << "4922"
                                      << "The object 'PK_id' is dependent on column 'id'.";
     QTest::newRow("empty key list")
         << "CREATE TABLE C(n int, CONSTRAINT FK_C_A FOREIGN KEY () REFERENCES A(id))"
-        << "102" << "Incorrect syntax near ')'.";
-    QTest::newRow("unknown view") << "select name from sys.nothing" << "208"
+        << "102"
+        << "Incorrect syntax near ')'.";
+    QTest::newRow("unknown view") << "select name from sys.nothing"
+                                  << "208"
                                   << "Invalid object name 'sys.nothing'.";
 }
 
@@ -431,7 +454,8 @@ void TestStandIn::cyrillicParameter_data()
 {
     QTest::addColumn<QString>("collation");
     QTest::addColumn<QString>("table");
-    QTest::newRow("Cyrillic_General_CI_AS") << "Cyrillic_General_CI_AS" << "Сотрудник";
+    QTest::newRow("Cyrillic_General_CI_AS") << "Cyrillic_General_CI_AS"
+                                            << "Сотрудник";
     QTest::newRow("SQL_Latin1_General_CP1_CI_AS") << "SQL_Latin1_General_CP1_CI_AS"
                                                   << "Employé";
 }
@@ -449,7 +473,7 @@ void TestStandIn::cyrillicParameter()
     QVERIFY(server.openConnection(kConnection, "tempdb").isEmpty());
     QSqlQuery query(QSqlDatabase::database(kConnection));
     QVERIFY(query.prepare(kKeyColumnsByName));
-    query.bindValue(":id2", table.toLower());   // names compare case-insensitively
+    query.bindValue(":id2", table.toLower()); // names compare case-insensitively
     QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QString("id"));
@@ -1013,7 +1037,7 @@ void TestStandIn::sampleCatalogs_data()
         << "two_schemas"
         << "select c.name, t.name, c.is_nullable from sys.columns c join sys.types t on "
            "t.user_type_id = c.system_type_id where c.is_computed = 1 order by 1"
-        << Rows{{"LineTotal", "money", "1"}, {"TotalDue", "money", "1"}};
+        << Rows{{"LineTotal", "money", "1"}, {"TotalDue", "money", "0"}}; // ISNULL: NOT NULL
     QTest::newRow("defaults")
         << "northwind_like"
         << "select d.name, c.name, d.definition from sys.default_constraints d join sys.columns "
@@ -1026,8 +1050,9 @@ void TestStandIn::sampleCatalogs_data()
         << "northwind_like"
         << "select name, definition, is_not_trusted from sys.check_constraints where "
            "parent_object_id = OBJECT_ID(N'[Order Details]') order by 1"
-        << Rows{{"CK_Discount", "(([Discount]>=(0) AND [Discount]<=(1)))", "1"},
-                {"CK_Quantity", "(([Quantity]>(0)))", "1"}};
+        // The script's extra parentheses are not kept: SSMS adds them when it scripts.
+        << Rows{{"CK_Discount", "([Discount]>=(0) AND [Discount]<=(1))", "1"},
+                {"CK_Quantity", "([Quantity]>(0))", "1"}};
     QTest::newRow("information schema with the real schema")
         << "two_schemas"
         << "select TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME from "
@@ -1171,6 +1196,302 @@ void TestStandIn::collationOrder()
     QCOMPARE(
         rowsOf(query),
         (Rows{{"a_b"}, {"a1"}, {"A2"}, {"ab"}, {"Еда"}, {"Ёлка"}, {"Ель"}, {"Жук"}, {"Яблоко"}}));
+}
+
+void TestStandIn::tableCatalog_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("identity seed and increment")
+        << QStringList{"CREATE TABLE Ticket(id int IDENTITY(100,5) NOT NULL, memo nvarchar(20))",
+                       "CREATE TABLE Batch(id bigint IDENTITY NOT FOR REPLICATION, memo int)"}
+        << "select object_name(ic.object_id), ic.name, CONVERT(int, ic.seed_value), "
+           "CAST(ic.increment_value AS int), ic.is_not_for_replication, ic.is_nullable, "
+           "ic.is_identity, CASE WHEN ic.last_value IS NULL THEN 'none' END from "
+           "sys.identity_columns ic where ic.object_id IN (OBJECT_ID(N'Ticket'), "
+           "OBJECT_ID(N'Batch')) order by 1"
+        << Rows{{"Batch", "id", "1", "1", "1", "0", "1", "none"},
+                {"Ticket", "id", "100", "5", "0", "0", "1", "none"}};
+    QTest::newRow("nullability as declared")
+        << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
+                       "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
+                       "PK_Person PRIMARY KEY, kept AS (code + N'-') PERSISTED NOT NULL)"}
+        << "select name, is_nullable, is_identity, is_computed from sys.columns where object_id "
+           "= OBJECT_ID(N'dbo.Person') order by column_id"
+        << Rows{{"id", "0", "1", "0"},   {"code", "0", "0", "0"}, {"nick", "1", "0", "0"},
+                {"note", "1", "0", "0"}, {"tag", "0", "0", "0"},  {"kept", "0", "0", "1"}};
+    QTest::newRow("defaults as SQL Server keeps them")
+        << QStringList{"CREATE TABLE Setting(a int CONSTRAINT DF_Setting_a DEFAULT 0, b int "
+                       "CONSTRAINT DF_Setting_b DEFAULT ((0)), c varchar(5) CONSTRAINT "
+                       "DF_Setting_c DEFAULT 'x', d nvarchar(5) CONSTRAINT DF_Setting_d DEFAULT "
+                       "N'да', e datetime CONSTRAINT DF_Setting_e DEFAULT GETDATE(), f int "
+                       "CONSTRAINT DF_Setting_f DEFAULT -1, g decimal(5,2) CONSTRAINT "
+                       "DF_Setting_g DEFAULT (0.50), h int CONSTRAINT DF_Setting_h DEFAULT "
+                       "NULL, i uniqueidentifier CONSTRAINT DF_Setting_i DEFAULT (newid()))"}
+        << "select d.name, d.definition, c.name from sys.default_constraints d join sys.columns c "
+           "on c.object_id = d.parent_object_id and c.column_id = d.parent_column_id and "
+           "c.default_object_id = d.object_id where d.parent_object_id = OBJECT_ID(N'Setting') "
+           "order by d.name"
+        << Rows{{"DF_Setting_a", "((0))", "a"},       {"DF_Setting_b", "((0))", "b"},
+                {"DF_Setting_c", "('x')", "c"},       {"DF_Setting_d", "(N'да')", "d"},
+                {"DF_Setting_e", "(getdate())", "e"}, {"DF_Setting_f", "((-1))", "f"},
+                {"DF_Setting_g", "((0.50))", "g"},    {"DF_Setting_h", "(NULL)", "h"},
+                {"DF_Setting_i", "(newid())", "i"}};
+    QTest::newRow("checks as SQL Server keeps them")
+        << QStringList{"CREATE TABLE Lease(qty int, status char(1), code varchar(8), starts "
+                       "date, ends date, CONSTRAINT CK_Lease_1 CHECK (qty > 0), CONSTRAINT "
+                       "CK_Lease_2 CHECK (status IN ('A', 'B', 'C')), CONSTRAINT CK_Lease_3 "
+                       "CHECK (qty BETWEEN 1 AND 10), CONSTRAINT CK_Lease_4 CHECK (UPPER(code) "
+                       "LIKE 'A%' OR code IS NULL), CONSTRAINT CK_Lease_5 CHECK (ends >= starts "
+                       "AND (qty != 3 OR status IN ('A', 'B'))), CONSTRAINT CK_Lease_6 CHECK "
+                       "(([qty]>=(0))), CONSTRAINT CK_Lease_7 CHECK (ends <= DATEADD(YEAR, -1, "
+                       "GETDATE())))"}
+        << "select name, definition, parent_column_id, is_disabled, is_not_trusted from "
+           "sys.check_constraints where parent_object_id = OBJECT_ID(N'Lease') order by name"
+        << Rows{{"CK_Lease_1", "([qty]>(0))", "0", "0", "0"},
+                {"CK_Lease_2", "([status]='C' OR [status]='B' OR [status]='A')", "0", "0", "0"},
+                {"CK_Lease_3", "([qty]>=(1) AND [qty]<=(10))", "0", "0", "0"},
+                {"CK_Lease_4", "(upper([code]) like 'A%' OR [code] IS NULL)", "0", "0", "0"},
+                {"CK_Lease_5",
+                 "([ends]>=[starts] AND ([qty]<>(3) OR [status]='B' OR "
+                 "[status]='A'))",
+                 "0", "0", "0"},
+                {"CK_Lease_6", "([qty]>=(0))", "0", "0", "0"},
+                {"CK_Lease_7", "([ends]<=dateadd(year,(-1),getdate()))", "0", "0", "0"}};
+    QTest::newRow("column check and its column")
+        << QStringList{"CREATE TABLE Gauge(id int, level int CONSTRAINT CK_Gauge_level CHECK "
+                       "(level >= 0 AND level < 100))"}
+        << "select k.definition, c.name, u.COLUMN_NAME, i.CHECK_CLAUSE from "
+           "sys.check_constraints k join sys.columns c on c.object_id = k.parent_object_id and "
+           "c.column_id = k.parent_column_id join INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE u "
+           "on u.CONSTRAINT_NAME = k.name join INFORMATION_SCHEMA.CHECK_CONSTRAINTS i on "
+           "i.CONSTRAINT_NAME = k.name where k.name = 'CK_Gauge_level'"
+        << Rows{{"([level]>=(0) AND [level]<(100))", "level", "level",
+                 "([level]>=(0) AND [level]<(100))"}};
+    QTest::newRow("computed definitions and persistence")
+        << QStringList{"CREATE TABLE Line(qty int NOT NULL, price money NOT NULL, rate "
+                       "decimal(4,2), total AS qty * price, net AS (ISNULL([qty] * (1.0 - rate), "
+                       "0)) PERSISTED, label AS CAST(qty AS varchar(10)) + 'x')"}
+        << "select name, definition, is_persisted, is_computed from sys.computed_columns where "
+           "object_id = OBJECT_ID(N'Line') order by column_id"
+        << Rows{{"total", "([qty]*[price])", "0", "1"},
+                {"net", "(isnull([qty]*((1.0)-[rate]),(0)))", "1", "1"},
+                {"label", "(CONVERT([varchar](10),[qty])+'x')", "0", "1"}};
+    QTest::newRow("computed column types")
+        << QStringList{"CREATE TABLE Calc(i int, s smallint, b bigint, d decimal(10,2), m money, "
+                       "v varchar(10), n nvarchar(5), c char(3), dt date, c1 AS i * s, c2 AS i * "
+                       "b, c3 AS i * d, c4 AS d + d, c5 AS d / i, c6 AS m * i, c7 AS v + c, c8 "
+                       "AS n + v, c9 AS ISNULL(v, 'none'), c10 AS CONVERT(nvarchar(7), i), c11 AS "
+                       "i * 1.5, c12 AS DATEADD(day, 1, dt), c13 AS LEN(v), c14 AS GETDATE())"}
+        << "select c.name, t.name, c.max_length, c.precision, c.scale, c.is_nullable from "
+           "sys.columns c join sys.types t on t.user_type_id = c.system_type_id where "
+           "c.object_id = OBJECT_ID(N'Calc') and c.is_computed = 1 order by c.column_id"
+        << Rows{{"c1", "int", "4", "10", "0", "1"},       {"c2", "bigint", "8", "19", "0", "1"},
+                {"c3", "decimal", "13", "21", "2", "1"},  {"c4", "decimal", "9", "11", "2", "1"},
+                {"c5", "decimal", "13", "21", "13", "1"}, {"c6", "money", "8", "19", "4", "1"},
+                {"c7", "varchar", "13", "0", "0", "1"},   {"c8", "nvarchar", "30", "0", "0", "1"},
+                {"c9", "varchar", "10", "0", "0", "0"},   {"c10", "nvarchar", "14", "0", "0", "1"},
+                {"c11", "numeric", "9", "13", "1", "1"},  {"c12", "date", "3", "10", "0", "1"},
+                {"c13", "int", "4", "10", "0", "1"},      {"c14", "datetime", "8", "23", "3", "1"}};
+    QTest::newRow("unique constraints over several columns")
+        << QStringList{"CREATE TABLE Seat(id int NOT NULL CONSTRAINT PK_Seat PRIMARY KEY, hall "
+                       "int NOT NULL, row_no int NOT NULL, place int NOT NULL, code char(5) "
+                       "CONSTRAINT UQ_Seat_code UNIQUE, CONSTRAINT UQ_Seat_place UNIQUE "
+                       "NONCLUSTERED (hall, row_no DESC, place))"}
+        << "select k.name, k.type, i.type_desc, i.is_unique_constraint, ic.key_ordinal, "
+           "ic.is_descending_key, c.name from sys.key_constraints k join sys.indexes i on "
+           "i.object_id = k.parent_object_id and i.index_id = k.unique_index_id join "
+           "sys.index_columns ic on ic.object_id = i.object_id and ic.index_id = i.index_id join "
+           "sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id where "
+           "k.parent_object_id = OBJECT_ID(N'Seat') order by k.name, ic.key_ordinal"
+        << Rows{{"PK_Seat", "PK", "CLUSTERED", "0", "1", "0", "id"},
+                {"UQ_Seat_code", "UQ", "NONCLUSTERED", "1", "1", "0", "code"},
+                {"UQ_Seat_place", "UQ", "NONCLUSTERED", "1", "1", "0", "hall"},
+                {"UQ_Seat_place", "UQ", "NONCLUSTERED", "1", "2", "1", "row_no"},
+                {"UQ_Seat_place", "UQ", "NONCLUSTERED", "1", "3", "0", "place"}};
+    QTest::newRow("alias type on a column")
+        << QStringList{"CREATE TYPE dbo.Amount FROM decimal(12,2) NOT NULL",
+                       "CREATE TABLE Invoice(id int, total Amount, extra Amount NULL)"}
+        << "select c.name, t.name, t.is_user_defined, c.system_type_id, c.precision, c.scale, "
+           "c.is_nullable, CASE WHEN c.user_type_id = TYPE_ID(N'dbo.Amount') THEN 'yes' END "
+           "from sys.columns c join sys.types t on t.user_type_id = c.user_type_id where "
+           "c.object_id = OBJECT_ID(N'Invoice') order by c.column_id"
+        << Rows{{"id", "int", "0", "56", "10", "0", "1", "NULL"},
+                {"total", "Amount", "1", "106", "12", "2", "0", "yes"},
+                {"extra", "Amount", "1", "106", "12", "2", "1", "yes"}};
+    QTest::newRow("descriptions of a table and a column")
+        << QStringList{"CREATE TABLE Shop(id int, title nvarchar(40))",
+                       "EXEC sys.sp_addextendedproperty @name=N'MS_Description', "
+                       "@value=N'Магазины', @level0type=N'SCHEMA', @level0name=N'dbo', "
+                       "@level1type=N'TABLE', @level1name=N'Shop'",
+                       "EXEC sys.sp_addextendedproperty @name=N'MS_Description', "
+                       "@value=N'Название', @level0type=N'SCHEMA', @level0name=N'dbo', "
+                       "@level1type=N'TABLE', @level1name=N'Shop', @level2type=N'COLUMN', "
+                       "@level2name=N'title'",
+                       "EXEC sys.sp_updateextendedproperty @name=N'MS_Description', "
+                       "@value=N'Магазин', @level0type=N'SCHEMA', @level0name=N'dbo', "
+                       "@level1type=N'TABLE', @level1name=N'Shop'"}
+        << "select ep.class, ep.name, ep.minor_id, CAST(ep.value AS nvarchar(100)), "
+           "COALESCE(c.name, '-') from sys.extended_properties ep left join sys.columns c on "
+           "c.object_id = ep.major_id and c.column_id = ep.minor_id where ep.major_id = "
+           "OBJECT_ID(N'Shop') order by ep.minor_id"
+        << Rows{{"1", "MS_Description", "0", "Магазин", "-"},
+                {"1", "MS_Description", "2", "Название", "title"}};
+    QTest::newRow("foreign key added by ALTER TABLE")
+        << QStringList{"CREATE TABLE Author(id int IDENTITY(1,1) NOT NULL, CONSTRAINT PK_Author "
+                       "PRIMARY KEY CLUSTERED (id ASC))",
+                       "CREATE TABLE Book(id int NOT NULL, author int NULL)",
+                       "ALTER TABLE [dbo].[Book]  WITH CHECK ADD  CONSTRAINT [FK_Book_Author] "
+                       "FOREIGN KEY([author]) REFERENCES [dbo].[Author] ([id])"}
+        << "select f.name, object_name(f.referenced_object_id), f.is_not_trusted from "
+           "sys.foreign_keys f where f.parent_object_id = OBJECT_ID(N'Book')"
+        << Rows{{"FK_Book_Author", "Author", "0"}};
+}
+
+void TestStandIn::tableCatalog()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, check);
+    QFETCH(Rows, expected);
+
+    if (!m_server->databases().contains("tables"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE tables"), QStringList());
+    QSqlDatabase db = connect("tables");
+    QSqlQuery query(db);
+    for (const QString &statement : statements)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::tableRefusals_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("numbers"); // the native code is one of them
+    QTest::addColumn<QString>("message");
+
+    const QStringList checkFailed{"8141", "1750"};
+    QTest::newRow("identity on a character column")
+        << "CREATE TABLE T1(code varchar(10) IDENTITY(1,1))" << QStringList{"2749"}
+        << "Identity column 'code' must be of data type int, bigint, smallint, tinyint, or "
+           "decimal or numeric with a scale of 0, and constrained to be nonnullable.";
+    QTest::newRow("identity on a decimal with a scale")
+        << "CREATE TABLE T1(id decimal(10,2) IDENTITY)" << QStringList{"2749"}
+        << "Identity column 'id' must be of data type int, bigint, smallint, tinyint, or "
+           "decimal or numeric with a scale of 0, and constrained to be nonnullable.";
+    QTest::newRow("second identity column")
+        << "CREATE TABLE T1(a int IDENTITY, b int IDENTITY(1,1))" << QStringList{"2744"}
+        << "Multiple identity columns specified for table 'T1'. Only one identity column per "
+           "table is allowed.";
+    QTest::newRow("identity column added to a table with one")
+        << "ALTER TABLE Base ADD seq bigint IDENTITY(1,1)" << QStringList{"2744"}
+        << "Multiple identity columns specified for table 'Base'. Only one identity column per "
+           "table is allowed.";
+    QTest::newRow("identity on a nullable column")
+        << "CREATE TABLE T1(id int NULL IDENTITY)" << QStringList{"8147"}
+        << "Could not create IDENTITY attribute on nullable column 'id', table 'T1'.";
+    QTest::newRow("default on an identity column")
+        << "CREATE TABLE T1(id int IDENTITY CONSTRAINT DF_T1_id DEFAULT 1)"
+        << QStringList{"1754", "1750"}
+        << "Defaults cannot be created on columns with an IDENTITY attribute. Table 'T1', "
+           "column 'id'.";
+    QTest::newRow("default added to an identity column")
+        << "ALTER TABLE Base ADD CONSTRAINT DF_Base_id DEFAULT 0 FOR id"
+        << QStringList{"1754", "1750"}
+        << "Defaults cannot be created on columns with an IDENTITY attribute. Table 'Base', "
+           "column 'id'.";
+    QTest::newRow("check naming a missing column")
+        << "CREATE TABLE T1(a int, CONSTRAINT CK_T1 CHECK (b > 0))" << QStringList{"207"}
+        << "Invalid column name 'b'.";
+    QTest::newRow("check added naming a missing column")
+        << "ALTER TABLE Base ADD CONSTRAINT CK_Base_x CHECK (x <> '')" << QStringList{"207"}
+        << "Invalid column name 'x'.";
+    QTest::newRow("column check naming another column")
+        << "CREATE TABLE T1(a int CHECK (b > a), b int)" << checkFailed
+        << "Column CHECK constraint for column 'a' references another column, table 'T1'.";
+    QTest::newRow("computed column naming a missing column")
+        << "CREATE TABLE T1(a int, c AS a + z)" << QStringList{"207"} << "Invalid column name 'z'.";
+    QTest::newRow("computed column over a computed column")
+        << "CREATE TABLE T1(a int, c AS a + 1, d AS c * 2)" << QStringList{"1759"}
+        << "Computed column 'd' in table 'T1' is not allowed to be used in another "
+           "computed-column definition.";
+    QTest::newRow("non-deterministic persisted column")
+        << "CREATE TABLE T1(a int, stamp AS GETDATE() PERSISTED)" << QStringList{"4936"}
+        << "Computed column 'stamp' in table 'T1' cannot be persisted because the column is "
+           "non-deterministic.";
+    QTest::newRow("default naming a column")
+        << "CREATE TABLE T1(a int, b int DEFAULT (a + 1))" << QStringList{"128"}
+        << "The name \"a\" is not permitted in this context. Valid expressions are constants, "
+           "constant expressions, and (in some contexts) variables. Column names are not "
+           "permitted.";
+    QTest::newRow("default on a computed column")
+        << "ALTER TABLE Base ADD CONSTRAINT DF_Base_label DEFAULT 'x' FOR label"
+        << QStringList{"1752", "1750"}
+        << "Column 'label' in table 'Base' is invalid for creating a default constraint.";
+    QTest::newRow("second description")
+        << "EXEC sp_addextendedproperty N'MS_Description', N'Второе', N'SCHEMA', N'dbo', "
+           "N'TABLE', N'Base'"
+        << QStringList{"15233"}
+        << "Property cannot be added. Property 'MS_Description' already exists for 'dbo.Base'.";
+    QTest::newRow("description updated that is not there")
+        << "EXEC sp_updateextendedproperty N'MS_Description', N'x', N'SCHEMA', N'dbo', "
+           "N'TABLE', N'Base', N'COLUMN', N'code'"
+        << QStringList{"15217"}
+        << "Property cannot be updated or deleted. Property 'MS_Description' does not exist "
+           "for 'dbo.Base.code'.";
+    QTest::newRow("alias type in use")
+        << "DROP TYPE dbo.Code" << QStringList{"3732"}
+        << "Cannot drop type 'Code' because it is being referenced by object 'Base'. There may "
+           "be other objects that reference this type.";
+    QTest::newRow("alias type twice")
+        << "CREATE TYPE dbo.Code FROM char(6)" << QStringList{"219"}
+        << "The type 'Code' already exists, or you do not have permission to create it.";
+}
+
+void TestStandIn::tableRefusals()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, message);
+
+    if (!m_server->databases().contains("tablerefusals")) {
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE tablerefusals"), QStringList());
+        QCOMPARE(m_server->exec("tablerefusals",
+                                "CREATE TYPE dbo.Code FROM char(6) NOT NULL\n"
+                                "CREATE TABLE Base(id int IDENTITY(1,1) NOT NULL CONSTRAINT "
+                                "PK_Base PRIMARY KEY, code Code, label AS (code + 'x'))\n"
+                                "EXEC sp_addextendedproperty N'MS_Description', N'Основа', "
+                                "N'SCHEMA', N'dbo', N'TABLE', N'Base'"),
+                 QStringList());
+    }
+    const QVector<StandIn::ColumnInfo> columnsBefore = m_server->columns("tablerefusals", "Base");
+    QSqlDatabase db = connect("tablerefusals");
+    QSqlQuery query(db);
+    QVERIFY(!query.exec(statement));
+    QVERIFY2(query.lastError().databaseText().contains(message),
+             qPrintable(query.lastError().databaseText()));
+    QVERIFY2(numbers.contains(query.lastError().nativeErrorCode()),
+             qPrintable(query.lastError().nativeErrorCode()));
+    QCOMPARE(m_server->tables("tablerefusals"), QStringList{"Base"});
+    QCOMPARE(m_server->columns("tablerefusals", "Base").size(), columnsBefore.size());
+}
+
+void TestStandIn::forcedEncryption()
+{
+    // A server with Force Encryption demands TLS at pre-login; the stand-in speaks none,
+    // so the client's handshake ends the connection, and the login never happens.
+    const int before = m_server->statementCount();
+    QVERIFY(m_server->control({{"cmd", "fault"}, {"force_encryption", true}}).value("ok").toBool());
+    const QString error = m_server->openConnection(kConnection, "tempdb");
+    QVERIFY2(!error.isEmpty(), "connected although the server demands encryption");
+    QCOMPARE(m_server->statementCount(), before);
+    QSqlDatabase::removeDatabase(kConnection);
+    QVERIFY(
+        m_server->control({{"cmd", "fault"}, {"force_encryption", false}}).value("ok").toBool());
+    QVERIFY2(m_server->openConnection(kConnection, "tempdb").isEmpty(), "no connection after");
 }
 
 QTEST_MAIN(TestStandIn)

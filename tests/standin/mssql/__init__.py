@@ -2,7 +2,8 @@
 
 errors     SqlError, reserved words, the refusals many statements share
 lexer      tokens, statements, GO batches, Parser
-datatypes  system and alias types, the type of a computed column
+datatypes  system and alias types
+expressions CHECK, DEFAULT and computed expressions: stored form, type, columns named
 catalog    a database's schemas, tables, constraints, modules; the catalog views
 collation  name keys, the Windows collations' order, LIKE
 functions  the T-SQL functions SELECT calls, the session running on this thread

@@ -59,14 +59,21 @@ class SchemaObject:
 
 class Column:
     __slots__ = ("name", "type", "nullable", "column_id", "identity", "computed",
-                 "definition", "text", "default")
+                 "definition", "text", "default", "seed", "increment", "identity_nfr",
+                 "declared_null", "persisted", "not_null", "last_value")
 
     def __init__(self, name, ctype, nullable, column_id, identity=False):
         self.name, self.type, self.nullable = name, ctype, nullable
         self.column_id, self.identity = column_id, identity
+        self.seed = self.increment = 1      # of an identity column
+        self.identity_nfr = False
+        self.declared_null = False          # NULL written on an identity column
+        self.last_value = None              # the identity value last given to a row
         self.computed = False
         self.definition = None     # tokens, then text, of a computed column
         self.text = None
+        self.persisted = False
+        self.not_null = False      # PERSISTED NOT NULL
         self.default = None        # its DEFAULT constraint
 
 
@@ -163,6 +170,8 @@ class Constraint(KindedObject):
         self.clustered = None           # of a PK/UQ: True, False or as SQL Server picks
         self.index = None
         self.definition = None          # of a CHECK or DEFAULT
+        self.expression = None          # its tokens as written
+        self.used_columns = None        # columns a CHECK names
         self.on_delete = self.on_update = None
         self.not_for_replication = False
         self.disabled = False
@@ -302,6 +311,23 @@ class Database:
             is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
             default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
             PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
+        CREATE TABLE sys_identity_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
+            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
+            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
+            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
+            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
+            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
+            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+            seed_value INT, increment_value INT, last_value INT,
+            is_not_for_replication INT);
+        CREATE TABLE sys_computed_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
+            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
+            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
+            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
+            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
+            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
+            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+            definition TEXT, uses_database_collation INT, is_persisted INT);
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
             collation_name TEXT COLLATE TSQL, is_nullable INT, is_user_defined INT,
@@ -388,6 +414,10 @@ class Database:
             FROM isc_key_column_usage UNION ALL SELECT TABLE_CATALOG, TABLE_SCHEMA,
             TABLE_NAME, COLUMN_NAME, CONSTRAINT_CATALOG, CONSTRAINT_SCHEMA, CONSTRAINT_NAME
             FROM isc_check_column_usage;
+        CREATE VIEW isc_check_constraints AS SELECT db_name() AS CONSTRAINT_CATALOG,
+            s.name AS CONSTRAINT_SCHEMA, k.name AS CONSTRAINT_NAME,
+            k.definition AS CHECK_CLAUSE FROM sys_check_constraints k
+            JOIN sys_schemas s ON s.schema_id = k.schema_id;
         CREATE VIEW sys_tables AS SELECT * FROM sys_objects WHERE type = 'U';
         CREATE VIEW sys_views AS SELECT * FROM sys_objects WHERE type = 'V';
         CREATE VIEW sys_procedures AS SELECT * FROM sys_objects WHERE type = 'P';
@@ -480,6 +510,8 @@ class Database:
         ("sys_index_columns", "object_id = :id"),
         ("sys_indexes", "object_id = :id"),
         ("sys_columns", "object_id = :id"),
+        ("sys_identity_columns", "object_id = :id"),
+        ("sys_computed_columns", "object_id = :id"),
         ("sys_objects", "object_id = :id OR parent_object_id = :id"),
     ]
     GLOBAL_ROWS = ("sys_schemas", "sys_extended_properties")
@@ -522,7 +554,8 @@ class Database:
 class CatalogRows:
     """Rows of the catalog tables, built from a database's objects."""
 
-    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_foreign_keys",
+    TABLES = ("sys_objects", "sys_types", "sys_columns", "sys_identity_columns",
+              "sys_computed_columns", "sys_foreign_keys",
               "sys_foreign_key_columns", "sys_key_constraints", "sys_check_constraints",
               "sys_default_constraints", "sys_indexes", "sys_index_columns", "sys_sql_modules",
               "sys_triggers", "sys_extended_properties", "sys_schemas", "isc_key_column_usage",
@@ -578,12 +611,18 @@ class CatalogRows:
         coll = self.db.server.collation
         for c in t.columns:
             ct = c.type
-            self.rows["sys_columns"].append((
-                t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
-                ct.max_length, ct.precision, ct.scale,
-                coll if ct.base in TEXT_TYPES else None, 1 if c.nullable else 0,
-                1, 0, 1 if c.identity else 0, 1 if c.computed else 0, 0, 0, 0, 0, 0, 0, 0,
-                c.default.object_id if c.default else 0, 0, 0, 0))
+            row = (t.object_id, c.name, c.column_id, ct.system_type_id, ct.user_type_id,
+                   ct.max_length, ct.precision, ct.scale,
+                   coll if ct.base in TEXT_TYPES else None, 1 if c.nullable else 0,
+                   1, 0, 1 if c.identity else 0, 1 if c.computed else 0, 0, 0, 0, 0, 0, 0, 0,
+                   c.default.object_id if c.default else 0, 0, 0, 0)
+            self.rows["sys_columns"].append(row)
+            if c.identity:
+                self.rows["sys_identity_columns"].append(row + (
+                    c.seed, c.increment, c.last_value, 1 if c.identity_nfr else 0))
+            if c.computed:
+                self.rows["sys_computed_columns"].append(row + (
+                    c.definition, 1 if ct.base in TEXT_TYPES else 0, 1 if c.persisted else 0))
         clustered = t.clustered_index()
         if clustered is None:
             self.rows["sys_indexes"].append((t.object_id, None, 0, 0, "HEAP", 0, 1, 0, 0, 0,
@@ -633,7 +672,7 @@ class CatalogRows:
                 1 if k.disabled else 0, 1 if k.not_for_replication else 0,
                 1 if k.not_trusted else 0, col.column_id if col else 0, k.definition, 1,
                 sysnamed))
-            for name in k.columns:
+            for name in (k.used_columns if k.used_columns is not None else k.columns):
                 self.rows["isc_check_column_usage"].append((
                     dbname, sname, t.name, t.column(name).name, dbname, sname, k.name,
                     t.object_id))

@@ -16,7 +16,7 @@ from .session import Session
 #        sqlcmd does; returns its errors (number, message, line in the script), PRINT
 #        texts and rows
 #   {"cmd": "fault", "close_after": N|null, "stall_after": N|null, "stall_seconds": S|null,
-#    "refuse_logins": bool}
+#    "refuse_logins": bool, "force_encryption": bool}
 #        N counts client messages from now on; omitted keys stay as they are.
 #        close_after drops one connection, then clears itself; stall_after holds every
 #        connection that sends a message past N until it is cleared; stall_seconds closes
@@ -77,6 +77,8 @@ def control(st, req):
             st.stall_seconds = None if n is None else float(n)
         if "refuse_logins" in req:
             st.refuse_logins = bool(req["refuse_logins"])
+        if "force_encryption" in req:
+            st.force_encryption = bool(req["force_encryption"])
         return {"requests": st.requests}
     if cmd == "stats":
         return {"requests": st.requests, "statements": len(st.statements)}

@@ -1,9 +1,7 @@
 """SQL Server's data types: the system types with their ids and sizes, a column's
-type as written (ColType, parse_type), alias types made by CREATE TYPE ... FROM, and the
-type SQL Server gives a computed column."""
+type as written (ColType, parse_type) and alias types made by CREATE TYPE ... FROM."""
 
 from .errors import SqlError, err, syntax_error, syntax_error_at
-from .lexer import Parser
 
 
 # name: (system_type_id, user_type_id, max_length, precision, scale)
@@ -136,40 +134,6 @@ def parse_type(p, column_no, aliases):
         prec = {"time": 8, "datetime2": 19, "datetimeoffset": 26}[key] + (s + 1 if s else 0)
         return ColType(key, size, prec, s)
     return ColType(key, max_len, prec, scale)
-
-
-def computed_type(expr, table):
-    """The type SQL Server gives a computed column, as far as the stand-in tells: the
-    type of an outer CAST or CONVERT, else of the first column the expression uses."""
-    toks = [t for t in expr if not t.is_op("(") and not t.is_op(")")]
-    if toks and toks[0].is_word("CONVERT"):
-        inner = list(expr)
-        while inner and inner[0].is_op("("):
-            inner = inner[1:]
-        p = Parser(inner[2:])
-        try:
-            return parse_type(p, 1, {})
-        except SqlError:
-            pass
-    if toks and toks[0].is_word("CAST"):
-        lead = next(i for i, t in enumerate(expr) if t.is_word("CAST"))
-        depth = 0
-        for i, t in enumerate(expr):
-            if t.is_op("("):
-                depth += 1
-            elif t.is_op(")"):
-                depth -= 1
-            elif t.is_word("AS") and depth == lead + 1:
-                try:
-                    return parse_type(Parser(list(expr[i + 1:])), 1, {})
-                except SqlError:
-                    break
-    for t in expr:
-        if t.is_name:
-            col = table.column(t.value)
-            if col is not None and col.type is not None:
-                return col.type.bare()
-    return ColType("int", 4, 10, 0)
 
 
 class AliasType:

@@ -7,7 +7,9 @@ import zlib
 
 from .errors import CONSTRAINT_FAILED, SqlError, err, missing_schema, syntax_error_at
 from .lexer import MODULE_WORDS
-from .datatypes import computed_type, parse_type
+from .datatypes import parse_type
+from .expressions import (columns_named, computed_nullable, deterministic, read_expression,
+                          stored_definition, strip_parens, type_of, written)
 from .catalog import Column, Constraint, FIRST_USER_SCHEMA_ID, Index, Module, Schema, Table
 from .collation import ikey
 from .results import Result
@@ -207,16 +209,17 @@ class Definitions:
                                            "NOT", "NULL", "CHECK", "REFERENCES", "FOREIGN"))
             col.text = self.definition(p, col.definition)
             if p.word("PERSISTED"):
+                col.persisted = True
                 if p.word("NOT"):
                     p.expect_word("NULL")
-                    col.nullable = False
+                    col.not_null = True
             while p.peek() is not None and p.peek().is_word("CONSTRAINT", "PRIMARY",
                                                               "UNIQUE", "CHECK", "REFERENCES",
                                                               "FOREIGN"):
                 constraints.append(self.parse_constraint(p, name))
             return col
         ctype = parse_type(p, number, db.aliases)
-        nullable, identity = None, False
+        nullable, identity, identity_nfr = None, None, False
         while True:
             t = p.peek()
             if t is None or t.is_op(",") or t.is_op(")"):
@@ -228,10 +231,13 @@ class Definitions:
             elif p.word("NULL"):
                 nullable = True
             elif p.word("IDENTITY"):
-                identity = True
-                if p.next_is_op("("):
-                    p.skip_parens()
-                self.not_for_replication(p)
+                identity = (1, 1)
+                if p.op("("):
+                    seed = self.signed_number(p)
+                    p.expect_op(",")
+                    identity = (seed, self.signed_number(p))
+                    p.expect_op(")")
+                identity_nfr = self.not_for_replication(p)
             elif t.is_word("DEFAULT"):
                 constraints.append(self.parse_constraint(p, name))
             elif p.word("COLLATE"):
@@ -242,10 +248,26 @@ class Definitions:
                 constraints.append(self.parse_constraint(p, name))
             else:
                 p.fail()
+        declared = nullable
         if nullable is None:
             alias = db.aliases.get(ikey(ctype.alias)) if ctype.alias else None
             nullable = alias.nullable if alias else True
-        return Column(name, ctype, nullable and not identity, 0, identity)
+        col = Column(name, ctype, nullable and not identity, 0, identity is not None)
+        if identity is not None:
+            col.seed, col.increment = identity
+            col.identity_nfr = identity_nfr
+            col.declared_null = declared is True
+        return col
+
+    @staticmethod
+    def signed_number(p):
+        negative = p.op("-")
+        if not negative:
+            p.op("+")
+        t = p.take()
+        if t.kind != "num":
+            raise syntax_error_at(t)
+        return -int(float(t.value)) if negative else int(float(t.value))
 
     @staticmethod
     def not_for_replication(p):
@@ -259,7 +281,13 @@ class Definitions:
 
     @staticmethod
     def definition(p, toks):
-        """A CHECK, DEFAULT or computed column's expression as the catalog shows it."""
+        """A CHECK, DEFAULT or computed column's expression as the catalog shows it; an
+        expression the reader does not know is kept as written."""
+        try:
+            return stored_definition(toks)
+        except SqlError as e:
+            if any(m[0] not in (102, 156) for m in e.messages):
+                raise
         text = p.source(toks)
         return text if text.startswith("(") and text.endswith(")") else "(" + text + ")"
 
@@ -322,7 +350,8 @@ class Definitions:
             start = p.i
             p.skip_parens()
             k = Constraint("C", name, [column] if column else [])
-            k.definition = self.definition(p, p.toks[start:p.i])
+            k.expression = p.toks[start:p.i]
+            k.definition = self.definition(p, k.expression)
             k.not_for_replication = nfr
             return k
         if t.is_word("DEFAULT"):
@@ -336,6 +365,7 @@ class Definitions:
             else:
                 target = column
             k = Constraint("D", name, [target])
+            k.expression = expr
             k.definition = self.definition(p, expr)
             return k
         raise syntax_error_at(t)
@@ -391,10 +421,7 @@ class Definitions:
             table.next_column_id += 1
             table.columns.append(col)
             table.by_name[ikey(col.name)] = col
-        for col in columns:
-            if col.computed:
-                col.type = computed_type(col.definition, table)
-                col.definition = col.text
+        self.check_new_columns(table, columns)
         table.object_id = self.new_object_id()
         self.check_constraints(db, table, constraints, creating=True)
         self.new_object(table, db)
@@ -406,6 +433,86 @@ class Definitions:
         for k in sorted(constraints, key=lambda k: k.kind not in ("PK", "UQ")):
             self.attach_constraint(db, table, k)
         return Result()
+
+    @staticmethod
+    def check_new_columns(table, columns):
+        """SQL Server's checks of identity and computed columns, which also types the
+        computed ones; the columns are in the table already."""
+        identities = [c for c in table.columns if c.identity]
+        for col in columns:
+            if not col.identity:
+                continue
+            t = col.type
+            if t.base not in ("int", "bigint", "smallint", "tinyint", "decimal", "numeric") \
+                    or t.scale != 0:
+                raise SqlError(err(2749, "Identity column '%s' must be of data type int, "
+                                   "bigint, smallint, tinyint, or decimal or numeric with a "
+                                   "scale of 0, and constrained to be nonnullable."
+                                   % col.name, 2))
+            if col.declared_null:
+                raise SqlError(err(8147, "Could not create IDENTITY attribute on nullable "
+                                   "column '%s', table '%s'." % (col.name, table.name), 1))
+            if len(identities) > 1:
+                raise SqlError(err(2744, "Multiple identity columns specified for table '%s'. "
+                                   "Only one identity column per table is allowed."
+                                   % table.name, 2))
+        for col in columns:
+            if not col.computed:
+                continue
+            try:
+                tree = read_expression(col.definition)
+            except SqlError as e:
+                if any(m[0] not in (102, 156) for m in e.messages):
+                    raise
+                tree = None
+            if tree is not None:
+                for name in columns_named(tree):
+                    used = table.column(name)
+                    if used is None:
+                        raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
+                    if used.computed:
+                        raise SqlError(err(1759, "Computed column '%s' in table '%s' is not "
+                                           "allowed to be used in another computed-column "
+                                           "definition." % (col.name, table.name), 0))
+                if col.persisted and not deterministic(tree):
+                    raise SqlError(err(4936, "Computed column '%s' in table '%s' cannot be "
+                                       "persisted because the column is non-deterministic."
+                                       % (col.name, table.name), 1))
+                col.type = type_of(strip_parens(tree), table)
+                col.nullable = not col.not_null and computed_nullable(tree, table)
+            else:
+                col.type = table.columns[0].type.bare()
+            col.definition = col.text
+
+    def check_expression(self, table, k):
+        """The columns a CHECK or DEFAULT names, as SQL Server binds them."""
+        try:
+            tree = read_expression(k.expression)
+        except SqlError as e:
+            if any(m[0] not in (102, 156) for m in e.messages):
+                raise
+            return
+        names = columns_named(tree)
+        if k.kind == "D":
+            if names:
+                raise SqlError(err(128, "The name \"%s\" is not permitted in this context. "
+                                   "Valid expressions are constants, constant expressions, "
+                                   "and (in some contexts) variables. Column names are not "
+                                   "permitted." % names[0], 1, 15))
+            return
+        for name in names:
+            if table.column(name) is None:
+                raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
+        if k.columns and any(ikey(n) != ikey(k.columns[0]) for n in names):
+            raise SqlError(err(8141, "Column CHECK constraint for column '%s' references "
+                               "another column, table '%s'." % (k.columns[0], table.name), 0),
+                           CONSTRAINT_FAILED)
+        used = []
+        for name in names:
+            real = table.column(name).name
+            if real not in used:
+                used.append(real)
+        k.used_columns = used
 
     def check_constraints(self, db, table, constraints, creating):
         """Validates new constraints of a table as SQL Server does before creating them,
@@ -448,8 +555,15 @@ class Definitions:
                         raise SqlError(err(8111, "Cannot define PRIMARY KEY constraint on "
                                            "nullable column in table '%s'." % table.name),
                                        CONSTRAINT_FAILED)
+            if k.kind in ("C", "D") and getattr(k, "expression", None) is not None:
+                self.check_expression(table, k)
             if k.kind == "D":
                 col = table.column(k.columns[0])
+                if col.computed:
+                    raise SqlError(err(1752, "Column '%s' in table '%s' is invalid for "
+                                       "creating a default constraint." % (col.name,
+                                                                            table.name), 0),
+                                   CONSTRAINT_FAILED)
                 if col.default is not None or sum(
                         1 for x in constraints if x.kind == "D" and
                         ikey(x.columns[0]) == ikey(col.name)) > 1:
@@ -856,10 +970,8 @@ class Definitions:
             table.next_column_id += 1
             table.columns.append(col)
             table.by_name[ikey(col.name)] = col
-            if col.computed:
-                col.type = computed_type(col.definition, table)
-                col.definition = col.text
         try:
+            self.check_new_columns(table, columns)
             self.check_constraints(db, table, constraints, creating=False)
         except SqlError:
             for col in columns:

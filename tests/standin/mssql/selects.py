@@ -12,6 +12,9 @@ from .lexer import tokenize
 CATALOG_TABLES = {
     ("sys", "objects"): "sys_objects", ("sys", "all_objects"): "sys_objects",
     ("sys", "columns"): "sys_columns", ("sys", "all_columns"): "sys_columns",
+    ("sys", "identity_columns"): "sys_identity_columns",
+    ("sys", "computed_columns"): "sys_computed_columns",
+    ("information_schema", "check_constraints"): "isc_check_constraints",
     ("sys", "types"): "sys_types",
     ("sys", "foreign_keys"): "sys_foreign_keys",
     ("sys", "foreign_key_columns"): "sys_foreign_key_columns",
@@ -158,10 +161,81 @@ def result_names(sql):
     return names
 
 
+# Columns of the catalog views that SQL Server types sql_variant.
+VARIANT_COLUMNS = {"sys_identity_columns": {"seed_value", "increment_value", "last_value"},
+                   "sys_extended_properties": {"value"}}
+
+
+@lru_cache(maxsize=4096)
+def variant_columns(sql, translated, count):
+    """Which result columns are sql_variant: a bare reference (or *) to a column that the
+    catalog view types so, in a SELECT over that view."""
+    names = set()
+    for table, columns in VARIANT_COLUMNS.items():
+        if table in translated:
+            names |= columns
+    if not names:
+        return None
+    toks = tokenize(sql)
+    depths = top_level(toks)
+    top = [i for i, t in enumerate(toks) if depths[i] == 0]
+    select = next((i for i in top if toks[i].is_word("SELECT")), None)
+    if select is None:
+        return None
+    end = next((i for i in top if i > select and toks[i].is_word(
+        "FROM", "WHERE", "GROUP", "ORDER", "UNION", "EXCEPT", "INTERSECT", "INTO")), len(toks))
+    first = select + 1
+    while first < end and toks[first].is_word("DISTINCT", "ALL"):
+        first += 1
+    if first < end and toks[first].is_word("TOP"):
+        first += 2
+    out = []
+    for item in split_at_commas(toks, depths, first, end):
+        if toks[item[-1]].is_op("*"):
+            return None if len(out) else "star"
+        if len(item) > 2 and toks[item[-2]].is_word("AS"):
+            item = item[:-2]
+        elif len(item) > 1 and toks[item[-1]].is_name and not toks[item[-2]].is_op("."):
+            item = item[:-1]
+        bare = all(toks[i].is_name or toks[i].is_op(".") for i in item)
+        out.append(bare and toks[item[-1]].value.lower() in names)
+    return out if len(out) == count else None
+
+
+def convert_as_cast(sql):
+    """CONVERT(type, value[, style]) as CAST(value AS type), which SQLite knows."""
+    while True:
+        toks = tokenize(sql)
+        at = next((i for i, t in enumerate(toks) if t.is_word("CONVERT") and i + 1 < len(toks)
+                   and toks[i + 1].is_op("(")), None)
+        if at is None:
+            return sql
+        depth, commas, close = 0, [], None
+        for j in range(at + 1, len(toks)):
+            t = toks[j]
+            if t.is_op("("):
+                depth += 1
+            elif t.is_op(")"):
+                depth -= 1
+                if depth == 0:
+                    close = j
+                    break
+            elif t.is_op(",") and depth == 1:
+                commas.append(j)
+        if close is None or not commas:
+            return sql
+        type_text = sql[toks[at + 2].start:toks[commas[0] - 1].end]
+        value_end = commas[1] - 1 if len(commas) > 1 else close - 1
+        value = sql[toks[commas[0] + 1].start:toks[value_end].end]
+        sql = (sql[:toks[at].start] + "CAST(" + value + " AS " + type_text + ")" +
+               sql[toks[close].end:])
+
+
 @lru_cache(maxsize=4096)
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
+    sql = convert_as_cast(sql)
     sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False

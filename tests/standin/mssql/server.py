@@ -17,7 +17,7 @@ from .datatypes import AliasType, SYSTEM_TYPES, parse_type, system_type_under
 from .catalog import Database, Table
 from .collation import ikey
 from .functions import CURRENT
-from .selects import result_names, translate_select
+from .selects import result_names, translate_select, variant_columns
 from .results import Result, column_kinds, failed
 from .ddl import Definitions
 
@@ -41,6 +41,7 @@ class Server(Definitions):
         self.stall_at = args.stall_after
         self.stall_seconds = args.stall_seconds
         self.refuse_logins = args.refuse_logins
+        self.force_encryption = args.force_encryption
         self.spid = 51
         self.clock = datetime.datetime(2024, 1, 1, 12, 0, 0)
         for name in ("master", "tempdb", "model", "msdb"):
@@ -342,9 +343,16 @@ class Server(Definitions):
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
         own = result_names(text)
+        columns = column_kinds(names_out, rows)
+        variants = variant_columns(text, sql, len(names_out))
+        if variants == "star":
+            variants = [n.lower() in ("seed_value", "increment_value", "last_value", "value")
+                        for n in names_out]
+        if variants:
+            columns = [(n, "variant" if v else k) for (n, k), v in zip(columns, variants)]
         if own is not None and len(own) == len(names_out):
-            names_out = own
-        return Result(column_kinds(names_out, rows), rows, len(rows), 0xC1)
+            columns = [(n, k) for n, (_, k) in zip(own, columns)]
+        return Result(columns, rows, len(rows), 0xC1)
 
     # ---- stored procedures called by name
 
@@ -368,12 +376,14 @@ class Server(Definitions):
                 args, ["@typename", "@phystype", "@nulltype", "@owner"]))
         if name == "sp_droptype":
             return self.drop_alias_type(session.db, [values[0] if values else ""])
-        if name in ("sp_addextendedproperty", "sp_updateextendedproperty"):
-            return self.add_property(session.db, procedure_args(
-                args, ["@name", "@value", "@level0type", "@level0name", "@level1type",
-                       "@level1name", "@level2type", "@level2name"]))
-        if name in ("sp_dropextendedproperty",):
-            return Result()
+        if name in ("sp_addextendedproperty", "sp_updateextendedproperty",
+                    "sp_dropextendedproperty"):
+            names = ["@name", "@value", "@level0type", "@level0name", "@level1type",
+                     "@level1name", "@level2type", "@level2name"]
+            if name == "sp_dropextendedproperty":
+                names.remove("@value")
+            return self.add_property(session.db, procedure_args(args, names),
+                                     name[3:name.index("extended")])
         raise SqlError(err(2812, "Could not find stored procedure '%s'." % proc, 62))
 
     def add_alias_type(self, db, a):
@@ -396,13 +406,23 @@ class Server(Definitions):
         db.touch_global()
 
     def drop_alias_type(self, db, parts):
-        if db.aliases.pop(ikey(parts[-1]), None) is None:
+        alias = db.aliases.get(ikey(parts[-1]))
+        if alias is None:
             raise SqlError(err(218, "Cannot find the type '%s', because it does not "
                                "exist or you do not have permission." % parts[-1]))
+        user = next((t for t in db.tables.values()
+                     if any(c.type.alias_id == alias.user_type_id for c in t.columns)), None)
+        if user is not None:
+            raise SqlError(err(3732, "Cannot drop type '%s' because it is being referenced by "
+                               "object '%s'. There may be other objects that reference this "
+                               "type." % (alias.name, user.name), 1))
+        del db.aliases[ikey(parts[-1])]
         db.touch_global()
         return Result()
 
-    def add_property(self, db, a):
+    def add_property(self, db, a, action="add"):
+        """sp_add-, sp_update- and sp_dropextendedproperty on a table, a column or an
+        object of a table (a constraint)."""
         levels = [(str(a["@level%dtype" % i] or "").upper(), a["@level%dname" % i])
                   for i in range(3)]
         major, minor, klass = 0, 0, 0
@@ -428,8 +448,22 @@ class Server(Definitions):
                 k = db.lookup([levels[0][1] or "", levels[2][1] or ""])
                 if k is not None:
                     major = k.object_id
-        db.properties.append((klass, major, minor, a["@name"],
-                              None if a["@value"] is None else str(a["@value"])))
+        key = (klass, major, minor, ikey(str(a["@name"] or "")))
+        at = next((i for i, x in enumerate(db.properties) if x[:3] + (ikey(x[3]),) == key),
+                  None)
+        where = ".".join(str(x[1]) for x in levels if x[0])
+        if action == "add" and at is not None:
+            raise SqlError(err(15233, "Property cannot be added. Property '%s' already exists "
+                               "for '%s'." % (a["@name"], where), 1))
+        if action != "add" and at is None:
+            raise SqlError(err(15217, "Property cannot be updated or deleted. Property '%s' "
+                               "does not exist for '%s'." % (a["@name"], where), 1))
+        if at is not None:
+            del db.properties[at]
+        if action != "drop":
+            value = a.get("@value")
+            db.properties.append((klass, major, minor, a["@name"],
+                                  None if value is None else str(value)))
         db.touch_global()
         return Result()
 

@@ -162,7 +162,12 @@ class Handler(socketserver.BaseRequestHandler):
                         self.sock.settimeout(st.stall_seconds)
                     self.stalled = True
                     continue
+                if self.encryption_demanded:
+                    # Whatever comes after a demand for encryption (the client's TLS
+                    # handshake, or a login in the clear) cannot be answered.
+                    return
                 if mtype == PKT_PRELOGIN:
+                    self.encryption_demanded = st.force_encryption
                     self.send_message(self.prelogin_reply(payload))
                 elif mtype == PKT_LOGIN7:
                     reply, ok = self.login(payload)
@@ -185,12 +190,15 @@ class Handler(socketserver.BaseRequestHandler):
             CURRENT.session = None
 
     stalled = False
+    encryption_demanded = False
 
     # ---- pre-login and login
 
     def prelogin_reply(self, payload):
+        # Encryption: not supported, or demanded as by a server with Force Encryption set.
+        encryption = b"\x03" if self.encryption_demanded else b"\x02"
         options = [(0x00, bytes([15, 0, 0x07, 0xD0, 0, 0])),   # version 15.0.2000
-                   (0x01, b"\x02"),                             # encryption not supported
+                   (0x01, encryption),
                    (0x02, b"\x00"),                             # instance ok
                    (0x03, b""),                                 # thread id
                    (0x04, b"\x00")]                             # no MARS

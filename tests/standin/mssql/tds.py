@@ -15,6 +15,7 @@ TOK_COLMETADATA, TOK_ROW, TOK_DONE, TOK_DONEPROC, TOK_DONEINPROC = 0x81, 0xD1, 0
 TOK_ERROR, TOK_INFO, TOK_ENVCHANGE, TOK_LOGINACK = 0xAA, 0xAB, 0xE3, 0xAD
 TOK_RETURNSTATUS, TOK_RETURNVALUE = 0x79, 0xAC
 TYPE_INTN, TYPE_FLTN, TYPE_NVARCHAR, TYPE_BIGVARBIN = 0x26, 0x6D, 0xE7, 0xA5
+TYPE_VARIANT, TYPE_INT4, TYPE_INT8 = 0x62, 0x38, 0x7F
 
 COLLATIONS = {
     "Cyrillic_General_CI_AS": bytes([0x19, 0x04, 0xD0, 0x00, 0x00]),
@@ -75,6 +76,8 @@ class Encoder:
             return bytes([TYPE_FLTN, 8])
         if kind == "bytes":
             return bytes([TYPE_BIGVARBIN]) + struct.pack("<H", 8000)
+        if kind == "variant":
+            return bytes([TYPE_VARIANT]) + struct.pack("<I", 8016)
         return bytes([TYPE_NVARCHAR]) + struct.pack("<H", 8000) + self.collation
 
     def colmetadata(self, columns):
@@ -83,8 +86,26 @@ class Encoder:
             out.append(struct.pack("<IH", 0, 0x0001) + self.type_info(kind) + b_varchar(name))
         return b"".join(out)
 
-    @staticmethod
-    def value(kind, v):
+    def variant(self, v):
+        """A sql_variant: its base type, the base type's properties, the value."""
+        if v is None:
+            return struct.pack("<I", 0)
+        if isinstance(v, int) and not isinstance(v, bool):
+            if -2 ** 31 <= v < 2 ** 31:
+                body = bytes([TYPE_INT4, 0]) + struct.pack("<i", v)
+            else:
+                body = bytes([TYPE_INT8, 0]) + struct.pack("<q", v)
+        elif isinstance(v, float):
+            body = bytes([0x3E, 0]) + struct.pack("<d", v)
+        else:
+            data = str(v)[:4000].encode("utf-16le")
+            body = bytes([TYPE_NVARCHAR, 7]) + struct.pack("<H", max(len(data), 2)) + \
+                self.collation + data
+        return struct.pack("<I", len(body)) + body
+
+    def value(self, kind, v):
+        if kind == "variant":
+            return self.variant(v)
         if v is None:
             return b"\x00" if kind in ("int", "float") else b"\xff\xff"
         if kind == "int":
