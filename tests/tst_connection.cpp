@@ -57,9 +57,13 @@ const QString NoServer = QStringLiteral(
     "(\"host\" или \"host,port\"); SQL Server должен быть запущен и принимать соединения TCP/IP, "
     "а брандмауэр - пропускать их.");
 const QString EncryptionDemanded = QStringLiteral(
-    "сервер требует шифрования соединения (TLS), а драйвер соединяется без него. Снимите на "
+    "сервер требует шифрования соединения (TLS), а драйвер не смог его установить. Снимите на "
     "сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его "
     "не требует.");
+const QString BrokenOff = QStringLiteral(
+    "сервер прервал соединение при входе. Чаще всего так бывает, когда сервер требует шифрования "
+    "соединения (TLS), а драйвер не смог его установить: снимите на сервере обязательное "
+    "шифрование (Force Encryption) или подключитесь к серверу, который его не требует.");
 const QString NoDatabase =
     QStringLiteral("на сервере нет этой базы данных, или у пользователя нет доступа к ней.");
 
@@ -536,6 +540,8 @@ void TestConnection::failureExplained_data()
     QTest::newRow("no server on the port") << "stopped" << NoServer << "";
     QTest::newRow("server refusing") << "refusing" << NoServer << "";
     QTest::newRow("server silent") << "stalling" << NoServer << "";
+    QTest::newRow("encryption demanded")
+        << "encryption" << BrokenOff << "Unexpected EOF from the server";
     QTest::newRow("database missing")
         << "database" << NoDatabase << "Cannot open database \"Gone\" requested by the login.";
 }
@@ -561,6 +567,9 @@ void TestConnection::failureExplained()
         QVERIFY(server.setRefuseLogins(true));
     else if (fault == QLatin1String("stalling"))
         QVERIFY(server.setStallAfter(0));
+    else if (fault == QLatin1String("encryption"))
+        QVERIFY(
+            server.control({{"cmd", "fault"}, {"force_encryption", true}}).value("ok").toBool());
     else
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
 

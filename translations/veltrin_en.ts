@@ -806,10 +806,6 @@
         <translation>the server did not accept the user name or password. Check them; the server must allow logins with a name and password (SQL Server authentication).</translation>
     </message>
     <message>
-        <source>сервер требует шифрования соединения (TLS), а драйвер соединяется без него. Снимите на сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его не требует.</source>
-        <translation>the server demands an encrypted connection (TLS), and the driver connects without it. Turn off Force Encryption on the server or connect to a server that does not demand it.</translation>
-    </message>
-    <message>
         <source>по этому адресу сервер не найден или не принимает соединения. Проверьте адрес и порт (&quot;host&quot; или &quot;host,port&quot;); SQL Server должен быть запущен и принимать соединения TCP/IP, а брандмауэр - пропускать их.</source>
         <translation>no server was found at this address, or it accepts no connections. Check the address and port (&quot;host&quot; or &quot;host,port&quot;); SQL Server must be running and accept TCP/IP connections, and the firewall must let them through.</translation>
     </message>
@@ -832,6 +828,14 @@
     <message>
         <source>Подключение к БД</source>
         <translation>Connect to database</translation>
+    </message>
+    <message>
+        <source>сервер требует шифрования соединения (TLS), а драйвер не смог его установить. Снимите на сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его не требует.</source>
+        <translation>the server demands an encrypted connection (TLS), and the driver could not establish one. Turn off Force Encryption on the server or connect to a server that does not demand it.</translation>
+    </message>
+    <message>
+        <source>сервер прервал соединение при входе. Чаще всего так бывает, когда сервер требует шифрования соединения (TLS), а драйвер не смог его установить: снимите на сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его не требует.</source>
+        <translation>the server broke off the connection during the login. Most often this happens when the server demands an encrypted connection (TLS) and the driver could not establish one: turn off Force Encryption on the server or connect to a server that does not demand it.</translation>
     </message>
 </context>
 <context>
