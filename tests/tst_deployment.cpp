@@ -585,16 +585,39 @@ void TestDeployment::savedScriptRunsBatchByBatch_data()
     QTest::newRow("northwind-shaped diagram") << "northwind";
     QTest::newRow("tables of schemas") << "schemas";
     QTest::newRow("chain typed into the window") << "chain";
+    // Databases written as SQL Server's tools write them, imported: every
+    // property of their columns and tables is in the script.
+    QTest::newRow("identity, defaults, checks") << "identity_defaults";
+    QTest::newRow("computed columns, descriptions") << "computed_descriptions";
+    QTest::newRow("alias types, heaps") << "alias_heaps";
+    QTest::newRow("unique over several columns") << "multi_unique";
 }
 
 // In one pass, with no retry: the file holds each table after the ones it needs.
 void TestDeployment::savedScriptRunsBatchByBatch()
 {
     QFETCH(QString, diagram);
-    StandIn &server = session.start();
+    const bool imported = diagram.contains(QLatin1Char('_'));
+    StandIn::Options options;
+    if (imported)
+        options.seedFiles = QStringList{QFINDTESTDATA("fixtures/" + diagram + ".sql")};
+    StandIn &server = session.start(options);
     openWindow(server);
+    QString target = QStringLiteral("tempdb");
     QStringList expectedTables;
-    if (diagram == QLatin1String("northwind")) {
+    int expectedForeignKeys = -1;
+    if (imported) {
+        // Read from the seeded database, run on an empty one.
+        target = diagram + QStringLiteral("_copy");
+        QVERIFY(server.exec("master", "CREATE DATABASE " + target).isEmpty());
+        DbDriver::chooseDatabase(*window, diagram);
+        window->ui->action_5->trigger();
+        DbDriver::chooseDatabase(*window, target);
+        expectedTables = server.tables(diagram);
+        expectedForeignKeys = 0;
+        for (const StandIn::ConstraintInfo &constraint : server.constraints(diagram))
+            expectedForeignKeys += constraint.type == QLatin1String("FOREIGN KEY") ? 1 : 0;
+    } else if (diagram == QLatin1String("northwind")) {
         DrawDriver::loadScheme(*window, QFINDTESTDATA("fixtures/northwind.ermdb"));
         for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity))
             expectedTables.append(entityName(entity));
@@ -609,8 +632,11 @@ void TestDeployment::savedScriptRunsBatchByBatch()
     if (diagram == QLatin1String("chain")) {
         window->scriptEdit->setPlainText(Chain);
         expectedTables = QStringList{"T1", "T2", "T3", "Base"};
+        expectedForeignKeys = 3;
     }
-    QVERIFY(expectedTables.size() >= 2);
+    if (expectedForeignKeys < 0)
+        expectedForeignKeys = itemsOfKind(window->scene, Kind::Relationship).size();
+    QVERIFY(!expectedTables.isEmpty());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("script.sql"));
     QVERIFY(DrawDriver::saveScript(*window, path));
@@ -619,16 +645,30 @@ void TestDeployment::savedScriptRunsBatchByBatch()
     const QStringList failures = runAsSqlcmd(path);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     QVERIFY(server.statementCount() > before);
-    QStringList tables = server.tables(QStringLiteral("tempdb"));
+    QStringList tables = server.tables(target);
     tables.sort();
     expectedTables.sort();
     QCOMPARE(tables, expectedTables);
-    // One foreign key per relationship of the drawing, three in the chain.
     int foreignKeyCount = 0;
-    for (const StandIn::ConstraintInfo &constraint : server.constraints(QStringLiteral("tempdb")))
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(target))
         foreignKeyCount += constraint.type == QLatin1String("FOREIGN KEY") ? 1 : 0;
-    const int relationships = itemsOfKind(window->scene, Kind::Relationship).size();
-    QCOMPARE(foreignKeyCount, diagram == QLatin1String("chain") ? 3 : relationships);
+    QCOMPARE(foreignKeyCount, expectedForeignKeys);
+    // The script puts key columns first: the columns compare by name.
+    const auto columnsOf = [&server](const QString &database, const QString &table) {
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, table))
+            columns.append(QStringLiteral("%1 %2 null=%3 identity=%4 computed=%5")
+                               .arg(column.name, column.type)
+                               .arg(column.nullable)
+                               .arg(column.identity)
+                               .arg(column.computed));
+        columns.sort();
+        return columns;
+    };
+    if (imported) {
+        for (const QString &table : expectedTables)
+            QCOMPARE(columnsOf(target, table), columnsOf(diagram, table));
+    }
 }
 
 QTEST_MAIN(TestDeployment)
