@@ -125,6 +125,7 @@ private slots:
     void enterConnects();
     void formOffersLastServerAndLogin();
     void failedLoginIsNotRemembered();
+    void enterOnCancelHidesForm();
     void formOpensCentredOnWindow();
     void formShowsWholeTitle();
 
@@ -652,6 +653,7 @@ void TestConnection::enterConnects_data()
     QTest::newRow("in the address") << "lineEdit";
     QTest::newRow("in the user name") << "lineEdit_2";
     QTest::newRow("in the password") << "lineEdit_3";
+    QTest::newRow("on the button") << "pushButton";
 }
 
 void TestConnection::enterConnects()
@@ -666,9 +668,9 @@ void TestConnection::enterConnects()
     UiDriver::typeInto(form->ui->lineEdit, server.serverAddress());
     UiDriver::typeInto(form->ui->lineEdit_2, StandIn::defaultUser());
     UiDriver::typeInto(form->ui->lineEdit_3, StandIn::defaultPassword());
-    auto *edit = form->findChild<QLineEdit *>(field);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_Return);
+    auto *target = form->findChild<QWidget *>(field);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QVERIFY(!form->isVisible());
     QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
@@ -726,6 +728,18 @@ void TestConnection::failedLoginIsNotRemembered()
     window->ui->action_MS_SQL_Server_2->trigger();
     QCOMPARE(window->loginForm->ui->lineEdit->text(), server.serverAddress());
     QCOMPARE(window->loginForm->ui->lineEdit_2->text(), StandIn::defaultUser());
+}
+
+// Enter on "Отмена" cancels, as in a dialog.
+void TestConnection::enterOnCancelHidesForm()
+{
+    window = session.openWindow();
+    window->ui->action_MS_SQL_Server_2->trigger();
+    login *form = window->loginForm;
+    form->ui->pushButton_2->setFocus();
+    QTest::keyClick(form->ui->pushButton_2, Qt::Key_Return);
+    QVERIFY(!form->isVisible());
+    verifyStartState(*window);
 }
 
 void TestConnection::formOpensCentredOnWindow()
