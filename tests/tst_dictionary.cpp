@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
+#include "dbdriver.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/columnslots.h"
 #include "quicksetup.h"
+#include "standinsession.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
@@ -304,6 +306,8 @@ class TestDictionary : public QObject
 private slots:
     void cleanup();
     void htmlOfNorthwind();
+    void dictionaryOfImportedDatabase_data();
+    void dictionaryOfImportedDatabase();
     void markdownOfNorthwind();
     void sameAsScript();
     void columnAndTableProperties();
@@ -314,10 +318,12 @@ private slots:
 private:
     QByteArray exported(MainWindow &window, const QString &fileName);
     QTemporaryDir dir;
+    StandInSession session;
 };
 
 void TestDictionary::cleanup()
 {
+    session.end();
     UiDriver::closeAllWindows();
 }
 
@@ -347,6 +353,82 @@ void TestDictionary::htmlOfNorthwind()
         QVERIFY2(!table.pictures.first().isNull(), qPrintable(table.name));
         QVERIFY(table.pictures.first().width() > 100);
     }
+}
+
+void TestDictionary::dictionaryOfImportedDatabase_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("html") << "northwind_like.html";
+    QTest::newRow("markdown") << "northwind_like.md";
+}
+
+// A database written as SSMS writes it, read from the server: the dictionary
+// names every table, column, key and foreign key the server's catalog holds.
+void TestDictionary::dictionaryOfImportedDatabase()
+{
+    QFETCH(QString, fileName);
+    QVERIFY2(session.clientStackReady(), qPrintable(session.clientStackError()));
+    StandIn::Options options;
+    options.seedFiles = QStringList{QFINDTESTDATA("fixtures/northwind_like.sql")};
+    StandIn &server = session.start(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    const QString database = QStringLiteral("northwind_like");
+    MainWindow *window = session.openConnectedWindow(database);
+    window->ui->action_5->trigger();
+    const QByteArray bytes = exported(*window, fileName);
+    const ReadDictionary read = fileName.endsWith(QLatin1String(".html"))
+                                    ? parseHtml(bytes)
+                                    : parseMarkdown(QString::fromUtf8(bytes));
+    QVERIFY2(read.outsideReferences.isEmpty(), qPrintable(read.outsideReferences.join('\n')));
+
+    QStringList tables = server.tables(database);
+    QStringList contents = read.contents;
+    tables.sort();
+    contents.sort();
+    QCOMPARE(contents, tables);
+    QHash<QString, const ReadTable *> byName;
+    for (const ReadTable &table : read.tables)
+        byName.insert(table.name, &table);
+    for (const QString &name : tables) {
+        const ReadTable &table = *byName.value(name);
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, name))
+            columns.append(column.name);
+        QStringList written = columnsOf(table);
+        columns.sort();
+        written.sort();
+        QCOMPARE(written, columns);
+        for (const StandIn::ColumnInfo &column : server.columns(database, name)) {
+            const QStringList &row = table.columns.at(columnsOf(table).indexOf(column.name));
+            QCOMPARE(row.value(3) == QLatin1String("NULL"), column.nullable);
+        }
+    }
+    int foreignKeys = 0;
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(database)) {
+        const ReadTable &table = *byName.value(constraint.table);
+        if (constraint.type == QLatin1String("PRIMARY KEY")) {
+            QCOMPARE(table.primaryKey, constraint.columns.join(QStringLiteral(", ")));
+            for (const QString &column : constraint.columns) {
+                const int index = columnsOf(table).indexOf(column);
+                QVERIFY(table.columns.at(index).value(2).contains(QLatin1String("PK")));
+            }
+        } else if (constraint.type == QLatin1String("FOREIGN KEY")) {
+            ++foreignKeys;
+            const QString columns = constraint.columns.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" → ") + constraint.referencedTable + '(' +
+                                    constraint.referencedColumns.join(QStringLiteral(", ")) + ')';
+            bool listed = false;
+            for (const QStringList &row : table.relationships)
+                listed = listed || (row.value(0) == Out && row.value(3) == columns);
+            QVERIFY2(listed, qPrintable(constraint.table + ": " + columns));
+            const ReadTable &main = *byName.value(constraint.referencedTable);
+            bool back = false;
+            for (const QStringList &row : main.relationships)
+                back = back || (row.value(0) == In && row.value(2) == constraint.table);
+            QVERIFY2(back, qPrintable(constraint.referencedTable + " <- " + constraint.table));
+        }
+    }
+    QVERIFY(foreignKeys > 0);
 }
 
 void TestDictionary::markdownOfNorthwind()
