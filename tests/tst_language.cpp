@@ -7,6 +7,7 @@
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
 #include "uidriver.h"
@@ -228,7 +229,21 @@ void TestLanguage::wholeRunInOneLanguage()
     DrawDriver::drawAttribute(*window, customer, {QStringLiteral("name"), "varchar", 40, false});
     suzhnost *order = DrawDriver::drawEntity(*window, QStringLiteral("Orders"));
     DrawDriver::addKey(*window, order, QStringLiteral("num"), QStringLiteral("int"));
-    QVERIFY(DrawDriver::drawRelationship(*window, customer, order, QStringLiteral("1:N")));
+    svyaz *relationship =
+        DrawDriver::drawRelationship(*window, customer, order, QStringLiteral("1:N"));
+    QVERIFY(relationship);
+    // The relationship's own dialog, from its context menu on the diamond's
+    // outline, clear of its texts.
+    const QPointer<QAction> edit = DrawDriver::contextMenuEntry(
+        *window, relationship->mapToScene(60, -25), ru("MainWindow", "Изменить связь..."));
+    QVERIFY(edit);
+    edit->trigger();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->inherits("setSvyaz")) {
+            collectTexts(top, texts);
+            top->close();
+        }
+    }
     // A refusal: the relationship to an entity without a key.
     suzhnost *note = DrawDriver::drawEntity(*window, QStringLiteral("Note"));
     DrawDriver::drawRelationship(*window, note, customer, QStringLiteral("1:N"));
@@ -310,6 +325,7 @@ void TestLanguage::wholeRunInOneLanguage()
         QVERIFY2(russian.isEmpty(), qPrintable(russian.join(QStringLiteral("\n"))));
         QVERIFY(texts.contains(QStringLiteral("File")));
         QVERIFY(texts.contains(QStringLiteral("Connect")));
+        QVERIFY(texts.contains(QStringLiteral("Edit relationship")));
         QVERIFY(texts.contains(QStringLiteral("Table created. ").repeated(3)));
     } else {
         // The Parts' texts, unchanged.
@@ -319,7 +335,8 @@ void TestLanguage::wholeRunInOneLanguage()
               QStringLiteral("Соединиться"), QStringLiteral("Статус подключения"),
               QStringLiteral("Сформировать таблицы в БД"), QStringLiteral("Сущность1"),
               QStringLiteral("Таблица успешно добавлена. ").repeated(3),
-              QStringLiteral("Подключение к базе данных не установлено")})
+              QStringLiteral("Подключение к базе данных не установлено"),
+              QStringLiteral("Изменение связи")})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
     }
 }
