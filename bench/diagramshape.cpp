@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/suzhnost.h"
 
@@ -29,7 +30,48 @@ Column plainColumn(int index)
         {QStringLiteral("varchar"), QStringLiteral("-1")},
     };
     const auto &type = types.at(index % types.size());
-    return Column{QStringLiteral("поле") + QString::number(index), type.first, type.second, false};
+    Column column{
+        QStringLiteral("поле") + QString::number(index), type.first, type.second, false, {}};
+    if (column.type == QLatin1String("int")) {
+        column.properties.notNull = true;
+        column.properties.defaultValue = QStringLiteral("((0))");
+    } else if (column.type == QLatin1String("money")) {
+        column.properties.check = QLatin1Char('(') + column.name + QStringLiteral(">=(0))");
+    } else if (column.type == QLatin1String("datetime")) {
+        column.properties.defaultValue = QStringLiteral("(getdate())");
+        column.properties.description = QStringLiteral("Когда записано");
+    }
+    return column;
+}
+
+// The column's clauses as SQL Server's scripting writes them.
+QString propertyClauses(const Column &column)
+{
+    QString clauses;
+    if (column.properties.notNull)
+        clauses += QStringLiteral(" NOT NULL");
+    if (!column.properties.defaultValue.isEmpty())
+        clauses += QStringLiteral(" DEFAULT ") + column.properties.defaultValue;
+    if (!column.properties.check.isEmpty())
+        clauses += QStringLiteral(" CHECK ") + column.properties.check;
+    return clauses;
+}
+
+QString descriptions(const QString &table, const QVector<Column> &columns)
+{
+    QString statements;
+    for (const Column &column : columns) {
+        if (column.properties.description.isEmpty())
+            continue;
+        statements += QStringLiteral("EXEC sys.sp_addextendedproperty @name=N'MS_Description', "
+                                     "@value=N'") +
+                      column.properties.description +
+                      QStringLiteral("', @level0type=N'SCHEMA', @level0name=N'dbo', "
+                                     "@level1type=N'TABLE', @level1name=N'") +
+                      table + QStringLiteral("', @level2type=N'COLUMN', @level2name=N'") +
+                      column.name + QStringLiteral("';\n");
+    }
+    return statements;
 }
 
 QString sqlType(const Column &column)
@@ -68,9 +110,11 @@ QString createTable(int table)
     const QStringList referencing = referencingColumns(table);
     for (const QString &column : referencing)
         parts.append(column + QStringLiteral(" int"));
+    QVector<Column> plain;
     for (int i = 1; parts.size() < ColumnsPerTable; ++i) {
         const Column column = plainColumn(i);
-        parts.append(column.name + QLatin1Char(' ') + sqlType(column));
+        parts.append(column.name + QLatin1Char(' ') + sqlType(column) + propertyClauses(column));
+        plain.append(column);
     }
     const QString name = tableName(table);
     parts.append(QStringLiteral("CONSTRAINT PK_") + name + QStringLiteral(" PRIMARY KEY (") +
@@ -86,7 +130,7 @@ QString createTable(int table)
                      first.join(QLatin1Char(',')) + QLatin1Char(')'));
     }
     return QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" (") +
-           parts.join(QStringLiteral(", ")) + QStringLiteral(");\n");
+           parts.join(QStringLiteral(", ")) + QStringLiteral(");\n") + descriptions(name, plain);
 }
 
 void addAttribute(MainWindow &window, QGraphicsItem *entity, const Column &column)
@@ -97,6 +141,8 @@ void addAttribute(MainWindow &window, QGraphicsItem *entity, const Column &colum
                            : column.type == QLatin1String("int") ? KeyMarker::KeyInt
                                                                  : KeyMarker::Key;
     window.setAtr(entity, attribute, column.name, marker, column.type, column.length);
+    if (column.properties != ColumnProperties())
+        setColumnProperties(attribute, column.properties);
     if (column.key) {
         addToSlot(entity, EntitySlot::KeyCount, 1);
         underlineAttributeName(attribute);
@@ -114,7 +160,7 @@ QVector<Column> attributes(int table)
 {
     QVector<Column> columns;
     for (const QString &key : keyNames(table))
-        columns.append(Column{key, QStringLiteral("int"), QStringLiteral("0"), true});
+        columns.append(Column{key, QStringLiteral("int"), QStringLiteral("0"), true, {}});
     for (int i = 1; columns.size() < ColumnsPerTable; ++i)
         columns.append(plainColumn(i));
     return columns;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/columnproperties.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,6 +22,10 @@ struct Column
     QString type;
     QString length; // as the schema file and setAtr carry it: "50", "-1", "0"
     bool key = false;
+    // Some plain columns carry what a real database has: the int ones NOT NULL
+    // with a DEFAULT, the money ones a CHECK, the datetime ones a DEFAULT and a
+    // description.
+    ColumnProperties properties;
 };
 
 struct Relationship
@@ -44,10 +50,10 @@ void build(MainWindow &window, int tables);
 // main entity, each to a new table of its own.
 void addHub(MainWindow &window, int hub, int count);
 
-// T-SQL for a database of the same shape; the referencing columns of the
-// one-to-many keys are ordinary columns there (named key + "_FK"), counted
-// among the table's 10 columns. One text per chunk of tables, so that the
-// stand-in takes it in several requests.
+// T-SQL for a database of the same shape, properties and descriptions included; the referencing
+// columns of the one-to-many keys are ordinary columns there (named key + "_FK"), counted among the
+// table's 10 columns. One text per chunk of tables, so that the stand-in takes it in several
+// requests.
 QStringList databaseScript(int tables, int tablesPerChunk);
 
 } // namespace DiagramShape

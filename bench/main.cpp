@@ -1,8 +1,8 @@
-// Performance of the editor on large diagrams: every measure at 300, 1000 and
-// 3000 entities, each figure the median of its repetitions, and the growth
-// from the smallest to the largest size.
+// Performance of the editor on large diagrams: every measure at 300, 1000, 3000
+// and 30 000 entities, each figure the median of its repetitions, and the
+// growth over each tenfold step of size (300 → 3000, 3000 → 30 000).
 //
-//   veltrin_bench [--sizes=300,1000,3000] [--repetitions=3] [--smoke] [--no-memory]
+//   veltrin_bench [--sizes=300,1000,3000,30000] [--repetitions=3] [--smoke] [--no-memory]
 //                 [--benchmark_filter=REGEX] [other Google Benchmark flags]
 //   veltrin_bench --sizes=N --write-schema=FILE.ermdb
 //
@@ -23,13 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct Options
 {
-    std::vector<int> sizes{300, 1000, 3000};
+    std::vector<int> sizes{300, 1000, 3000, 30000};
     int repetitions = 3;
     bool smoke = false;
     bool memory = true;
@@ -145,14 +146,33 @@ QString cell(double value, int precision)
     return value < 0 ? QStringLiteral("—") : QString::number(value, 'f', precision);
 }
 
+// The pairs of sizes whose growth the summary shows: each tenfold step, or the
+// smallest and the largest size where no size is ten times another.
+std::vector<std::pair<int, int>> growthSteps(const std::vector<int> &sizes)
+{
+    std::vector<std::pair<int, int>> steps;
+    for (size_t from = 0; from < sizes.size(); ++from) {
+        for (size_t to = from + 1; to < sizes.size(); ++to) {
+            if (sizes.at(to) == 10 * sizes.at(from))
+                steps.emplace_back(int(from), int(to));
+        }
+    }
+    if (steps.empty() && sizes.size() > 1)
+        steps.emplace_back(0, int(sizes.size()) - 1);
+    return steps;
+}
+
 void printRow(const QString &label, const QString &unit, const std::vector<double> &values,
-              int precision)
+              int precision, const std::vector<std::pair<int, int>> &steps)
 {
     QString line = label.leftJustified(52) + unit.leftJustified(11);
     for (double value : values)
         line += cell(value, precision).rightJustified(11);
-    if (values.size() > 1 && values.front() > 0 && values.back() >= 0)
-        line += cell(values.back() / values.front(), 1).rightJustified(12);
+    for (const auto &step : steps) {
+        const double from = values.at(step.first);
+        const double to = values.at(step.second);
+        line += (from > 0 && to >= 0 ? cell(to / from, 1) : QStringLiteral("—")).rightJustified(12);
+    }
     std::printf("%s\n", line.toUtf8().constData());
 }
 
@@ -162,8 +182,11 @@ void printSummary(const Options &options)
         QStringLiteral("Measure").leftJustified(52) + QStringLiteral("unit").leftJustified(11);
     for (int size : options.sizes)
         header += (QStringLiteral("N=") + QString::number(size)).rightJustified(11);
-    if (options.sizes.size() > 1)
-        header += QStringLiteral("last/first").rightJustified(12);
+    const std::vector<std::pair<int, int>> steps = growthSteps(options.sizes);
+    for (const auto &step : steps)
+        header += (QString::number(options.sizes.at(step.first)) + QStringLiteral("→") +
+                   QString::number(options.sizes.at(step.second)))
+                      .rightJustified(12);
     std::printf("\nMedians of %d repetition(s)\n%s\n", options.repetitions,
                 header.toUtf8().constData());
     for (const Measure &measure : measures()) {
@@ -173,9 +196,9 @@ void printSummary(const Options &options)
             times.push_back(medianOf(samples, &Sample::milliseconds));
             roundTrips.push_back(medianOf(samples, &Sample::roundTripsPerTable));
         }
-        printRow(measure.label, measure.unit, times, 2);
+        printRow(measure.label, measure.unit, times, 2, steps);
         if (std::any_of(roundTrips.begin(), roundTrips.end(), [](double v) { return v >= 0; }))
-            printRow(QStringLiteral("    round trips per table"), QString(), roundTrips, 2);
+            printRow(QStringLiteral("    round trips per table"), QString(), roundTrips, 2, steps);
     }
 }
 
@@ -231,7 +254,7 @@ int main(int argc, char **argv)
     printSummary(options);
     if (!peaks.empty())
         printRow(QStringLiteral("Peak memory (build, generate, save, drag)"), QStringLiteral("MB"),
-                 peaks, 0);
+                 peaks, 0, growthSteps(options.sizes));
 
     bool failed = false;
     for (const auto &measure : results()) {

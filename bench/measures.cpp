@@ -8,7 +8,9 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "db/catalogreader.h"
+#include "db/comparedialog.h"
 #include "db/queryrows.h"
+#include "ddl/alterscript.h"
 #include "ddl/scriptexecution.h"
 #include "model/itemdata.h"
 #include "model/itemref.h"
@@ -114,6 +116,11 @@ Sample build(int tables)
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
     sample.problem = checkDiagram(window, tables);
+    // Untimed, as the editor's event loop always does before a window can
+    // close: the scene polishes its new items. An item still waiting for it
+    // is looked up in the list of every such item as it goes, so a sheet torn
+    // down unpolished takes minutes at 30 000 tables.
+    QApplication::processEvents();
     return sample;
 }
 
@@ -125,9 +132,11 @@ Sample generate(int tables)
     window.on_action_2_triggered();
     Sample sample;
     sample.milliseconds = elapsedMs(timer);
+    // One CREATE TABLE per table and one description of its datetime column.
     const int statements = window.scriptText.count(QLatin1Char(';'));
-    if (statements != tables)
-        sample.problem = QStringLiteral("%1 statements instead of %2").arg(statements).arg(tables);
+    if (statements != 2 * tables)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(statements).arg(2 * tables);
     delete window.scriptWindow.data();
     return sample;
 }
@@ -216,6 +225,75 @@ Sample import(int tables)
     sample.milliseconds = commandMs([&window] { window.on_action_5_triggered(); });
     sample.roundTripsPerTable = double(env.requests() - requestsBefore) / tables;
     sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
+// The seeded database imported, then one table in a hundred given a column
+// more on the sheet: what "Сравнить с базой данных..." finds.
+struct ChangedSheet
+{
+    std::unique_ptr<MainWindow> window;
+    int changed = 0;
+};
+
+ChangedSheet importedAndChanged(int tables)
+{
+    ChangedSheet sheet;
+    BenchEnv &env = BenchEnv::instance();
+    if (!env.connectTo(env.seededDatabase(tables)))
+        return sheet;
+    sheet.window = std::make_unique<MainWindow>();
+    sheet.window->on_action_5_triggered();
+    const QList<QGraphicsItem *> entities = itemsOfKind(sheet.window->scene, Kind::Entity);
+    for (int i = 0; i < entities.size(); i += 100) {
+        sheet.window->createAttribute(entities.at(i), QStringLiteral("added_column"),
+                                      KeyMarker::NoKey, QStringLiteral("int"), QString());
+        ++sheet.changed;
+    }
+    return sheet;
+}
+
+QString differencesProblem(const MainWindow &window, int changed)
+{
+    if (!window.compareDialog)
+        return QStringLiteral("no comparison shown");
+    const int found = window.compareDialog->comparison().differences.size();
+    return found == changed
+               ? QString()
+               : QStringLiteral("%1 differences instead of %2").arg(found).arg(changed);
+}
+
+// The whole command: the catalog read, the sheet read, compared, the dialog filled.
+Sample compareWithDatabase(int tables)
+{
+    ChangedSheet sheet = importedAndChanged(tables);
+    if (!sheet.window)
+        return failed(QStringLiteral("no connection"));
+    Sample sample;
+    sample.milliseconds = commandMs([&sheet] { sheet.window->on_action_CompareDb_triggered(); });
+    sample.problem = differencesProblem(*sheet.window, sheet.changed);
+    return sample;
+}
+
+// The change script of every difference of that comparison.
+Sample changeScript(int tables)
+{
+    ChangedSheet sheet = importedAndChanged(tables);
+    if (!sheet.window)
+        return failed(QStringLiteral("no connection"));
+    sheet.window->on_action_CompareDb_triggered();
+    Sample sample;
+    sample.problem = differencesProblem(*sheet.window, sheet.changed);
+    if (!sample.problem.isEmpty())
+        return sample;
+    const CompareDialog &dialog = *sheet.window->compareDialog;
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList script = alterScript(dialog.comparison(), dialog.chosen());
+    sample.milliseconds = elapsedMs(timer);
+    if (script.size() != sheet.changed)
+        sample.problem =
+            QStringLiteral("%1 statements instead of %2").arg(script.size()).arg(sheet.changed);
     return sample;
 }
 
@@ -413,6 +491,39 @@ Sample deleteEntities(int tables)
     return sample;
 }
 
+// "Выделить всё", then "Удалить" answered yes: the whole sheet in one step.
+Sample deleteSelection(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        answerYesWhenAsked();
+        window.ui->action_Delete->trigger();
+    });
+    if (!diagramItems(window.scene).isEmpty())
+        sample.problem = QStringLiteral("the sheet is not empty");
+    return sample;
+}
+
+// "Выделить всё", "Копировать", "Вставить": every table copied once, each
+// copy renamed beside its original.
+Sample copyPaste(int tables)
+{
+    MainWindow window;
+    buildSettled(window, tables);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] {
+        window.ui->action_SelectAll->trigger();
+        window.ui->action_Copy->trigger();
+        window.ui->action_Paste->trigger();
+    });
+    if (window.suzhCount != 2 * tables)
+        sample.problem = QStringLiteral("%1 entities after the paste").arg(window.suzhCount);
+    return sample;
+}
+
 Sample newSheet(int tables)
 {
     MainWindow window;
@@ -571,7 +682,11 @@ const QVector<Measure> &measures()
         {"import", "«Выгрузить структуру из БД»", "ms", import},
         {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
         {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
+        {"compare", "«Сравнить с базой данных...», 1 % таблиц изменён", "ms", compareWithDatabase},
+        {"change_script", "  «Создать скрипт изменений» для них", "ms", changeScript},
         {"delete", "Удаление сущности (по одной)", "ms/entity", deleteEntities},
+        {"delete_selection", "«Выделить всё», «Удалить»", "ms", deleteSelection},
+        {"copy_paste", "«Выделить всё», «Копировать», «Вставить»", "ms", copyPaste},
         {"new_sheet", "«Новый лист»", "ms", newSheet},
         {"close", "Закрытие окна", "ms", closeWindow},
         {"drag_last", "Перетаскивание сущности с 20 связями, конец ряда", "ms/move",

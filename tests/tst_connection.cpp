@@ -534,24 +534,28 @@ void TestConnection::unreachableServer()
 void TestConnection::failureExplained_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("explanation");
+    QTest::addColumn<QStringList>("explanations"); // any one of them
     QTest::addColumn<QString>("serverText");
-    QTest::newRow("wrong password") << "password" << LoginRefused << "Login failed for user 'sa'.";
-    QTest::newRow("unknown user") << "user" << LoginRefused << "Login failed for user 'nobody'.";
-    QTest::newRow("no server on the port") << "stopped" << NoServer << "";
-    QTest::newRow("server refusing") << "refusing" << NoServer << "";
-    QTest::newRow("server silent") << "stalling" << NoServer << "";
+    QTest::newRow("wrong password")
+        << "password" << QStringList{LoginRefused} << "Login failed for user 'sa'.";
+    QTest::newRow("unknown user") << "user" << QStringList{LoginRefused}
+                                  << "Login failed for user 'nobody'.";
+    QTest::newRow("no server on the port") << "stopped" << QStringList{NoServer} << "";
+    // FreeTDS tells a connection closed at once as refused or as broken off in
+    // the login, by when it notices.
+    QTest::newRow("server refusing") << "refusing" << QStringList{NoServer, BrokenOff} << "";
+    QTest::newRow("server silent") << "stalling" << QStringList{NoServer} << "";
     QTest::newRow("encryption demanded")
-        << "encryption" << BrokenOff << "Unexpected EOF from the server";
-    QTest::newRow("database missing")
-        << "database" << NoDatabase << "Cannot open database \"Gone\" requested by the login.";
+        << "encryption" << QStringList{BrokenOff} << "Unexpected EOF from the server";
+    QTest::newRow("database missing") << "database" << QStringList{NoDatabase}
+                                      << "Cannot open database \"Gone\" requested by the login.";
 }
 
 // The explanation comes first, the driver's own text below it.
 void TestConnection::failureExplained()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, explanation);
+    QFETCH(QStringList, explanations);
     QFETCH(QString, serverText);
     StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
@@ -582,8 +586,12 @@ void TestConnection::failureExplained()
         DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
     }
     const QString message = form->statusBox->text();
-    const QString head = Failed + explanation + QStringLiteral("\n\n");
-    QVERIFY2(message.startsWith(head), qPrintable(message));
+    QString head;
+    for (const QString &explanation : explanations) {
+        if (message.startsWith(Failed + explanation + QStringLiteral("\n\n")))
+            head = Failed + explanation + QStringLiteral("\n\n");
+    }
+    QVERIFY2(!head.isEmpty(), qPrintable(message));
     const QString driverText = message.mid(head.size());
     QVERIFY2(!driverText.isEmpty(), qPrintable(message));
     QVERIFY2(driverText.contains(serverText), qPrintable(message));

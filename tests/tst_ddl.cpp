@@ -4,6 +4,7 @@
 #include "dialogs/suzhparam.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -1086,6 +1087,34 @@ void foreignKeyTypesDiffer(Sheet &sheet)
     sheet.editAttribute(a, 0, key("id", "bigint"));
 }
 
+// Columns the dialog made IDENTITY where SQL Server refuses it.
+void identityColumns(Sheet &sheet, const QList<QPair<AttributeInput, QString>> &columns)
+{
+    QGraphicsItem *table = sheet.addEntity("T", {key("id", "int")});
+    for (const auto &column : columns) {
+        atribut *attribute = sheet.addAttribute(table, column.first);
+        ColumnProperties properties;
+        properties.identity = true;
+        properties.defaultValue = column.second;
+        setColumnProperties(attribute, properties);
+    }
+}
+
+void identityOnCharacters(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("code", "varchar", 5), QString()}});
+}
+
+void twoIdentities(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("a", "bigint"), QString()}, {column("b", "int"), QString()}});
+}
+
+void identityWithDefault(Sheet &sheet)
+{
+    identityColumns(sheet, {{column("n", "int"), "0"}});
+}
+
 void importedForeignKeyTypesDiffer(Sheet &sheet)
 {
     QGraphicsItem *a = sheet.addEntity("Автор", {key("id", "int")});
@@ -1117,6 +1146,14 @@ void TestDdl::refusedBeforeScript_data()
         << &foreignKeyTypesDiffer
         << QStringList{"Связь «Автор» — «Книга»: столбец «id» (int) и ключ «id» (bigint) "
                        "разных типов"};
+    QTest::newRow("IDENTITY on varchar")
+        << &identityOnCharacters
+        << QStringList{"Сущность «T»: IDENTITY у атрибута «code» типа varchar(5), а не целого"};
+    QTest::newRow("two IDENTITY columns")
+        << &twoIdentities << QStringList{"Сущность «T»: несколько атрибутов IDENTITY: «a», «b»"};
+    QTest::newRow("IDENTITY with a default")
+        << &identityWithDefault
+        << QStringList{"Сущность «T»: у атрибута IDENTITY «n» задано значение по умолчанию"};
     QTest::newRow("imported foreign key of another type")
         << &importedForeignKeyTypesDiffer
         << QStringList{"Связь «Автор» — «Книга»: столбец «author» (varchar(10)) и ключ «id» "

@@ -9,6 +9,7 @@
 #include "dialogs/setsvyaz.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sheettext.h"
@@ -183,6 +184,7 @@ private slots:
     void cancelledEditKeepsAttribute();
     void namelessAttributeOfAFileIsNoColumn();
     void deletedForeignKeyColumnFallsBack();
+    void renamedForeignKeyColumnStaysTheKey();
     void questionAndStandardDialogsInRussian();
 
     // Handles and relationships.
@@ -355,6 +357,30 @@ void TestEditing::deletedForeignKeyColumnFallsBack()
     QVERIFY2(script.contains(QStringLiteral("Код_Customers_FK int CONSTRAINT FK_Orders_Customers "
                                             "FOREIGN KEY (Код_Customers_FK)")),
              qPrintable(script));
+}
+
+// Renamed in its dialog, the column is still the one the foreign key takes.
+void TestEditing::renamedForeignKeyColumnStaysTheKey()
+{
+    auto window = openWindow();
+    suzhnost *customers = keyedEntity(*window, QStringLiteral("Customers"));
+    suzhnost *orders = keyedEntity(*window, QStringLiteral("Orders"));
+    atribut *column = QuickSetup::attribute(*window, orders, QStringLiteral("CustomerID"),
+                                            KeyMarker::NoKey, QStringLiteral("int"));
+    QPointer<svyaz> relationship = QuickSetup::relateAsImported(
+        *window, customers, orders, QStringLiteral("1:N"), QStringLiteral("CustomerID"));
+    UiDriver::doubleClick(viewOf(*window), column->mapToScene(0, -10));
+    QVERIFY(column->editor);
+    DrawDriver::fillAttributeDialog(column->editor, {"CustomerNo", "int", 0, false});
+    DrawDriver::confirmAttributeDialog(column->editor);
+
+    QCOMPARE(slotText(relationship, RelationshipSlot::ImportedFkColumn),
+             QStringLiteral("CustomerNo"));
+    const QString script = generatedScript(*window);
+    QVERIFY2(script.contains(QStringLiteral("FOREIGN KEY (CustomerNo) REFERENCES "
+                                            "Customers(Код_Customers)")),
+             qPrintable(script));
+    QVERIFY2(!script.contains(QStringLiteral("CustomerID")), qPrintable(script));
 }
 
 // Qt's Russian translations: the deletion question and a text field's menu.
@@ -832,8 +858,14 @@ void TestEditing::copyPaste()
     QFETCH(bool, shortcut);
     auto window = openWindow();
     suzhnost *book = keyedEntity(*window, QStringLiteral("Книга"));
-    QuickSetup::attribute(*window, book, QStringLiteral("Название"), KeyMarker::NoKey,
-                          QStringLiteral("varchar"), QStringLiteral("-1"));
+    atribut *title =
+        QuickSetup::attribute(*window, book, QStringLiteral("Название"), KeyMarker::NoKey,
+                              QStringLiteral("varchar"), QStringLiteral("-1"));
+    ColumnProperties titleProperties;
+    titleProperties.notNull = true;
+    titleProperties.defaultValue = QStringLiteral("(N'без названия')");
+    titleProperties.description = QStringLiteral("как на обложке");
+    setColumnProperties(title, titleProperties);
     suzhnost *loan = keyedEntity(*window, QStringLiteral("Выдача"));
     keyedEntity(*window, QStringLiteral("Автор"));
     svyaz *relationship = DrawDriver::drawRelationship(*window, book, loan, QStringLiteral("1:N"),
@@ -870,6 +902,7 @@ void TestEditing::copyPaste()
             QCOMPARE(slotText(attributesOf(copy).at(i), slot),
                      slotText(attributesOf(book).at(i), slot));
     }
+    QCOMPARE(columnProperties(attributesOf(copy).at(1)), titleProperties);
     QGraphicsItem *copiedRelationship = itemsOfKind(window->scene, Kind::Relationship).last();
     QCOMPARE(copiedRelationship->pos(), relationship->pos() + QPointF(40, 40));
     QCOMPARE(slotText(copiedRelationship, RelationshipSlot::Description), QStringLiteral("берут"));

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -353,6 +354,7 @@ private:
     void answerModalDialogs();
     void answerNameDialog(suzhparam *dialog);
     void answerAttributeDialog(atrparam *dialog);
+    void answerColumnProperties(atrparam *dialog);
     void clickRandomRow(QListWidget *list);
 
     QString roundTrip(const QString &path);
@@ -912,6 +914,19 @@ void Session::answerNameDialog(suzhparam *dialog)
 {
     const QString name = m_dice.text();
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+    if (m_dice.chance(20)) {
+        const QString description = m_dice.text();
+        const QString unique = m_dice.text() + QStringLiteral(", ") + m_dice.text();
+        const QString check = m_dice.text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_TableDescription"))
+            ->setText(description);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_Unique"))
+            ->setPlainText(unique);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit_Check"))
+            ->setPlainText(check);
+        note(QStringLiteral("  table properties: \"%1\", unique \"%2\", check \"%3\"")
+                 .arg(description, unique, check));
+    }
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("pushButton"));
     if (m_dice.chance(75)) {
         note(QStringLiteral("  name dialog: \"%1\", confirm (%2)")
@@ -925,6 +940,35 @@ void Session::answerNameDialog(suzhparam *dialog)
     }
 }
 
+// Any of the column's other properties, ticked or filled with awkward text.
+void Session::answerColumnProperties(atrparam *dialog)
+{
+    QStringList entered;
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+        if (box->objectName() == QLatin1String("checkBox") || !box->isEnabled() ||
+            !m_dice.chance(30))
+            continue;
+        box->setChecked(!box->isChecked());
+        entered.append(box->objectName());
+    }
+    for (QLineEdit *line : dialog->findChildren<QLineEdit *>()) {
+        if (line->objectName() == QLatin1String("lineEdit") || !m_dice.chance(20))
+            continue;
+        line->setText(m_dice.text());
+        entered.append(line->objectName() + QStringLiteral("=\"") + line->text() + '"');
+    }
+    for (QSpinBox *spin : dialog->findChildren<QSpinBox *>()) {
+        if (spin->objectName() == QLatin1String("spinBox") || !spin->isEnabled() ||
+            !m_dice.chance(30))
+            continue;
+        // Near the low end of its range: identity seeds span every int.
+        const qint64 span = qint64(spin->maximum()) - spin->minimum();
+        spin->setValue(int(spin->minimum() + m_dice.below(int(qMin<qint64>(span, 1000)) + 1)));
+        entered.append(spin->objectName() + QLatin1Char('=') + QString::number(spin->value()));
+    }
+    note(QStringLiteral("  column properties: ") + entered.join(QStringLiteral(", ")));
+}
+
 void Session::answerAttributeDialog(atrparam *dialog)
 {
     const QString name = m_dice.chance(15) ? QString() : m_dice.text();
@@ -936,6 +980,8 @@ void Session::answerAttributeDialog(atrparam *dialog)
         length->setValue(m_dice.below(length->maximum() + 1));
     auto *key = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"));
     key->setChecked(m_dice.chance(50));
+    if (m_dice.chance(30))
+        answerColumnProperties(dialog);
     const int choice = m_dice.below(10);
     note(QStringLiteral("  attribute dialog: \"%1\" %2(%3)%4, %5")
              .arg(name, type->currentText())

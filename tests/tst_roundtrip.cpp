@@ -2,6 +2,8 @@
 #include "app/myscene.h"
 #include "dbdriver.h"
 #include "drawdriver.h"
+#include "model/itemdata.h"
+#include "quicksetup.h"
 #include "schema/schemawriter.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
@@ -131,6 +133,7 @@ private slots:
     void cleanup();
     void roundTrip_data();
     void roundTrip();
+    void circleRunsAsWritten();
 
 private:
     StandInSession session;
@@ -198,7 +201,10 @@ void TestRoundTrip::roundTrip()
     QVERIFY(server.exec("master", "CREATE DATABASE " + copy).isEmpty());
     QPointer<MainWindow> window = session.openConnectedWindow(database);
     QVERIFY(window);
+    // A few statements for the whole catalog, whatever it holds.
+    const int statementsBefore = server.statementCount();
     window->ui->action_5->trigger();
+    QCOMPARE(server.statementCount() - statementsBefore, 8);
     const QString imported = schemaText(*window->scene);
 
     DbDriver::chooseDatabase(*window, copy);
@@ -208,12 +214,49 @@ void TestRoundTrip::roundTrip()
         QStringLiteral("Таблица успешно добавлена. ").repeated(server.tables(database).size()));
     QCOMPARE(catalogOf(server, copy), original);
 
+    // Run as written, as one batch (as SSMS runs it), on a third database.
     const QString firstScript = window->scriptText;
+    const QString batch = database + QStringLiteral("_batch");
+    QVERIFY(server.exec("master", "CREATE DATABASE " + batch).isEmpty());
+    QCOMPARE(server.exec(batch, firstScript), QStringList());
+    QCOMPARE(catalogOf(server, batch), original);
+
     window->ui->action_6->trigger();
     window->ui->action_5->trigger();
     QCOMPARE(schemaText(*window->scene), imported);
     window->ui->action_2->trigger();
     QCOMPARE(window->scriptText, firstScript);
+}
+
+// Two tables that reference each other and one that references itself: the
+// script, run as one batch, creates them all with every foreign key.
+void TestRoundTrip::circleRunsAsWritten()
+{
+    StandIn &server = session.start();
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QPointer<MainWindow> window = session.openWindow();
+    QVERIFY(window);
+    QGraphicsItem *a = QuickSetup::entity(*window, "Отдел");
+    QuickSetup::attribute(*window, a, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *b = QuickSetup::entity(*window, "Сотрудник");
+    QuickSetup::attribute(*window, b, "num", KeyMarker::KeyInt, "int");
+    QVERIFY(QuickSetup::relate(*window, a, b, "1:N"));
+    QVERIFY(QuickSetup::relate(*window, b, a, "1:N"));
+    QVERIFY(QuickSetup::relateAsImported(*window, b, b, "1:N", "num"));
+    window->ui->action_2->trigger();
+    const QString script = window->scriptText;
+    QVERIFY2(script.contains("ALTER TABLE"), qPrintable(script));
+
+    QVERIFY(server.exec("master", "CREATE DATABASE circle").isEmpty());
+    QCOMPARE(server.exec("circle", script), QStringList());
+    QStringList foreignKeys;
+    for (const StandIn::ConstraintInfo &constraint : server.constraints("circle")) {
+        if (constraint.type == QLatin1String("FOREIGN KEY"))
+            foreignKeys.append(constraint.table + "->" + constraint.referencedTable);
+    }
+    foreignKeys.sort();
+    QCOMPARE(foreignKeys,
+             QStringList({"Отдел->Сотрудник", "Сотрудник->Отдел", "Сотрудник->Сотрудник"}));
 }
 
 QTEST_MAIN(TestRoundTrip)

@@ -143,6 +143,9 @@ private slots:
     void unusedPropertiesKeepTodaysFile();
     void olderFileReadsAsBefore();
     void heapScriptedAsHeap();
+    void aliasTypeOffered();
+    void aliasTypeNameQuoted();
+    void copiesKeepProperties();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -425,6 +428,93 @@ void TestTables::heapScriptedAsHeap()
     QVERIFY(window.scriptEdit);
     QCOMPARE(window.scriptEdit->toPlainText(),
              QStringLiteral("У данных сущностей отсутствует первичный ключ: \nNote\n"));
+}
+
+// An alias type of the sheet is offered by name; the script creates it
+// unless the database has it.
+void TestTables::aliasTypeOffered()
+{
+    MainWindow window;
+    window.show();
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *phone =
+        QuickSetup::attribute(window, entity, "phone", KeyMarker::NoKey, "Phone");
+    setAliasType(phone, {"Phone", "varchar(20)", true});
+
+    atribut *fax = DrawDriver::openAttributeFromButton(window, entity);
+    QVERIFY(fax && fax->editor);
+    QVERIFY(field<QComboBox>(fax->editor, "comboBox")->findText("Phone") >= 0);
+    DrawDriver::fillAttributeDialog(fax->editor, {"fax", "Phone", 0, false});
+    DrawDriver::confirmAttributeDialog(fax->editor);
+    QCOMPARE(aliasTypeOf(fax), (AliasType{"Phone", "varchar(20)", true}));
+    QCOMPARE(script(window),
+             QStringLiteral("IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                            "varchar(20) NOT NULL;\n"
+                            "CREATE TABLE T(id int,phone Phone NULL,fax Phone NULL, "
+                            "PRIMARY KEY(id));\n"));
+
+    // Saved and loaded, the alias type is the same.
+    const QString path = m_dir->filePath("alias.ermdb");
+    const QString scriptBefore = window.scriptText;
+    DrawDriver::saveScheme(window, path);
+    MainWindow loaded;
+    loaded.show();
+    DrawDriver::loadScheme(loaded, path);
+    QCOMPARE(script(loaded), scriptBefore);
+
+    // Another type chosen, the alias goes.
+    atrparam *editor = openAttributeEditor(window, fax);
+    QVERIFY(editor);
+    DrawDriver::fillAttributeDialog(editor, {"fax", "int", 0, false});
+    DrawDriver::confirmAttributeDialog(editor);
+    QCOMPARE(aliasTypeOf(fax).name, QString());
+    QVERIFY(!hasColumnProperties(fax));
+}
+
+// An alias type whose name is no regular identifier is bracketed as a table name is.
+void TestTables::aliasTypeNameQuoted()
+{
+    MainWindow window;
+    QGraphicsItem *entity = QuickSetup::entity(window, "T");
+    QuickSetup::attribute(window, entity, "id", KeyMarker::KeyInt, "int");
+    QGraphicsItem *code =
+        QuickSetup::attribute(window, entity, "code", KeyMarker::NoKey, "Sales.Код товара");
+    setAliasType(code, {"Sales.Код товара", "char(8)", false});
+    QCOMPARE(script(window),
+             QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                            "sys.sp_executesql N'CREATE SCHEMA [Sales]';\n"
+                            "IF TYPE_ID(N'[Sales].[Код товара]') IS NULL CREATE TYPE "
+                            "[Sales].[Код товара] FROM char(8) NULL;\n"
+                            "CREATE TABLE T(id int,code Sales.[Код товара], PRIMARY KEY(id));\n"));
+}
+
+// "Копировать" and "Вставить" carry the properties with the entity.
+void TestTables::copiesKeepProperties()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *entity = DrawDriver::drawEntity(window, "T");
+    QVERIFY(DrawDriver::addKey(window, entity, "id", "int"));
+    atribut *attribute = DrawDriver::addAttributeFromButton(window, entity, {"n", "int", 0, false});
+    ColumnProperties column;
+    column.notNull = true;
+    column.defaultValue = QStringLiteral("((0))");
+    setColumnProperties(attribute, column);
+    TableProperties table;
+    table.description = QStringLiteral("Таблица");
+    setTableProperties(entity, table);
+
+    UiDriver::click(window.ui->graphicsView, UiDriver::freePointOf(entity));
+    window.ui->action_Copy->trigger();
+    window.ui->action_Paste->trigger();
+    auto *copy = dynamic_cast<suzhnost *>(entityByName(window.scene, "T_2"));
+    QVERIFY(copy);
+    QVERIFY(::tableProperties(copy) == table);
+    atribut *copied = onlyNonKey(copy);
+    QVERIFY(copied);
+    QVERIFY(columnProperties(copied) == column);
+    QCOMPARE(copied->signs(), QStringLiteral("NN"));
 }
 
 QTEST_MAIN(TestTables)

@@ -408,6 +408,7 @@ private slots:
     void dragOverPictureLeavesNoTrail();
     void farZoomSkipsTexts();
     void wholeSheetOfManyTablesShowsBoxes();
+    void wholeSheetOfThirtyThousandEntities();
     void wholeSheetShowsRelationshipLines();
     void farSheetFollowsEveryChange_data();
     void farSheetFollowsEveryChange();
@@ -899,6 +900,39 @@ void TestView::wholeSheetOfManyTablesShowsBoxes()
     const QImage farWithoutAttributes = farShot();
     QVERIFY(darkPixels(far) > 14 * 4); // every table's box shows
     QCOMPARE(farWithoutAttributes, far);
+}
+
+// Thirty thousand tables in the row a load without a layout gives them:
+// «Весь лист» shows every one, each drawn where it stands.
+void TestView::wholeSheetOfThirtyThousandEntities()
+{
+    constexpr int Tables = 30000;
+    for (int table = 1; table <= Tables; ++table)
+        QuickSetup::entity(*window, QStringLiteral("Таблица%1").arg(table));
+    QCoreApplication::processEvents();
+    QVERIFY(chooseEntry(*window, "Вид", "Весь лист"));
+    ZoomableView *view = viewOf(*window);
+    const QRect viewport = view->viewport()->rect();
+    const QList<QGraphicsItem *> entities = entitiesOf(*window);
+    QCOMPARE(entities.size(), Tables);
+    int outside = 0;
+    for (const QGraphicsItem *entity : entities)
+        outside +=
+            !viewport.contains(view->mapFromScene(entity->sceneBoundingRect()).boundingRect());
+    QCOMPARE(outside, 0);
+    const QImage shot = view->viewport()->grab().toImage();
+    auto drawnNear = [&shot](const QPoint &at) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint pixel = at + QPoint(dx, dy);
+                if (shot.rect().contains(pixel) && qGray(shot.pixel(pixel)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const QGraphicsItem *entity : {entities.first(), entities.at(Tables / 2), entities.last()})
+        QVERIFY(drawnNear(view->mapFromScene(entity->sceneBoundingRect().center())));
 }
 
 void TestView::draggedLinesAsBefore_data()

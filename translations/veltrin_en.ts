@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ru_RU">
 <context>
+    <name>AlterScript</name>
+    <message>
+        <source>-- Следующие изменения могут привести к потере данных:</source>
+        <translation>-- The following changes may lose data:</translation>
+    </message>
+</context>
+<context>
+    <name>CompareDialog</name>
+    <message>
+        <source>добавлено</source>
+        <translation>added</translation>
+    </message>
+    <message>
+        <source>удалено</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>изменено</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>Сравнение с базой данных</source>
+        <translation>Comparison with the database</translation>
+    </message>
+    <message>
+        <source>Объект</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>Различие</source>
+        <translation>Difference</translation>
+    </message>
+    <message>
+        <source>В базе данных</source>
+        <translation>In the database</translation>
+    </message>
+    <message>
+        <source>На листе</source>
+        <translation>On the sheet</translation>
+    </message>
+    <message>
+        <source>Отметить как переименование</source>
+        <translation>Mark as a rename</translation>
+    </message>
+    <message>
+        <source>Создать скрипт изменений</source>
+        <translation>Create change script</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Различий: %1</source>
+        <translation>Differences: %1</translation>
+    </message>
+</context>
+<context>
     <name>DataDictionary</name>
     <message>
         <source>Столбец</source>
@@ -592,6 +650,17 @@
         <source>Изменение связи</source>
         <translation>Edit relationship</translation>
     </message>
+    <message>
+        <source>Выполнить скрипт изменений</source>
+        <translation>Run change script</translation>
+    </message>
+</context>
+<context>
+    <name>SchemaCompare</name>
+    <message>
+        <source>описание</source>
+        <translation>description</translation>
+    </message>
 </context>
 <context>
     <name>ScriptCheck</name>
@@ -633,6 +702,18 @@
         <translation>No script generated. SQL Server would not accept:
 </translation>
     </message>
+    <message>
+        <source>: IDENTITY у атрибута %1 типа %2, а не целого</source>
+        <translation>: IDENTITY on attribute %1 of type %2, not an integer</translation>
+    </message>
+    <message>
+        <source>: у атрибута IDENTITY %1 задано значение по умолчанию</source>
+        <translation>: IDENTITY attribute %1 has a default value</translation>
+    </message>
+    <message>
+        <source>: несколько атрибутов IDENTITY: </source>
+        <translation>: several IDENTITY attributes: </translation>
+    </message>
 </context>
 <context>
     <name>ScriptExecution</name>
@@ -655,6 +736,66 @@
     <message>
         <source>Инструкция %1</source>
         <translation>Statement %1</translation>
+    </message>
+    <message>
+        <source>не выполнено: транзакция отменена, таблица осталась прежней</source>
+        <translation>not run: the transaction was rolled back, the table is as it was</translation>
+    </message>
+    <message>
+        <source>Таблица успешно добавлена.</source>
+        <translation>Table created.</translation>
+    </message>
+    <message>
+        <source>Таблица удалена: %1</source>
+        <translation>Table dropped: %1</translation>
+    </message>
+    <message>
+        <source>Ограничение добавлено: %1.%2</source>
+        <translation>Constraint added: %1.%2</translation>
+    </message>
+    <message>
+        <source>Ограничение удалено: %1.%2</source>
+        <translation>Constraint dropped: %1.%2</translation>
+    </message>
+    <message>
+        <source>Столбец удалён: %1.%2</source>
+        <translation>Column dropped: %1.%2</translation>
+    </message>
+    <message>
+        <source>Столбец изменён: %1.%2</source>
+        <translation>Column altered: %1.%2</translation>
+    </message>
+    <message>
+        <source>Столбец добавлен: %1.%2</source>
+        <translation>Column added: %1.%2</translation>
+    </message>
+    <message>
+        <source>Индекс удалён: %2.%1</source>
+        <translation>Index dropped: %2.%1</translation>
+    </message>
+    <message>
+        <source>Таблица перенесена в схему %1: %2</source>
+        <translation>Table moved to schema %1: %2</translation>
+    </message>
+    <message>
+        <source>Переименовано: %1 → %2</source>
+        <translation>Renamed: %1 → %2</translation>
+    </message>
+    <message>
+        <source>Описание добавлено</source>
+        <translation>Description added</translation>
+    </message>
+    <message>
+        <source>Описание изменено</source>
+        <translation>Description changed</translation>
+    </message>
+    <message>
+        <source>Описание удалено</source>
+        <translation>Description dropped</translation>
+    </message>
+    <message>
+        <source>Строки перенесены: %1</source>
+        <translation>Rows copied: %1</translation>
     </message>
 </context>
 <context>

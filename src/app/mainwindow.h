@@ -23,6 +23,7 @@ class QPushButton;
 class QTextEdit;
 class QWidget;
 
+class CompareDialog;
 class atribut;
 class login;
 class myscene;
@@ -100,6 +101,8 @@ public:
     // when it closes.
     QPointer<QDialog> findDialog;
     QPointer<QPrintPreviewDialog> printPreview;
+    // The comparison with the database shown last; released when it closes.
+    QPointer<CompareDialog> compareDialog;
 
     // Each group below is defined in the file its comment names.
 
@@ -122,6 +125,7 @@ public:
 
 private:
     void buildToolBar();
+    QIcon loadIcon(const QString &fileName) const;
 
     // app/editslots.cpp: "Правка": the selection, copying and pasting.
 public slots:
@@ -137,7 +141,6 @@ public:
 private:
     // Escape clears the selection.
     void setUpSelection();
-    QIcon loadIcon(const QString &fileName) const;
 
     // model/entityslots.cpp: entities.
 public:
@@ -210,6 +213,12 @@ public:
     // Deletes these items by the rules of delS, without asking.
     void deleteItems(const QList<QGraphicsItem *> &items);
 
+public:
+    // Takes an entity (with every relationship it joins) or an attribute off
+    // the sheet without asking and without queueing a statement: the
+    // database already lacks it.
+    void removeFromSheet(QGraphicsItem *item);
+
     // schema/schemaslots.cpp: schema files.
 public slots:
     void on_action_SaveScheme_triggered();
@@ -253,6 +262,16 @@ public slots:
 public slots:
     void on_action_5_triggered();
 
+    // db/updateslots.cpp: bringing the database's changes into the diagram.
+public slots:
+    void on_action_UpdateFromDb_triggered();
+
+    // ddl/compareslots.cpp: comparing the sheet with the database and the change script.
+public slots:
+    void on_action_CompareDb_triggered();
+    // Opens a script window with the change script of the comparison's checked differences.
+    void openChangeScript();
+
     // ddl/generatorslots.cpp: script generation and the script's file.
 public slots:
     void on_action_2_triggered();
@@ -266,6 +285,9 @@ public slots:
     void ReciveTextForDB();
 
 public:
-    // Runs the statements of `script` in the two passes, reporting in msgBox.
-    void runScript(const QString &script);
+    // Runs the statements of `script` on the connected database with the
+    // progress dialog and shows the message: a generated script in the two
+    // passes (executeScript), a change script statement by statement
+    // (executeChangeScript).
+    void runScript(const QString &script, bool changes = false);
 };

@@ -13,9 +13,9 @@
 
 namespace {
 constexpr qreal ZoomStep = 1.25;
-// From a whole sheet of a hundred thousand tables (some million units across)
-// to a few letters filling the view.
-constexpr qreal MinimumZoom = 0.0002;
+// From a whole sheet of a hundred thousand tables, loaded in one row (thirty
+// million units long), to a few letters filling the view.
+constexpr qreal MinimumZoom = 0.00001;
 constexpr qreal MaximumZoom = 8;
 // One notch of an ordinary wheel.
 constexpr qreal WheelNotch = 120;
@@ -35,8 +35,14 @@ void paintOutline(QPainter &painter, const SheetOutline &outline, const QRectF &
         if (relationship.diamond.bounds.intersects(exposed))
             painter.drawPolygon(relationship.diamond.polygon);
     }
+    // Further out than a box is wide, Qt draws nothing of it: a point marks it.
+    const qreal pixel = 1 / painter.transform().m11();
     for (const QRectF &entity : outline.entities) {
-        if (entity.intersects(exposed))
+        if (!entity.intersects(exposed))
+            continue;
+        if (entity.width() < pixel || entity.height() < pixel)
+            painter.drawPoint(entity.center());
+        else
             painter.drawRect(entity);
     }
 }
@@ -83,10 +89,11 @@ void ZoomableView::zoomToFit()
     const QRectF items = diagramBounds(scene());
     if (items.isEmpty())
         return;
-    // The scroll range as the sheet's extent alone, so that the view can
-    // centre on the diagram; it takes in what the view shows at the next change.
-    m_sheetExtent = scene()->sceneRect();
-    setSceneRect(m_sheetExtent);
+    // The scroll range as the diagram's extent alone, so that the view can
+    // centre on it; it takes in what the view shows at the next change. Not
+    // the scene's own extent: after items moved, the scene sorts every item
+    // to work it out (three seconds at 30 000 tables).
+    setSceneRect(items);
     // A scroll bar that appears or goes at the new scale changes the room
     // left for the sheet; a second fit takes the room as it then is.
     for (int attempt = 0; attempt < 2; ++attempt) {

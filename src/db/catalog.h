@@ -22,6 +22,10 @@ struct CatalogColumn
     int columnId = 0;
     ColumnProperties properties; // NOT NULL, IDENTITY, DEFAULT, UNIQUE, CHECK, AS, description
     AliasType alias;             // the column's alias type; `type` is then its name
+    // The names of its DEFAULT and CHECK constraints, which a script altering
+    // the column drops them by.
+    QString defaultName;
+    QString checkName;
 };
 
 struct CatalogTable
@@ -34,6 +38,13 @@ struct CatalogTable
     QVector<QStringList> uniqueKeys; // unique constraints and indexes, each in key order
     QString description;             // MS_Description
     QStringList checks;              // CHECK constraints of the table, not of one column
+    QStringList checkNames;          // their names, index for index
+    // The names of the primary key and of each unique key, which a script
+    // altering the table has to drop them by; a unique index (not a
+    // constraint) is dropped with DROP INDEX.
+    QString primaryKeyName;
+    QStringList uniqueKeyNames;
+    QVector<bool> uniqueKeyIsIndex;
 };
 
 struct CatalogForeignKey

@@ -21,21 +21,41 @@ struct DrawnTable
     const CatalogTable *table = nullptr;
     QGraphicsItem *entity = nullptr;
 };
+} // namespace
 
-QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table)
 {
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
-    for (const CatalogColumn &column : table.columns) {
-        const QString marker =
-            table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
-        atribut *attribute =
-            builder.createAttribute(entity, column.name, marker, column.type, column.length);
-        if (column.properties != ColumnProperties())
-            setColumnProperties(attribute, column.properties);
-        if (!column.alias.name.isEmpty())
-            setAliasType(attribute, column.alias);
-    }
+    for (const CatalogColumn &column : table.columns)
+        drawCatalogColumn(builder, entity, table, column);
+    const TableProperties properties = catalogTableProperties(table);
+    if (properties != TableProperties())
+        setTableProperties(entity, properties);
+    return entity;
+}
+
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column)
+{
+    const QString marker =
+        table.primaryKey.contains(column.name) ? KeyMarker::Key : KeyMarker::NoKey;
+    atribut *attribute =
+        builder.createAttribute(entity, column.name, marker, column.type, column.length);
+    defineCatalogProperties(attribute, column);
+    return attribute;
+}
+
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column)
+{
+    if (column.properties != ColumnProperties() || hasColumnProperties(attribute))
+        setColumnProperties(attribute, column.properties);
+    if (!column.alias.name.isEmpty() || !aliasTypeOf(attribute).name.isEmpty())
+        setAliasType(attribute, column.alias);
+}
+
+TableProperties catalogTableProperties(const CatalogTable &table)
+{
     TableProperties properties;
     properties.description = table.description;
     for (const QStringList &key : table.uniqueKeys) {
@@ -44,11 +64,10 @@ QGraphicsItem *drawTable(SheetBuilder &builder, const CatalogTable &table)
     }
     properties.checks = table.checks;
     properties.heap = table.primaryKey.isEmpty();
-    if (properties != TableProperties())
-        setTableProperties(entity, properties);
-    return entity;
+    return properties;
 }
 
+namespace {
 bool sameColumns(const QStringList &columns, const QStringList &key)
 {
     return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
@@ -83,8 +102,6 @@ QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const 
     return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
 }
 
-// The referenced table is the main end. The relationship keeps the foreign
-// key's own columns, so that the script names them again.
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
@@ -92,17 +109,27 @@ void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
     const DrawnTable secondary = drawn.value(foreignKey.parentId);
     if (!main.entity || !secondary.entity)
         return;
-    const QString degree = degreeOf(foreignKey, *secondary.table);
-    svyaz *relationship =
-        builder.createRelationship(main.entity, secondary.entity, degree, QString());
+    drawCatalogForeignKey(builder, foreignKey, *main.table, main.entity, *secondary.table,
+                          secondary.entity);
+}
+} // namespace
+
+// The referenced table is the main end. The relationship keeps the foreign
+// key's own columns, so that the script names them again.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary)
+{
+    const QString degree = degreeOf(foreignKey, secondaryTable);
+    svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithMainKey(foreignKey, *main.table).join(QLatin1Char(',')));
+            columnsPairedWithMainKey(foreignKey, mainTable).join(QLatin1Char(',')));
     // Deleting the relationship drops the foreign key by this name.
     setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)
         builder.markImportPending();
+    return relationship;
 }
-} // namespace
 
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work)
 {
@@ -112,7 +139,7 @@ CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork
     for (const CatalogTable &table : catalog.tables) {
         if (!goOn())
             return done;
-        drawn.insert(table.id, DrawnTable{&table, drawTable(builder, table)});
+        drawn.insert(table.id, DrawnTable{&table, drawCatalogTable(builder, table)});
         ++done.tables;
     }
     for (const CatalogForeignKey &foreignKey : catalog.foreignKeys) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "db/catalog.h"
+#include "dialogs/columnproperties.h"
 
 class LongWork;
+class QGraphicsItem;
 class SheetBuilder;
+class atribut;
+class svyaz;
 
 // What a drawing got through before it finished or was cancelled.
 struct CatalogDrawn
@@ -21,6 +25,22 @@ struct CatalogDrawn
 // once the user cancels: every entity drawn is whole, every relationship
 // joins two of them.
 CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork *work = nullptr);
+
+// One table as drawCatalog draws it: an entity numbered next, in the row
+// after those there, with one attribute per column.
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table);
+// One column as drawCatalogTable draws it, the last of the entity's attributes.
+atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
+                           const CatalogColumn &column);
+// The attribute takes the column's properties and alias type, whatever it had.
+void defineCatalogProperties(QGraphicsItem *attribute, const CatalogColumn &column);
+// What the entity of a table keeps beyond its columns: its description, its
+// unique keys of several columns, its CHECKs, and whether it is a heap.
+TableProperties catalogTableProperties(const CatalogTable &table);
+// One foreign key as drawCatalog draws it between the two entities of its tables.
+svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
+                             const CatalogTable &mainTable, QGraphicsItem *main,
+                             const CatalogTable &secondaryTable, QGraphicsItem *secondary);
 
 // "Table" in the default schema dbo, "Schema.Table" in any other.
 QString catalogEntityName(const CatalogTable &table);

@@ -127,8 +127,10 @@ void addComputed(const ColumnsById &columns, const Rows &rows)
 void addDefaults(const ColumnsById &columns, const Rows &rows)
 {
     for (const QStringList &row : rows) {
-        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1)))
+        if (CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1))) {
             column->properties.defaultValue = row.value(2);
+            column->defaultName = row.value(3);
+        }
     }
 }
 
@@ -137,10 +139,13 @@ void addChecks(const ColumnsById &columns, const Rows &rows)
 {
     for (const QStringList &row : rows) {
         CatalogColumn *column = columns.column(idOf(row, 0), idOf(row, 1));
-        if (column && column->properties.check.isEmpty())
+        if (column && column->properties.check.isEmpty()) {
             column->properties.check = row.value(2);
-        else if (CatalogTable *table = columns.table(idOf(row, 0)))
+            column->checkName = row.value(3);
+        } else if (CatalogTable *table = columns.table(idOf(row, 0))) {
             table->checks.append(row.value(2));
+            table->checkNames.append(row.value(3));
+        }
     }
 }
 
@@ -189,8 +194,11 @@ void addKeys(QVector<CatalogTable> &tables, const Rows &rows)
             const bool primary = row.value(2) == QLatin1String("1");
             if (primary) {
                 key = &table->primaryKey;
+                table->primaryKeyName = row.value(4);
             } else {
                 table->uniqueKeys.append(QStringList());
+                table->uniqueKeyNames.append(row.value(4));
+                table->uniqueKeyIsIndex.append(row.value(5) != QLatin1String("1"));
                 key = &table->uniqueKeys.last();
             }
         }

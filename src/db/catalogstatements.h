@@ -34,14 +34,16 @@ inline const QString IdentityColumns =
 inline const QString ComputedColumns = QStringLiteral(
     "select m.object_id, m.column_id, m.definition, m.is_persisted from sys.computed_columns m");
 
-// DEFAULT constraints, each of one column.
-inline const QString DefaultConstraints = QStringLiteral(
-    "select d.parent_object_id, d.parent_column_id, d.definition from sys.default_constraints d");
+// DEFAULT constraints, each of one column, with its name.
+inline const QString DefaultConstraints =
+    QStringLiteral("select d.parent_object_id, d.parent_column_id, d.definition, d.name "
+                   "from sys.default_constraints d");
 
-// CHECK constraints: of one column where its column id is given, else of the table.
-inline const QString CheckConstraints = QStringLiteral(
-    "select k.parent_object_id, k.parent_column_id, k.definition from sys.check_constraints k "
-    "order by k.parent_object_id, k.name");
+// CHECK constraints: of one column where its column id is given, else of the
+// table; with its name.
+inline const QString CheckConstraints =
+    QStringLiteral("select k.parent_object_id, k.parent_column_id, k.definition, k.name "
+                   "from sys.check_constraints k order by k.parent_object_id, k.name");
 
 // The descriptions of tables (column id 0) and columns.
 inline const QString Descriptions = QStringLiteral(
@@ -49,9 +51,10 @@ inline const QString Descriptions = QStringLiteral(
     "from sys.extended_properties p where p.class = 1 and p.name = N'MS_Description'");
 
 // The key columns of every primary key, unique constraint and unique index of
-// a user table, in key order.
+// a user table, in key order, with its name and whether it is a constraint.
 inline const QString UniqueKeyColumns = QStringLiteral(
-    "select i.object_id, i.index_id, i.is_primary_key, c.name from sys.indexes i "
+    "select i.object_id, i.index_id, i.is_primary_key, c.name, i.name, i.is_unique_constraint "
+    "from sys.indexes i "
     "inner join sys.objects o on o.object_id = i.object_id "
     "inner join sys.index_columns k on k.object_id = i.object_id and k.index_id = i.index_id "
     "inner join sys.columns c on c.object_id = k.object_id and c.column_id = k.column_id "

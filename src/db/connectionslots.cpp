@@ -20,6 +20,8 @@ void showDisconnected(MainWindow &window)
     window.statusLabel->setText(notConnectedText());
     window.connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
     window.ui->action_5->setEnabled(false);
+    window.ui->action_CompareDb->setEnabled(false);
+    window.ui->action_UpdateFromDb->setEnabled(false);
 }
 
 // The chooser lists the server's databases once, in the server's order; the
@@ -98,6 +100,8 @@ void MainWindow::recConnect()
     dbButton->setEnabled(true);
     fillDatabaseChooser(*this);
     ui->action_5->setEnabled(true);
+    ui->action_CompareDb->setEnabled(true);
+    ui->action_UpdateFromDb->setEnabled(true);
     ui->action_MS_SQL_Server->setEnabled(true);
 }
 

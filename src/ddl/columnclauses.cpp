@@ -29,19 +29,38 @@ QString schemaOf(const QString &entityName)
 
 QString describe(const QString &description, const QString &entityName, const QString &column)
 {
+    return descriptionStatement(QStringLiteral("sp_addextendedproperty"), description, entityName,
+                                column);
+}
+} // namespace
+
+QString descriptionStatement(const QString &procedure, const QString &description,
+                             const QString &entityName, const QString &column)
+{
     const TableName table = tableNameOfEntity(entityName);
     QString statement =
-        QStringLiteral("EXEC sys.sp_addextendedproperty @name=N'MS_Description', "
-                       "@value=") +
-        unicodeLiteral(description) + QStringLiteral(", @level0type=N'SCHEMA', @level0name=") +
-        unicodeLiteral(schemaOf(entityName)) +
-        QStringLiteral(", @level1type=N'TABLE', @level1name=") + unicodeLiteral(table.table);
+        QStringLiteral("EXEC sys.") + procedure + QStringLiteral(" @name=N'MS_Description', ");
+    if (procedure != QLatin1String("sp_dropextendedproperty"))
+        statement += QStringLiteral("@value=") + unicodeLiteral(description) + QStringLiteral(", ");
+    statement += QStringLiteral("@level0type=N'SCHEMA', @level0name=") +
+                 unicodeLiteral(schemaOf(entityName)) +
+                 QStringLiteral(", @level1type=N'TABLE', @level1name=") +
+                 unicodeLiteral(table.table);
     if (!column.isEmpty())
         statement +=
             QStringLiteral(", @level2type=N'COLUMN', @level2name=") + unicodeLiteral(column);
     return statement + QLatin1Char(';');
 }
-} // namespace
+
+void ConstraintNames::reserve(const QString &name)
+{
+    m_taken.insert(name.toLower());
+}
+
+void ConstraintNames::release(const QString &name)
+{
+    m_taken.remove(name.toLower());
+}
 
 QString ConstraintNames::take(const QString &base)
 {
@@ -82,8 +101,15 @@ QString columnDeclaration(const QGraphicsItem *attribute, const QString &definit
 {
     if (!hasColumnProperties(attribute))
         return definition;
-    const ColumnProperties properties = columnProperties(attribute);
-    const QString name = slotText(attribute, AttributeSlot::Name);
+    return columnDeclaration(columnProperties(attribute), aliasTypeOf(attribute),
+                             slotText(attribute, AttributeSlot::Name), definition, table, key,
+                             names);
+}
+
+QString columnDeclaration(const ColumnProperties &properties, const AliasType &alias,
+                          const QString &name, const QString &definition, const QString &table,
+                          bool key, ConstraintNames &names)
+{
     const QString nameInConstraint = table + QLatin1Char('_') + name;
     QString text;
     if (properties.isComputed()) {
@@ -95,14 +121,17 @@ QString columnDeclaration(const QGraphicsItem *attribute, const QString &definit
                 text += QStringLiteral(" NOT NULL");
         }
     } else {
-        text = definition;
+        // An alias type is named as a table is, each part quoted where needed.
+        text = alias.name.isEmpty()
+                   ? definition
+                   : quotedName(name) + QLatin1Char(' ') + quotedTableName(alias.name);
         if (properties.identity)
             text += QStringLiteral(" IDENTITY(") + QString::number(properties.identitySeed) +
                     QLatin1Char(',') + QString::number(properties.identityStep) + QLatin1Char(')');
         if (properties.notNull && !key)
             text += QStringLiteral(" NOT NULL");
         // A column of a NOT NULL alias type takes NULL only where it says so.
-        else if (!key && aliasTypeOf(attribute).notNull)
+        else if (!key && alias.notNull)
             text += QStringLiteral(" NULL");
         if (!properties.defaultValue.isEmpty())
             text += constraintClause(names.take(QStringLiteral("DF_") + nameInConstraint),

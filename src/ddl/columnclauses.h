@@ -15,6 +15,9 @@ class ConstraintNames
 {
 public:
     QString take(const QString &base);
+    // A name the database holds already, or one a script drops.
+    void reserve(const QString &name);
+    void release(const QString &name);
 
 private:
     QSet<QString> m_taken;
@@ -31,6 +34,10 @@ QString parenthesisedExpression(const QString &expression);
 // leaves NOT NULL to its key. A column without properties is `definition`.
 QString columnDeclaration(const QGraphicsItem *attribute, const QString &definition,
                           const QString &table, bool key, ConstraintNames &names);
+// The same for a column of that name with these properties and alias type.
+QString columnDeclaration(const ColumnProperties &properties, const AliasType &alias,
+                          const QString &name, const QString &definition, const QString &table,
+                          bool key, ConstraintNames &names);
 
 // ",CONSTRAINT UQ_... UNIQUE (a,b),CONSTRAINT CK_... CHECK (...)" of the
 // entity's table constraints, or "".
@@ -40,6 +47,12 @@ QString tableConstraintClauses(const QGraphicsItem *entity, const QString &table
 // CREATE TYPE for every alias type that the attributes use, unless the
 // database has it, in the order of their first use.
 QStringList aliasTypeStatements(const QList<const QGraphicsItem *> &entities);
+
+// `procedure` (sp_addextendedproperty, sp_updateextendedproperty or
+// sp_dropextendedproperty) of MS_Description for the table, or with `column`
+// for that column of it.
+QString descriptionStatement(const QString &procedure, const QString &description,
+                             const QString &entityName, const QString &column = QString());
 
 // sp_addextendedproperty of MS_Description for the table and each described column.
 QStringList descriptionStatements(const QGraphicsItem *entity);

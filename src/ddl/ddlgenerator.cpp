@@ -454,12 +454,20 @@ QStringList DdlGenerator::schemaStatements() const
 {
     QStringList statements;
     QSet<QString> seen{folded(DefaultSchema)};
-    for (const QGraphicsItem *entity : m_entities) {
-        const QString schema = tableNameOfEntity(entityName(entity)).schema;
+    const auto need = [&statements, &seen](const QString &schema) {
         if (schema.isEmpty() || seen.contains(folded(schema)))
-            continue;
+            return;
         seen.insert(folded(schema));
         statements.append(createSchemaStatement(schema) + QLatin1Char(';'));
+    };
+    for (const QGraphicsItem *entity : m_entities)
+        need(tableNameOfEntity(entityName(entity)).schema);
+    // The alias types the script creates live in schemas too.
+    for (const QGraphicsItem *entity : m_entities) {
+        for (const QGraphicsItem *attribute : attributesOf(entity)) {
+            if (!slotText(attribute, AttributeSlot::AliasBase).isEmpty())
+                need(tableNameOfEntity(slotText(attribute, AttributeSlot::Type)).schema);
+        }
     }
     return statements;
 }
@@ -487,15 +495,15 @@ QStringList DdlGenerator::closedStatements()
         for (const AppendedKey &key : m_appendedKeys.value(entity)) {
             if (!order.deferred.value(i).contains(place.value(key.referenced, i)))
                 continue;
-            const QString inline_ = foreignKeyClauseText(key.clause);
+            const QString inlineClause = foreignKeyClauseText(key.clause);
             const QString kept = key.clause.addedColumns.isEmpty()
                                      ? QString()
                                      : key.clause.addedColumns + QLatin1Char(',');
             QString statement = slotText(entity, EntitySlot::Statement);
-            const int at = statement.lastIndexOf(inline_);
+            const int at = statement.lastIndexOf(inlineClause);
             if (at < 0)
                 continue;
-            statement.replace(at, inline_.size(), kept);
+            statement.replace(at, inlineClause.size(), kept);
             setSlot(entity, EntitySlot::Statement, statement);
             ForeignKeyClause added = key.clause;
             added.addedColumns.clear();

@@ -18,10 +18,10 @@ QString errorText(const QSqlError &error)
 
 void MainWindow::ReciveTextForDB()
 {
-    runScript(scriptText);
+    runScript(scriptText, false);
 }
 
-void MainWindow::runScript(const QString &script)
+void MainWindow::runScript(const QString &script, bool changes)
 {
     const QStringList statements = scriptStatements(script);
     QString result;
@@ -30,13 +30,16 @@ void MainWindow::runScript(const QString &script)
         query.setForwardOnly(true);
         LongWork work(this, tr("Выполнение скрипта"), statements.size());
         int sent = 0;
-        result = executeScript(statements, [&](const QString &statement) {
-            // Once cancelled, the rest is reported as not run, and no round repeats.
-            if (!work.advance(sent++))
+        const StatementRunner run = [&](const QString &statement) {
+            // Once cancelled, the rest is reported as not run, and no round
+            // repeats; a transaction left open is still rolled back.
+            const bool rollback = statement == QLatin1String("ROLLBACK TRANSACTION");
+            if (!work.advance(sent++) && !rollback)
                 return StatementRun{false, tr("не выполнено: прервано пользователем")};
             const bool succeeded = query.exec(statement);
             return StatementRun{succeeded, succeeded ? QString() : errorText(query.lastError())};
-        });
+        };
+        result = changes ? executeChangeScript(statements, run) : executeScript(statements, run);
     }
     msgBox->setText(result);
     msgBox->show();

@@ -99,6 +99,48 @@ void checkNames(const QList<QGraphicsItem *> &entities, QStringList &found)
     }
 }
 
+// IDENTITY takes an integer type, or decimal and numeric without a scale.
+bool takesIdentity(const QGraphicsItem *attribute)
+{
+    static const QRegularExpression integer(
+        QStringLiteral(
+            "^(tinyint|smallint|int|bigint|(decimal|numeric)(\\(\\s*\\d+\\s*(,\\s*0+\\s*)?\\))?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return integer.match(comparedType(attribute)).hasMatch();
+}
+
+// What SQL Server refuses of IDENTITY columns: another type than an integer
+// (2749), a DEFAULT beside it (1754), a second one in the table (2744).
+void checkIdentities(const QGraphicsItem *entity, const QList<QGraphicsItem *> &attributes,
+                     QStringList &found)
+{
+    QStringList identities;
+    for (const QGraphicsItem *attribute : attributes) {
+        if (isUnansweredRecord(attribute))
+            continue;
+        const ColumnProperties properties = columnProperties(attribute);
+        if (!properties.identity || properties.isComputed())
+            continue;
+        const QString name = quoted(slotText(attribute, AttributeSlot::Name));
+        identities.append(name);
+        if (!takesIdentity(attribute))
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate(
+                             "ScriptCheck", ": IDENTITY у атрибута %1 типа %2, а не целого")
+                             .arg(name, declaredType(attribute)));
+        if (!properties.defaultValue.isEmpty())
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate(
+                             "ScriptCheck", ": у атрибута IDENTITY %1 задано значение по умолчанию")
+                             .arg(name));
+    }
+    if (identities.size() > 1)
+        found.append(
+            entityTitle(entity) +
+            QCoreApplication::translate("ScriptCheck", ": несколько атрибутов IDENTITY: ") +
+            identities.join(QStringLiteral(", ")));
+}
+
 void checkAttributes(const QGraphicsItem *entity, QStringList &found)
 {
     QHash<QString, int> names;
@@ -128,6 +170,7 @@ void checkAttributes(const QGraphicsItem *entity, QStringList &found)
                          QCoreApplication::translate("ScriptCheck", ": у атрибута %1 длина 0 (%2)")
                              .arg(quoted(name), declaredType(attribute)));
     }
+    checkIdentities(entity, attributes, found);
 }
 
 QList<const QGraphicsItem *> keyAttributes(const QGraphicsItem *entity)

@@ -226,6 +226,140 @@ QString executeScript(const QStringList &texts, const StatementRunner &execute)
     return phrases + QLatin1Char('\n') + failures.join(QLatin1Char('\n'));
 }
 
+namespace {
+bool isTransactionStatement(const QString &text, const QString &verb)
+{
+    const QRegularExpression form(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*") + verb +
+                                      QStringLiteral("\\s+TRAN(?:SACTION)?\\b"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return form.match(text).hasMatch();
+}
+} // namespace
+
+QString executeChangeScript(const QStringList &texts, const StatementRunner &execute)
+{
+    const QString NotRun = QCoreApplication::translate(
+        "ScriptExecution", "не выполнено: транзакция отменена, таблица осталась прежней");
+    QStringList done;
+    QStringList failures;
+    // Once a statement of a transaction fails, the rest of it is not sent and
+    // the transaction is rolled back, so that a rebuilt table is never
+    // dropped before its rows are copied.
+    // What a transaction did counts once it is committed.
+    bool inTransaction = false;
+    bool transactionFailed = false;
+    QStringList doneInTransaction;
+    for (const QString &text : texts) {
+        if (isTransactionStatement(text, QStringLiteral("BEGIN"))) {
+            inTransaction = true;
+            transactionFailed = false;
+            doneInTransaction.clear();
+        } else if (inTransaction && isTransactionStatement(text, QStringLiteral("COMMIT"))) {
+            inTransaction = false;
+            if (transactionFailed) {
+                execute(QStringLiteral("ROLLBACK TRANSACTION"));
+                continue;
+            }
+            done += doneInTransaction;
+        } else if (inTransaction && transactionFailed) {
+            failures.append(subjectOf(text) + QStringLiteral(": ") + NotRun);
+            continue;
+        }
+        const StatementRun run = execute(text);
+        if (!run.succeeded) {
+            transactionFailed = inTransaction;
+            failures.append(subjectOf(text) + QStringLiteral(": ") + run.error);
+            continue;
+        }
+        const QString outcome = statementOutcome(text);
+        if (!outcome.isEmpty())
+            (inTransaction ? doneInTransaction : done).append(outcome);
+    }
+    if (failures.isEmpty())
+        return done.join(QLatin1Char('\n'));
+    return (done + QStringList{QString()} + failures).join(QLatin1Char('\n'));
+}
+
+QString statementOutcome(const QString &statement)
+{
+    // A name as the script writes it: bracketed, double-quoted or regular,
+    // with its schema (and table) before it.
+    static const QString part =
+        QStringLiteral("(?:\\[(?:[^\\]]|\\]\\])*\\]|\"(?:[^\"]|\"\")*\"|[^\\s.,;()\\[\"]+)");
+    static const QString name =
+        part + QStringLiteral("(?:\\s*\\.\\s*") + part + QStringLiteral(")*");
+    // The phrases are translated when told: the translation is installed after
+    // the table is built.
+    struct Form
+    {
+        QRegularExpression pattern;
+        const char *phrase;
+    };
+    const auto form = [](const QString &pattern, const char *phrase) {
+        return Form{QRegularExpression(QStringLiteral("^\\s*") + pattern,
+                                       QRegularExpression::CaseInsensitiveOption),
+                    phrase};
+    };
+    static const QVector<Form> forms{
+        form(QStringLiteral("CREATE\\s+TABLE\\b"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица успешно добавлена.")),
+        form(QStringLiteral("DROP\\s+TABLE\\s+(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица удалена: %1")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ADD\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Ограничение добавлено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Ограничение удалено: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+DROP\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец удалён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
+                 QStringLiteral(")\\s+ALTER\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец изменён: %1.%2")),
+        form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name + QStringLiteral(")\\s+ADD\\s+(") + name +
+                 QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец добавлен: %1.%2")),
+        form(QStringLiteral("DROP\\s+INDEX\\s+(") + name + QStringLiteral(")\\s+ON\\s+(") + name +
+                 QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Индекс удалён: %2.%1")),
+        form(QStringLiteral("ALTER\\s+SCHEMA\\s+(") + name + QStringLiteral(")\\s+TRANSFER\\s+(") +
+                 name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица перенесена в схему %1: %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_rename\\s+N?'((?:[^']|'')*)'\\s*,\\s*N?'"
+                            "((?:[^']|'')*)'"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Переименовано: %1 → %2")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_addextendedproperty\\b"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание добавлено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_updateextendedproperty\\b"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание изменено")),
+        form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_dropextendedproperty\\b"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание удалено")),
+        form(QStringLiteral("INSERT\\s+(?:INTO\\s+)?(") + name + QLatin1Char(')'),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Строки перенесены: %1")),
+    };
+    static const QRegularExpression leadingComments(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*"));
+    const QString text = QString(statement).remove(leadingComments);
+    for (const Form &candidate : forms) {
+        const QRegularExpressionMatch match = candidate.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        const auto captured = [&match](int i) {
+            return match.captured(i).replace(QStringLiteral("''"), QStringLiteral("'"));
+        };
+        const QString phrase = QCoreApplication::translate("ScriptExecution", candidate.phrase);
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return phrase;
+        case 1:
+            return phrase.arg(captured(1));
+        default:
+            return phrase.arg(captured(1), captured(2));
+        }
+    }
+    return QString();
+}
+
 QString executeScript(const QStringList &statements,
                       const std::function<bool(const QString &)> &execute)
 {

@@ -33,6 +33,18 @@ QString executeScript(const QStringList &statements, const StatementRunner &exec
 QString executeScript(const QStringList &statements,
                       const std::function<bool(const QString &)> &execute);
 
+// Runs a script of changes to a database's tables (alterScript): every
+// statement once, in script order, since each step relies on the one before.
+// The message gives a line per statement that succeeded with what it did
+// (statementOutcome), then the failures as executeScript gives them.
+QString executeChangeScript(const QStringList &statements, const StatementRunner &execute);
+
+// What a statement did, as the message of a change script tells it:
+// "Таблица успешно добавлена.", "Столбец добавлен: [T].[c]", "Ограничение
+// удалено: [S].[T].[FK_x]", "Переименовано: [T].[a] → b"; empty for one that
+// changes no table (a transaction's bounds, a schema guard).
+QString statementOutcome(const QString &statement);
+
 // The table a statement creates, drops or alters, as the diagram names it
 // ("Order Details", "Sales.Product"); empty for any other statement.
 QString tableOfStatement(const QString &statement);

@@ -84,6 +84,12 @@ void appendQueuedStatements(QTextEdit *editor, QString &script, const QString &q
 
 void showScriptWindow(const ScriptWindow &window)
 {
+    // The script opens at its first statement. Left at the end, the cursor
+    // had the editor lay out every line of the script as the window showed,
+    // to scroll down to it: two seconds for a script of 30 000 tables.
+    QTextCursor start = window.editor->textCursor();
+    start.movePosition(QTextCursor::Start);
+    window.editor->setTextCursor(start);
     window.window->setLayout(window.layout);
     window.window->show();
 }

@@ -201,7 +201,7 @@ void atrparam::recAtrText(QString marker, QString name, QString type, int length
     }
 }
 
-void atrparam::recProperties(const ColumnProperties &properties, const AliasType &)
+void atrparam::recProperties(const ColumnProperties &properties)
 {
     ui->checkBox_NotNull->setChecked(properties.notNull);
     ui->checkBox_Identity->setChecked(properties.identity);

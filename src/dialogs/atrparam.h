@@ -35,7 +35,7 @@ public slots:
     void on_pushButton_clicked();
     void on_comboBox_currentIndexChanged(QString arg1);
     void recAtrText(QString marker, QString name, QString type, int length);
-    void recProperties(const ColumnProperties &properties, const AliasType &alias);
+    void recProperties(const ColumnProperties &properties);
     void on_pushButton_2_clicked();
     void on_checkBox_Max_toggled(bool checked);
     void on_checkBox_Identity_toggled(bool checked);

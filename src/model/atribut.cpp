@@ -6,6 +6,7 @@
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
+#include "model/levelofdetail.h"
 #include "model/lines.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,7 @@ void atribut::showProperties(bool computed, const QString &signs)
 void atribut::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QGraphicsEllipseItem::paint(painter, option, widget);
-    if (m_signs.isEmpty())
+    if (m_signs.isEmpty() || !textReadable(painter))
         return;
     QFont font(QStringLiteral("Times"), 7);
     font.setBold(true);
@@ -145,6 +146,7 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
         removeFromEntity();
         return;
     }
+    renameForeignKeyColumn(this, slotText(this, AttributeSlot::Name), nameAtr);
     setAttributeNameHtml(this, nameAtr);
     setSlot(this, AttributeSlot::Name, nameAtr);
     if (isKeyMarker(bb))
@@ -205,7 +207,7 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     emit sendAtrText(slotText(this, AttributeSlot::KeyMarker), slotText(this, AttributeSlot::Name),
                      slotText(this, AttributeSlot::Type), slotInt(this, AttributeSlot::Length));
     disconnect(toDialog);
-    dialog->recProperties(columnProperties(this), aliasTypeOf(this));
+    dialog->recProperties(columnProperties(this));
     dialog->show();
     QGraphicsEllipseItem::mouseDoubleClickEvent(event);
 }

@@ -6,10 +6,13 @@
 #include "model/itemstyle.h"
 #include "model/lines.h"
 #include "model/paramatr.h"
+#include "model/scenewalk.h"
 #include "model/sheettext.h"
 #include "model/textinell.h"
 
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 // Attributes stand on a circle of radius 200 around the entity's origin,
@@ -92,4 +95,20 @@ bool isUnansweredRecord(const QGraphicsItem *attribute)
 {
     return slotText(attribute, AttributeSlot::Name).isEmpty() &&
            slotText(attribute, AttributeSlot::Type).isEmpty();
+}
+
+void renameForeignKeyColumn(QGraphicsItem *attribute, const QString &oldName,
+                            const QString &newName)
+{
+    QGraphicsItem *entity = attribute->parentItem();
+    if (!entity || !attribute->scene() || oldName.isEmpty() || oldName == newName)
+        return;
+    for (QGraphicsItem *relationship : relationshipsOfEntity(attribute->scene(), entity, false)) {
+        QStringList columns =
+            slotText(relationship, RelationshipSlot::ImportedFkColumn).split(QLatin1Char(','));
+        if (!columns.contains(oldName))
+            continue;
+        std::replace(columns.begin(), columns.end(), oldName, newName);
+        setSlot(relationship, RelationshipSlot::ImportedFkColumn, columns.join(QLatin1Char(',')));
+    }
 }

@@ -26,3 +26,8 @@ void underlineAttributeName(QGraphicsItem *attribute);
 // A record read from a file written while a new attribute's dialog stood
 // unanswered: no name and no type. It is no column, and nothing to report.
 bool isUnansweredRecord(const QGraphicsItem *attribute);
+
+// A renamed column keeps the foreign keys read from a database that take it:
+// the relationships of its entity name the new name where they named the old.
+void renameForeignKeyColumn(QGraphicsItem *attribute, const QString &oldName,
+                            const QString &newName);

@@ -190,7 +190,8 @@ QString deletionQuestion(const QGraphicsScene *scene, const QList<QGraphicsItem 
 {
     QStringList notes;
     for (const QGraphicsItem *item : doomed) {
-        if (!isAttribute(item))
+        // An attribute whose entity goes too takes no foreign key from a table that stays.
+        if (!isAttribute(item) || doomed.contains(item->parentItem()))
             continue;
         for (const QGraphicsItem *relationship : relationshipsUsingColumn(scene, item)) {
             notes.append(QCoreApplication::translate(
@@ -276,6 +277,24 @@ void MainWindow::delS()
         return;
     if (QGraphicsItem *item = doomed)
         deleteOne(*this, item);
+}
+
+void MainWindow::removeFromSheet(QGraphicsItem *item)
+{
+    if (isAttribute(item)) {
+        QGraphicsItem *entity = item->parentItem();
+        if (isKeyMarker(slotText(item, AttributeSlot::KeyMarker)))
+            addToSlot(entity, EntitySlot::KeyCount, -1);
+        addToSlot(entity, EntitySlot::AttributeCount, -1);
+        destroyItem(*this, item);
+        return;
+    }
+    if (!isEntity(item))
+        return;
+    for (QGraphicsItem *relationship : relationshipsOfEntity(scene, item, true))
+        removeRelationship(*this, relationship);
+    destroyItem(*this, item);
+    --suzhCount;
 }
 
 void MainWindow::delSvyaz(QGraphicsItem *relationship)

@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <queue>
@@ -40,7 +41,11 @@ constexpr int DiamondSteps = 12;
 constexpr qreal DiamondStep = 40;
 // Where no place near the line keeps the diamond's lines clear, the places of
 // a grid this many steps across the box of the two entities are tried.
-constexpr int WideSearchSteps = 12;
+constexpr int WideSearchSteps = 8;
+// Lines are weighed only between entities this close, for this many of the
+// free places nearest the line.
+constexpr qreal WeighedDistance = 15000;
+constexpr int NearWeighings = 30;
 constexpr qreal DiamondOffsets[] = {0, 30, -30, 60, -60, 100, -100, 150, -150, 220, -220};
 // Cells of the grid that answers "is this place free?".
 constexpr qreal GridCell = 256;
@@ -220,15 +225,16 @@ public:
     void addEllipse(const QRectF &rect, int owner) { add({rect, owner, false}); }
 
     // What the segment from `from` to `to` runs through of what does not
-    // belong to `owner`: every box weighs as much as BoxWeight ellipses.
-    int cost(const QPointF &from, const QPointF &to, int owner)
+    // belong to `owner`: every box weighs as much as BoxWeight ellipses. The
+    // count stops once it reaches `limit`.
+    int cost(const QPointF &from, const QPointF &to, int owner, int limit)
     {
         ++m_stamp;
         int total = 0;
         forCellsAlong(from, to, [&](GridSquare cell) {
             const auto found = m_cells.constFind(cell);
             if (found == m_cells.cend())
-                return;
+                return true;
             for (int index : *found) {
                 Obstacle &obstacle = m_obstacles[index];
                 if (obstacle.stamp == m_stamp || obstacle.owner == owner)
@@ -238,6 +244,7 @@ public:
                                  : crossesEllipse(from, to, obstacle.rect))
                     total += obstacle.box ? BoxWeight : 1;
             }
+            return total < limit;
         });
         return total;
     }
@@ -267,7 +274,7 @@ private:
     static qint64 cellOf(qreal coordinate) { return qint64(std::floor(coordinate / GridCell)); }
 
     // Every cell the segment passes, in order (a walk from cell to cell across
-    // the grid's lines).
+    // the grid's lines), until `visit` answers false.
     template <class Visit>
     static void forCellsAlong(const QPointF &from, const QPointF &to, Visit visit)
     {
@@ -289,7 +296,8 @@ private:
         const qreal deltaX = d.x() != 0 ? GridCell / qAbs(d.x()) : qInf();
         const qreal deltaY = d.y() != 0 ? GridCell / qAbs(d.y()) : qInf();
         const qint64 cells = qAbs(lastX - x) + qAbs(lastY - y);
-        visit(GridSquare{qint32(x), qint32(y)});
+        if (!visit(GridSquare{qint32(x), qint32(y)}))
+            return;
         for (qint64 i = 0; i < cells; ++i) {
             if (nextX < nextY) {
                 x += stepX;
@@ -298,7 +306,8 @@ private:
                 y += stepY;
                 nextY += deltaY;
             }
-            visit(GridSquare{qint32(x), qint32(y)});
+            if (!visit(GridSquare{qint32(x), qint32(y)}))
+                return;
         }
     }
 
@@ -342,6 +351,7 @@ struct Node
     QGraphicsItem *entity = nullptr;
     QList<QGraphicsItem *> attributes;
     Shape entityShape;
+    QRectF box; // the entity's own rectangle, in its coordinates
     QVector<Shape> attributeShapes;
     QVector<QPointF> attributeOffsets; // from the entity's centre to each attribute's
     // Half axes of the ellipse that holds the entity with its attribute rings,
@@ -516,6 +526,7 @@ private:
     {
         for (Node &node : m_nodes) {
             node.entityShape = shapeOf(node.entity, m_ratio);
+            node.box = node.entity->boundingRect();
             const qreal core = node.entityShape.stretchedReach;
             qreal attributeReach = 0;
             for (const QGraphicsItem *attribute : qAsConst(node.attributes)) {
@@ -867,8 +878,12 @@ private:
         };
         // Of the free places, the first whose lines run through the fewest
         // boxes and ellipses of other entities.
+        // Entities far apart have rows of others between them, which their
+        // lines cross wherever the diamond stands: the first free place.
+        const bool weighed = length <= WeighedDistance;
         QPointF best = clamped(from + along * gapMiddle);
         int bestCost = -1;
+        int weighings = 0;
         for (int step = 0; step <= 2 * DiamondSteps && bestCost != 0; ++step) {
             const qreal distance = gapMiddle + (step % 2 ? -1 : 1) * ((step + 1) / 2) * DiamondStep;
             if (distance < 0 || distance > length)
@@ -877,7 +892,14 @@ private:
                 const QPointF at = clamped(from + along * distance + aside * offset);
                 if (!m_occupied.isFree(diamond.at(at)))
                     continue;
-                const int cost = linesCost(at, first, second);
+                if (!weighed || ++weighings > NearWeighings) {
+                    if (bestCost < 0) {
+                        best = at;
+                        bestCost = 0;
+                    }
+                    break;
+                }
+                const int cost = linesCost(at, first, second, bestCost < 0 ? INT_MAX : bestCost);
                 if (bestCost < 0 || cost < bestCost) {
                     best = at;
                     bestCost = cost;
@@ -894,7 +916,7 @@ private:
                                  allowed.top() + allowed.height() * row / WideSearchSteps);
                 if (!m_occupied.isFree(diamond.at(at)))
                     continue;
-                const int cost = linesCost(at, first, second);
+                const int cost = linesCost(at, first, second, bestCost);
                 if (cost < bestCost) {
                     best = at;
                     bestCost = cost;
@@ -917,16 +939,17 @@ private:
     QRectF boxOf(int node) const
     {
         const Node &planned = m_nodes.at(node);
-        return planned.entity->boundingRect().translated(planned.centre -
-                                                         planned.entityShape.centre);
+        return planned.box.translated(planned.centre - planned.entityShape.centre);
     }
 
     // What the diamond's two lines would run through, with the diamond's
-    // centre at `at`.
-    int linesCost(const QPointF &at, int first, int second)
+    // centre at `at`, counted up to `limit`.
+    int linesCost(const QPointF &at, int first, int second, int limit)
     {
-        return m_obstacles.cost(at, lineEnd(first), first) +
-               m_obstacles.cost(at, lineEnd(second), second);
+        const int toFirst = m_obstacles.cost(at, lineEnd(first), first, limit);
+        if (toFirst >= limit)
+            return toFirst;
+        return toFirst + m_obstacles.cost(at, lineEnd(second), second, limit - toFirst);
     }
 
     // How far the entity's room reaches from its centre in the direction.

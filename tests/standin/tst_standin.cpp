@@ -129,6 +129,12 @@ private slots:
     void tableRefusals_data();
     void tableRefusals();
     void forcedEncryption();
+    void tableRows_data();
+    void tableRows();
+    void boundRows();
+    void rolledBack();
+    void rowRefusals_data();
+    void rowRefusals();
 
 private:
     QSqlDatabase connect(const QString &database);
@@ -1214,6 +1220,15 @@ void TestStandIn::tableCatalog_data()
            "OBJECT_ID(N'Batch')) order by 1"
         << Rows{{"Batch", "id", "1", "1", "1", "0", "1", "none"},
                 {"Ticket", "id", "100", "5", "0", "0", "1", "none"}};
+    QTest::newRow("identity and column functions")
+        << QStringList{"CREATE TABLE Counter(id bigint IDENTITY(5,2) NOT NULL, name "
+                       "varchar(5), shown AS (name + 'x'))",
+                       "INSERT INTO Counter (name) VALUES ('a'), ('b')"}
+        << "SELECT IDENT_SEED(N'Counter'), IDENT_INCR(N'dbo.Counter'), IDENT_CURRENT(N'Counter'), "
+           "SCOPE_IDENTITY(), COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'id', 'IsIdentity'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'shown', 'IsComputed'), "
+           "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'name', 'AllowsNull')"
+        << Rows{{"5", "2", "7", "7", "1", "1", "1"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
@@ -1492,6 +1507,373 @@ void TestStandIn::forcedEncryption()
     QVERIFY(
         m_server->control({{"cmd", "fault"}, {"force_encryption", false}}).value("ok").toBool());
     QVERIFY2(m_server->openConnection(kConnection, "tempdb").isEmpty(), "no connection after");
+}
+
+void TestStandIn::tableRows_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("values, NULLs, defaults and identity")
+        << QStringList{"CREATE TABLE Store(id int IDENTITY(10,5) NOT NULL CONSTRAINT PK_Store "
+                       "PRIMARY KEY, name nvarchar(20) NOT NULL, city nvarchar(20) NULL, "
+                       "rating int CONSTRAINT DF_Store_rating DEFAULT (3), price decimal(8,2), "
+                       "code char(4), label AS (name + N'/' + code))",
+                       "INSERT INTO Store (name, city, price, code) VALUES (N'Полка', NULL, "
+                       "12.5, 'A1'), (N'Склад', N'Тверь', NULL, NULL)",
+                       "INSERT [dbo].[Store] ([name], [rating]) VALUES (N'Бар', DEFAULT)",
+                       "INSERT INTO Store (name, rating) VALUES (N'Дом', NULL)"}
+        << "SELECT id, name, city, rating, price, code, label FROM dbo.Store ORDER BY id"
+        << Rows{{"10", "Полка", "NULL", "3", "12.5", "A1  ", "Полка/A1  "},
+                {"15", "Склад", "Тверь", "3", "NULL", "NULL", "NULL"},
+                {"20", "Бар", "NULL", "3", "NULL", "NULL", "NULL"},
+                {"25", "Дом", "NULL", "NULL", "NULL", "NULL", "NULL"}};
+    QTest::newRow("update and delete by their WHERE")
+        << QStringList{"CREATE TABLE Stock(id int NOT NULL PRIMARY KEY, qty int, note "
+                       "varchar(10))",
+                       "INSERT INTO Stock VALUES (1, 5, 'a'), (2, NULL, 'b'), (3, 7, NULL), "
+                       "(4, 1, 'd')",
+                       "UPDATE Stock SET qty = qty * 2, note = UPPER(note) WHERE qty > 4 OR "
+                       "note IS NULL",
+                       "UPDATE Stock SET note = NULL WHERE id IN (4)",
+                       "DELETE FROM Stock WHERE qty IS NULL"}
+        << "SELECT id, qty, note FROM Stock ORDER BY id"
+        << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("rows through ALTER TABLE and sp_rename")
+        << QStringList{"CREATE TABLE Client(id int NOT NULL CONSTRAINT PK_Client PRIMARY KEY, "
+                       "name varchar(10) NULL, phone varchar(12), old int)",
+                       "INSERT INTO Client VALUES (1, 'Ann', '123', 7), (2, NULL, NULL, 8)",
+                       "ALTER TABLE Client ADD email nvarchar(40) NULL",
+                       "ALTER TABLE Client ADD active bit NOT NULL CONSTRAINT DF_Client_active "
+                       "DEFAULT ((1))",
+                       "ALTER TABLE Client ADD memo varchar(5) CONSTRAINT DF_Client_memo "
+                       "DEFAULT 'x' WITH VALUES",
+                       "ALTER TABLE Client ALTER COLUMN name nvarchar(50) NULL",
+                       "UPDATE Client SET phone = '000' WHERE phone IS NULL",
+                       "ALTER TABLE Client ALTER COLUMN phone varchar(20) NOT NULL",
+                       "ALTER TABLE Client DROP COLUMN old",
+                       "EXEC sp_rename N'dbo.Client.phone', N'tel', N'COLUMN'",
+                       "EXEC sp_rename N'dbo.Client', N'Customer'"}
+        << "SELECT c.*, (SELECT is_nullable FROM sys.columns WHERE object_id = "
+           "OBJECT_ID(N'Customer') AND name = 'tel') FROM Customer c ORDER BY c.id"
+        << Rows{{"1", "Ann", "123", "NULL", "1", "x", "0"},
+                {"2", "NULL", "000", "NULL", "1", "x", "0"}};
+    QTest::newRow("a table rebuilt keeps its rows and identity")
+        << QStringList{"CREATE TABLE Tag(id int NOT NULL CONSTRAINT PK_Tag PRIMARY KEY, name "
+                       "nvarchar(10))",
+                       "INSERT INTO Tag VALUES (3, N'три'), (7, N'семь')",
+                       "CREATE TABLE Tmp_Tag(id int IDENTITY(1,1) NOT NULL, name nvarchar(20))",
+                       "SET IDENTITY_INSERT dbo.Tmp_Tag ON",
+                       "INSERT INTO dbo.Tmp_Tag (id, name) SELECT id, name FROM dbo.Tag",
+                       "SET IDENTITY_INSERT dbo.Tmp_Tag OFF",
+                       "DROP TABLE dbo.Tag",
+                       "EXECUTE sp_rename N'dbo.Tmp_Tag', N'Tag', 'OBJECT'",
+                       "ALTER TABLE dbo.Tag ADD CONSTRAINT PK_Tag PRIMARY KEY CLUSTERED (id)",
+                       "INSERT INTO Tag (name) VALUES (N'новый')"}
+        << "SELECT t.id, t.name, CONVERT(int, ic.last_value) FROM Tag t CROSS JOIN "
+           "sys.identity_columns ic WHERE ic.object_id = OBJECT_ID(N'Tag') ORDER BY t.id"
+        << Rows{{"3", "три", "8"}, {"7", "семь", "8"}, {"8", "новый", "8"}};
+    QTest::newRow("a table rebuilt as SSMS's table designer scripts it")
+        << QStringList{"CREATE TABLE dbo.Unit(id int NOT NULL, name varchar(10) NULL)",
+                       "INSERT INTO dbo.Unit VALUES (4, 'kg'), (9, NULL)",
+                       "BEGIN TRANSACTION\nSET QUOTED_IDENTIFIER ON\nSET ARITHABORT ON\nSET "
+                       "NUMERIC_ROUNDABORT OFF\nSET CONCAT_NULL_YIELDS_NULL ON\nSET ANSI_NULLS "
+                       "ON\nSET ANSI_PADDING ON\nSET ANSI_WARNINGS ON\nCOMMIT",
+                       "BEGIN TRANSACTION",
+                       "CREATE TABLE dbo.Tmp_Unit\n\t(\n\tid int NOT NULL IDENTITY (1, 1),\n\t"
+                       "name varchar(10) NULL\n\t)  ON [PRIMARY]",
+                       "ALTER TABLE dbo.Tmp_Unit SET (LOCK_ESCALATION = TABLE)",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit ON",
+                       "IF EXISTS(SELECT * FROM dbo.Unit)\n\t EXEC('INSERT INTO dbo.Tmp_Unit (id, "
+                       "name)\n\t\tSELECT id, name FROM dbo.Unit WITH (HOLDLOCK TABLOCKX)')",
+                       "SET IDENTITY_INSERT dbo.Tmp_Unit OFF",
+                       "DROP TABLE dbo.Unit",
+                       "EXECUTE sp_rename N'dbo.Tmp_Unit', N'Unit', 'OBJECT' ",
+                       "ALTER TABLE dbo.Unit ADD CONSTRAINT\n\tPK_Unit PRIMARY KEY CLUSTERED \n\t"
+                       "(\n\tid\n\t) WITH( STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+                       "ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]",
+                       "COMMIT",
+                       "INSERT INTO dbo.Unit (name) VALUES ('t')"}
+        << "SELECT u.id, u.name, c.is_identity FROM Unit u JOIN sys.columns c ON c.object_id = "
+           "OBJECT_ID(N'Unit') AND c.name = 'id' ORDER BY u.id"
+        << Rows{{"4", "kg", "1"}, {"9", "NULL", "1"}, {"10", "t", "1"}};
+    QTest::newRow("cascading delete and SET NULL")
+        << QStringList{"CREATE TABLE Folder(id int NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Note(id int NOT NULL PRIMARY KEY, folder int CONSTRAINT "
+                       "FK_Note_Folder REFERENCES Folder(id) ON DELETE CASCADE, moved int "
+                       "CONSTRAINT FK_Note_Moved REFERENCES Folder(id) ON DELETE SET NULL)",
+                       "INSERT INTO Folder VALUES (1), (2)",
+                       "INSERT INTO Note VALUES (10, 1, 2), (11, 2, 1), (12, 2, 2)",
+                       "DELETE FROM Folder WHERE id = 1"}
+        << "SELECT n.id, n.folder, n.moved FROM Note n ORDER BY n.id"
+        << Rows{{"11", "2", "NULL"}, {"12", "2", "2"}};
+    QTest::newRow("key change carried to referencing rows")
+        << QStringList{"CREATE TABLE Shelf(code char(2) NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Book(id int NOT NULL PRIMARY KEY, shelf char(2) CONSTRAINT "
+                       "FK_Book_Shelf REFERENCES Shelf(code) ON UPDATE CASCADE, spare char(2) "
+                       "CONSTRAINT FK_Book_Spare REFERENCES Shelf(code) ON UPDATE SET NULL)",
+                       "INSERT INTO Shelf VALUES ('A1'), ('B2')",
+                       "INSERT INTO Book VALUES (1, 'A1', 'A1'), (2, 'B2', 'A1')",
+                       "UPDATE Shelf SET code = 'C3' WHERE code = 'A1'"}
+        << "SELECT b.id, b.shelf, b.spare FROM Book b ORDER BY b.id"
+        << Rows{{"1", "C3", "NULL"}, {"2", "B2", "NULL"}};
+    QTest::newRow("Cyrillic names in another case")
+        << QStringList{"CREATE TABLE Книга(Код int NOT NULL PRIMARY KEY, Название nvarchar(20))",
+                       "INSERT INTO КНИГА (код, название) VALUES (1, N'Азбука'), (2, N'Букварь')",
+                       "UPDATE книга SET НАЗВАНИЕ = N'Ёлка' WHERE КОД = 2"}
+        << "SELECT к.код, к.НАЗВАНИЕ FROM [книга] к ORDER BY к.Название"
+        << Rows{{"1", "Азбука"}, {"2", "Ёлка"}};
+    QTest::newRow("another schema, joined")
+        << QStringList{"CREATE SCHEMA Sales",
+                       "CREATE TABLE Region(code char(2) NOT NULL "
+                       "PRIMARY KEY, title nvarchar(20))",
+                       "CREATE TABLE Sales.Orders(id int NOT NULL PRIMARY KEY, region char(2) "
+                       "REFERENCES dbo.Region(code), amount money)",
+                       "INSERT INTO Region VALUES ('MO', N'Москва'), ('SP', N'Питер')",
+                       "INSERT INTO Sales.Orders VALUES (1, 'SP', 10), (2, 'MO', 2.5), (3, "
+                       "NULL, NULL)"}
+        << "SELECT o.id, r.title, o.amount FROM [Sales].[Orders] o LEFT JOIN dbo.Region r ON "
+           "r.code = o.region ORDER BY r.title, o.id"
+        << Rows{{"3", "NULL", "NULL"}, {"2", "Москва", "2.5"}, {"1", "Питер", "10"}};
+}
+
+void TestStandIn::tableRows()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, check);
+    QFETCH(Rows, expected);
+
+    if (!m_server->databases().contains("rows"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE rows"), QStringList());
+    QSqlDatabase db = connect("rows");
+    QSqlQuery query(db);
+    for (const QString &statement : statements)
+        QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
+    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+}
+
+void TestStandIn::boundRows()
+{
+    // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
+    // Values bound to parameters, as a program sends them, and the counts it reads back.
+    if (!m_server->databases().contains("boundrows"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
+    QSqlDatabase db = connect("boundrows");
+    QSqlQuery query(db);
+    query.setForwardOnly(true); // no server cursor: the counts come with the statements
+    QVERIFY(query.exec("CREATE TABLE Item(id int NOT NULL PRIMARY KEY, name nvarchar(20), "
+                       "weight decimal(6,3))"));
+    QVERIFY(query.prepare("INSERT INTO Item (id, name, weight) VALUES (?, ?, ?)"));
+    const QList<QVariantList> values{{1, QStringLiteral("Ёж"), 1.25},
+                                     {2, QVariant(QVariant::String), QVariant()},
+                                     {3, QStringLiteral("ящик"), 10}};
+    for (const QVariantList &row : values) {
+        for (const QVariant &v : row)
+            query.addBindValue(v);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        QCOMPARE(query.numRowsAffected(), 1);
+    }
+    QVERIFY(query.exec("UPDATE Item SET weight = weight + 1 WHERE weight IS NOT NULL"));
+    QCOMPARE(query.numRowsAffected(), 2);
+    QVERIFY(query.prepare("SELECT id, name, weight FROM Item WHERE id >= ? ORDER BY name"));
+    query.addBindValue(2);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == (Rows{{"2", "NULL", "NULL"}, {"3", "ящик", "11"}}), qPrintable(shown(rows)));
+    QVERIFY(query.exec("DELETE FROM Item"));
+    QCOMPARE(query.numRowsAffected(), 3);
+}
+
+void TestStandIn::rolledBack()
+{
+    // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
+    // driver.
+    if (!m_server->databases().contains("rolledback"))
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
+    QSqlDatabase db = connect("rolledback");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (1, 10)"));
+    QVERIFY(query.exec("BEGIN TRANSACTION"));
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (2, 20)"));
+    QVERIFY(query.exec("ALTER TABLE Acct ADD note nvarchar(10) NULL"));
+    QVERIFY(query.exec("CREATE TABLE Tmp_Acct(id int)"));
+    QVERIFY(query.exec("SELECT @@TRANCOUNT"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    QVERIFY(query.exec("ROLLBACK TRANSACTION"));
+    QVERIFY(!query.exec("COMMIT"));
+    QCOMPARE(query.lastError().nativeErrorCode(), QString("3902"));
+
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("UPDATE Acct SET sum = 0"));
+    QVERIFY(db.rollback());
+    QVERIFY(db.transaction());
+    QVERIFY(query.exec("INSERT INTO Acct VALUES (3, 30)"));
+    QVERIFY(db.commit());
+
+    QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
+    const Rows rows = rowsOf(query);
+    QVERIFY2(rows == (Rows{{"1", "10", "1"}, {"3", "30", "1"}}), qPrintable(shown(rows)));
+}
+
+void TestStandIn::rowRefusals_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("numbers"); // the native code is one of them
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("NULL into a NOT NULL column")
+        << "INSERT INTO Dept (title) VALUES (NULL)" << QStringList{"515", "3621"}
+        << "Cannot insert the value NULL into column 'title', table 'rowrefusals.dbo.Dept'; "
+           "column does not allow nulls. INSERT fails.";
+    QTest::newRow("duplicate primary key")
+        << "INSERT INTO Emp (num, dept, name) VALUES (1, NULL, 'x')" << QStringList{"2627", "3621"}
+        << "Violation of PRIMARY KEY constraint 'PK_Emp'. Cannot insert duplicate key in object "
+           "'dbo.Emp'. The duplicate key value is (1).";
+    QTest::newRow("duplicate unique key in another case")
+        << "INSERT INTO Dept (title) VALUES (N'КАДРЫ')" << QStringList{"2627", "3621"}
+        << "Violation of UNIQUE KEY constraint 'UQ_Dept_title'. Cannot insert duplicate key in "
+           "object 'dbo.Dept'. The duplicate key value is (КАДРЫ).";
+    QTest::newRow("update to a duplicate key")
+        << "UPDATE Emp SET num = 2 WHERE num = 1" << QStringList{"2627", "3621"}
+        << "Violation of PRIMARY KEY constraint 'PK_Emp'. Cannot insert duplicate key in object "
+           "'dbo.Emp'. The duplicate key value is (2).";
+    QTest::newRow("missing referenced row")
+        << "INSERT INTO Emp (num, dept) VALUES (9, 99)" << QStringList{"547", "3621"}
+        << "The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_Emp_Dept\". The "
+           "conflict occurred in database \"rowrefusals\", table \"dbo.Dept\", column 'id'.";
+    QTest::newRow("referenced row deleted")
+        << "DELETE FROM Dept WHERE id = 1" << QStringList{"547", "3621"}
+        << "The DELETE statement conflicted with the REFERENCE constraint \"FK_Emp_Dept\". The "
+           "conflict occurred in database \"rowrefusals\", table \"dbo.Emp\", column 'dept'.";
+    QTest::newRow("check violated")
+        << "UPDATE Dept SET budget = -1" << QStringList{"547", "3621"}
+        << "The UPDATE statement conflicted with the CHECK constraint \"CK_Dept_budget\". The "
+           "conflict occurred in database \"rowrefusals\", table \"dbo.Dept\", column 'budget'.";
+    QTest::newRow("explicit identity value")
+        << "INSERT INTO Dept (id, title) VALUES (5, N'x')" << QStringList{"544"}
+        << "Cannot insert explicit value for identity column in table 'Dept' when "
+           "IDENTITY_INSERT is set to OFF.";
+    QTest::newRow("identity updated")
+        << "UPDATE Dept SET id = 5" << QStringList{"8102"} << "Cannot update identity column 'id'.";
+    QTest::newRow("computed column written")
+        << "INSERT INTO Dept (title, shown) VALUES (N'x', N'y')" << QStringList{"271"}
+        << "The column \"shown\" cannot be modified because it is either a computed column or is "
+           "the result of a UNION operator.";
+    QTest::newRow("string too long")
+        << "INSERT INTO Emp (num, name) VALUES (9, 'abcdefghijk')" << QStringList{"2628", "3621"}
+        << "String or binary data would be truncated in table 'rowrefusals.dbo.Emp', column "
+           "'name'. Truncated value: 'abcdefghij'.";
+    QTest::newRow("decimal overflow")
+        << "UPDATE Dept SET budget = 12345.5" << QStringList{"8115", "3621"}
+        << "Arithmetic overflow error converting numeric to data type numeric.";
+    QTest::newRow("text into a number")
+        << "INSERT INTO Emp (num) VALUES ('abc')" << QStringList{"245", "3621"}
+        << "Conversion failed when converting the varchar value 'abc' to data type int.";
+    QTest::newRow("fewer values than columns")
+        << "INSERT INTO Emp (num, dept) VALUES (9)" << QStringList{"109"}
+        << "There are more columns in the INSERT statement than values specified in the VALUES "
+           "clause.";
+    QTest::newRow("values without a column list")
+        << "INSERT INTO Emp VALUES (9, 1)" << QStringList{"213"}
+        << "Column name or number of supplied values does not match table definition.";
+    QTest::newRow("NOT NULL column added to a table with rows")
+        << "ALTER TABLE Emp ADD grade int NOT NULL" << QStringList{"4901"}
+        << "ALTER TABLE only allows columns to be added that can contain nulls, or have a "
+           "DEFAULT definition specified, or the column being added is an identity or timestamp "
+           "column, or alternatively if none of the previous conditions are satisfied the table "
+           "must be empty to allow addition of this column. Column 'grade' cannot be added to "
+           "non-empty table 'Emp' because it does not satisfy these conditions.";
+    QTest::newRow("column a constraint uses dropped")
+        << "ALTER TABLE Dept DROP COLUMN budget" << QStringList{"5074", "4922"}
+        << "The object 'CK_Dept_budget' is dependent on column 'budget'.";
+    QTest::newRow("column a computed column uses dropped")
+        << "ALTER TABLE Dept DROP COLUMN title" << QStringList{"5074", "4922"}
+        << "ALTER TABLE DROP COLUMN title failed because one or more objects access this column.";
+    QTest::newRow("narrowed under its data")
+        << "ALTER TABLE Emp ALTER COLUMN name varchar(2)" << QStringList{"8152", "3621"}
+        << "String or binary data would be truncated.";
+    QTest::newRow("NOT NULL over NULLs")
+        << "ALTER TABLE Emp ALTER COLUMN dept int NOT NULL" << QStringList{"5074", "4922"}
+        << "The object 'FK_Emp_Dept' is dependent on column 'dept'.";
+    QTest::newRow("NOT NULL over NULLs of a free column")
+        << "ALTER TABLE Emp ALTER COLUMN name varchar(10) NOT NULL" << QStringList{"515", "3621"}
+        << "Cannot insert the value NULL into column 'name', table 'rowrefusals.dbo.Emp'; column "
+           "does not allow nulls. UPDATE fails.";
+    QTest::newRow("key column altered")
+        << "ALTER TABLE Emp ALTER COLUMN num bigint NOT NULL" << QStringList{"5074", "4922"}
+        << "The object 'PK_Emp' is dependent on column 'num'.";
+    QTest::newRow("check the rows break")
+        << "ALTER TABLE Emp ADD CONSTRAINT CK_Emp_name CHECK (name LIKE 'A%')" << QStringList{"547"}
+        << "The ALTER TABLE statement conflicted with the CHECK constraint \"CK_Emp_name\". The "
+           "conflict occurred in database \"rowrefusals\", table \"dbo.Emp\", column 'name'.";
+    QTest::newRow("unique key over duplicates")
+        << "ALTER TABLE Emp ADD CONSTRAINT UQ_Emp_dept UNIQUE (dept)"
+        << QStringList{"1505", "1750", "3621"}
+        << "The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for "
+           "the object name 'dbo.Emp' and the index name 'UQ_Emp_dept'. The duplicate key value "
+           "is (1).";
+    QTest::newRow("referenced table truncated")
+        << "TRUNCATE TABLE Dept" << QStringList{"4712"}
+        << "Cannot truncate table 'Dept' because it is being referenced by a FOREIGN KEY "
+           "constraint.";
+    QTest::newRow("renamed to a name in use")
+        << "EXEC sp_rename 'Emp', 'Dept'" << QStringList{"15335"}
+        << "Error: The new name 'Dept' is already in use as a object name and would cause a "
+           "duplicate that is not permitted.";
+    QTest::newRow("column renamed to a name in use")
+        << "EXEC sp_rename 'Emp.name', 'dept', 'COLUMN'" << QStringList{"15335"}
+        << "Error: The new name 'dept' is already in use as a COLUMN name and would cause a "
+           "duplicate that is not permitted.";
+    QTest::newRow("missing column renamed")
+        << "EXEC sp_rename 'Emp.nobody', 'x', 'COLUMN'" << QStringList{"15248"}
+        << "Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is "
+           "wrong.";
+}
+
+void TestStandIn::rowRefusals()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, message);
+
+    if (!m_server->databases().contains("rowrefusals")) {
+        QCOMPARE(m_server->exec("master", "CREATE DATABASE rowrefusals"), QStringList());
+        QCOMPARE(m_server->exec(
+                     "rowrefusals",
+                     "CREATE TABLE Dept(id int IDENTITY(1,1) NOT NULL CONSTRAINT PK_Dept PRIMARY "
+                     "KEY, title nvarchar(20) NOT NULL CONSTRAINT UQ_Dept_title UNIQUE, budget "
+                     "decimal(6,2) CONSTRAINT CK_Dept_budget CHECK (budget >= 0), shown AS "
+                     "(title + N'!'))\n"
+                     "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_Emp PRIMARY KEY, dept int "
+                     "CONSTRAINT FK_Emp_Dept REFERENCES Dept(id), name varchar(10))\n"
+                     "INSERT INTO Dept (title, budget) VALUES (N'Кадры', 10), (N'Склад', NULL)\n"
+                     "INSERT INTO Emp VALUES (1, 1, 'Ann'), (2, 1, NULL), (3, NULL, 'Bob')"),
+                 QStringList());
+    }
+    const QString snapshot =
+        "SELECT 'Dept', id, title, CONVERT(nvarchar(20), budget), shown FROM Dept UNION ALL "
+        "SELECT 'Emp', num, CONVERT(nvarchar(20), dept), name, NULL FROM Emp";
+    QSqlDatabase db = connect("rowrefusals");
+    QSqlQuery query(db);
+    QVERIFY2(query.exec(snapshot), qPrintable(query.lastError().text()));
+    const Rows before = rowsOf(query);
+    const QVector<StandIn::ColumnInfo> columnsBefore = m_server->columns("rowrefusals", "Emp");
+    QVERIFY(!query.exec(statement));
+    QVERIFY2(query.lastError().databaseText().contains(message),
+             qPrintable(query.lastError().databaseText()));
+    QVERIFY2(numbers.contains(query.lastError().nativeErrorCode()),
+             qPrintable(query.lastError().nativeErrorCode()));
+    // A refused statement changes nothing.
+    QVERIFY2(query.exec(snapshot), qPrintable(query.lastError().text()));
+    QVERIFY2(rowsOf(query) == before, qPrintable(shown(before)));
+    QCOMPARE(m_server->tables("rowrefusals"), (QStringList{"Dept", "Emp"}));
+    QCOMPARE(m_server->columns("rowrefusals", "Emp").size(), columnsBefore.size());
 }
 
 QTEST_MAIN(TestStandIn)

@@ -5,6 +5,7 @@
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
+#include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/suzhnost.h"
@@ -114,6 +115,24 @@ private:
             if (childrenOfKind(attribute, kind).size() != 1)
                 problem(QStringLiteral("%1 lacks its child %2").arg(describe(attribute), kind));
         }
+        checkSigns(attribute);
+    }
+
+    // The sheet shows what the column's properties are.
+    void checkSigns(const QGraphicsItem *attribute)
+    {
+        const auto *shown = dynamic_cast<const atribut *>(attribute);
+        if (!shown)
+            return;
+        const ColumnProperties properties = columnProperties(attribute);
+        if (shown->signs() != columnSigns(properties))
+            problem(QStringLiteral("%1 shows \"%2\" for \"%3\"")
+                        .arg(describe(attribute), shown->signs(), columnSigns(properties)));
+        const bool dashed = shown->pen().style() == Qt::DashLine;
+        if (dashed != properties.isComputed())
+            problem(QStringLiteral("%1: outline %2 dashed, computed %3")
+                        .arg(describe(attribute), dashed ? "is" : "is not",
+                             properties.isComputed() ? "yes" : "no"));
     }
 
     void checkRelationshipList(const QGraphicsItem *entity)

@@ -60,7 +60,7 @@ class SchemaObject:
 class Column:
     __slots__ = ("name", "type", "nullable", "column_id", "identity", "computed",
                  "definition", "text", "default", "seed", "increment", "identity_nfr",
-                 "declared_null", "persisted", "not_null", "last_value")
+                 "declared_null", "persisted", "not_null", "last_value", "with_values")
 
     def __init__(self, name, ctype, nullable, column_id, identity=False):
         self.name, self.type, self.nullable = name, ctype, nullable
@@ -75,6 +75,7 @@ class Column:
         self.persisted = False
         self.not_null = False      # PERSISTED NOT NULL
         self.default = None        # its DEFAULT constraint
+        self.with_values = False   # ADD ... DEFAULT ... WITH VALUES: rows take the default
 
 
 class Index:
@@ -111,6 +112,8 @@ class Table(SchemaObject):
         self.indexes = []            # in creation order
         self.triggers = []
         self.next_column_id = 1
+        self.rows = []               # {Column: value}, computed columns left out
+        self.version = 0             # counts changes of the rows, for their copy in SQLite
 
     def column(self, name):
         return self.by_name.get(ikey(name))
@@ -225,6 +228,8 @@ class Database:
         self.dirty = set()
         self.global_dirty = True
         self.written = set()   # ids whose rows the catalog tables hold
+        self.materialised = {}  # SQLite name -> (table id, version) of copied table rows
+        self.attached = set()  # schemas with an attached SQLite database for their tables
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.

@@ -39,7 +39,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 answer["ok"] = True
             except Exception as e:   # every failure goes back to the asking test
                 answer = {"ok": False, "error": str(e)}
-            self.wfile.write((json.dumps(answer, ensure_ascii=False) + "\n").encode("utf-8"))
+            self.wfile.write((json.dumps(answer, ensure_ascii=False, default=str) + "\n").encode("utf-8"))
             self.wfile.flush()
 
 

@@ -3,16 +3,21 @@ constraints with SQL Server's checks of keys and foreign keys, system names of u
 constraints, DROP of every kind, and ALTER TABLE. Server inherits Definitions, so these
 run with the server's state as self."""
 
+import re
 import zlib
 
-from .errors import CONSTRAINT_FAILED, SqlError, err, missing_schema, syntax_error_at
-from .lexer import MODULE_WORDS
+from .errors import (CONSTRAINT_FAILED, TERMINATED, SqlError, err, missing_schema,
+                     syntax_error_at)
+from .lexer import MODULE_WORDS, tokenize
 from .datatypes import parse_type
-from .expressions import (columns_named, computed_nullable, deterministic, read_expression,
-                          stored_definition, strip_parens, type_of, written)
+from .expressions import (bracketed, columns_named, computed_nullable, deterministic,
+                          no_parameters, read_expression, stored_definition, strip_parens,
+                          type_of)
 from .catalog import Column, Constraint, FIRST_USER_SCHEMA_ID, Index, Module, Schema, Table
 from .collation import ikey
+from .functions import name_parts
 from .results import Result
+from .values import Evaluator, Truncated, convert, key_of
 
 
 def system_name(k, table):
@@ -219,7 +224,7 @@ class Definitions:
                 constraints.append(self.parse_constraint(p, name))
             return col
         ctype = parse_type(p, number, db.aliases)
-        nullable, identity, identity_nfr = None, None, False
+        nullable, identity, identity_nfr, with_values = None, None, False, False
         while True:
             t = p.peek()
             if t is None or t.is_op(",") or t.is_op(")"):
@@ -242,6 +247,9 @@ class Definitions:
                 constraints.append(self.parse_constraint(p, name))
             elif p.word("COLLATE"):
                 p.name()
+            elif p.word("WITH"):
+                p.expect_word("VALUES")
+                with_values = True
             elif p.word("SPARSE", "ROWGUIDCOL", "FILESTREAM"):
                 pass
             elif t.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "REFERENCES", "FOREIGN", "CHECK"):
@@ -253,6 +261,7 @@ class Definitions:
             alias = db.aliases.get(ikey(ctype.alias)) if ctype.alias else None
             nullable = alias.nullable if alias else True
         col = Column(name, ctype, nullable and not identity, 0, identity is not None)
+        col.with_values = with_values
         if identity is not None:
             col.seed, col.increment = identity
             col.identity_nfr = identity_nfr
@@ -466,6 +475,7 @@ class Definitions:
                     raise
                 tree = None
             if tree is not None:
+                no_parameters(tree)
                 for name in columns_named(tree):
                     used = table.column(name)
                     if used is None:
@@ -492,6 +502,7 @@ class Definitions:
             if any(m[0] not in (102, 156) for m in e.messages):
                 raise
             return
+        no_parameters(tree)
         names = columns_named(tree)
         if k.kind == "D":
             if names:
@@ -912,6 +923,26 @@ class Definitions:
                     p.word("COLUMN")
                     names.append(p.name())
                 action = lambda table: self.drop_columns(db, table, names)
+        elif p.word("SET"):
+            p.skip_parens()      # (LOCK_ESCALATION = ...): nothing the catalog shows
+            action = lambda table: Result()
+        elif p.peek() is not None and p.peek().is_word("ALTER"):
+            p.take()
+            p.expect_word("COLUMN")
+            cname = p.name()
+            ctype = parse_type(p, 1, db.aliases)
+            nullable = None
+            while not p.at_end():
+                if p.word("COLLATE"):
+                    p.name()
+                elif p.word("NULL"):
+                    nullable = True
+                elif p.word("NOT"):
+                    p.expect_word("NULL")
+                    nullable = False
+                else:
+                    p.fail()
+            action = lambda table: self.alter_column(db, table, cname, ctype, nullable)
         elif p.word("ADD"):
             columns, constraints = [], []
             self.parse_table_elements(db, p, columns, constraints, in_create=False)
@@ -973,6 +1004,8 @@ class Definitions:
         try:
             self.check_new_columns(table, columns)
             self.check_constraints(db, table, constraints, creating=False)
+            rows = self.rows_with_columns(db, table, columns, constraints)
+            self.check_existing_rows(db, table, rows, constraints, checked)
         except SqlError:
             for col in columns:
                 table.columns.remove(col)
@@ -983,8 +1016,68 @@ class Definitions:
             if k.kind in ("F", "C"):
                 k.not_trusted = checked is False
             self.attach_constraint(db, table, k)
+        if columns:
+            table.rows[:] = rows
+            self.rows_changed(db, table)
         db.touch(table)
         return Result()
+
+    def rows_with_columns(self, db, table, columns, constraints):
+        """The table's rows with values for columns being added: NULL, the default (for a
+        NOT NULL column or WITH VALUES), the next identity value. A NOT NULL column that
+        gets none of them cannot be added to a table with rows (4901)."""
+        if not table.rows or not columns:
+            return list(table.rows)
+        defaults = {ikey(k.columns[0]): k for k in constraints if k.kind == "D"}
+        for col in columns:
+            if not col.nullable and not col.identity and not col.computed and \
+                    col.type.base != "timestamp" and ikey(col.name) not in defaults:
+                raise SqlError(err(4901, "ALTER TABLE only allows columns to be added that can "
+                                   "contain nulls, or have a DEFAULT definition specified, or "
+                                   "the column being added is an identity or timestamp "
+                                   "column, or alternatively if none of the previous "
+                                   "conditions are satisfied the table must be empty to allow "
+                                   "addition of this column. Column '%s' cannot be added to "
+                                   "non-empty table '%s' because it does not satisfy these "
+                                   "conditions." % (col.name, table.name), 1))
+        rows = []
+        for r in table.rows:
+            r = dict(r)
+            for col in columns:
+                if col.computed:
+                    continue
+                k = defaults.get(ikey(col.name))
+                if col.identity:
+                    r[col] = self.next_identity(col)
+                elif k is not None and (not col.nullable or col.with_values):
+                    value = Evaluator(now=self.clock).value(
+                        read_expression(tokenize(k.definition)))
+                    r[col] = self.assign(db, table, col, value, "ALTER TABLE")
+                else:
+                    r[col] = None
+            rows.append(r)
+        return rows
+
+    def check_existing_rows(self, db, table, rows, constraints, checked):
+        """New constraints hold for the rows there are: CHECK and FOREIGN KEY unless added
+        WITH NOCHECK, PRIMARY KEY and UNIQUE always."""
+        if not rows:
+            return
+        views = {id(r): self.row_view(table, r, self.clock) for r in rows}
+        for k in constraints:
+            if k.kind == "C" and checked is not False:
+                self.check_condition(db, table, k, list(views.values()), "ALTER TABLE")
+            elif k.kind == "F" and checked is not False:
+                self.check_reference(db, table, k, list(views.values()), "ALTER TABLE")
+            elif k.kind in ("PK", "UQ"):
+                seen = set()
+                for r in rows:
+                    values = [views[id(r)][ikey(c)] for c in k.columns]
+                    key = tuple(key_of(v) for v in values)
+                    if key in seen:
+                        raise SqlError(*self.duplicate(db, table, k.name, k.kind, values,
+                                                       "ALTER TABLE"))
+                    seen.add(key)
 
     def enable_constraints(self, db, table, enable, names, checked):
         if names is None:
@@ -999,6 +1092,13 @@ class Definitions:
                                    err(4916, "Could not enable or disable the constraint. See "
                                        "previous errors.", 0))
                 chosen.append(k)
+        if enable and checked:
+            views = [self.row_view(table, r, self.clock) for r in table.rows]
+            for k in chosen:
+                if k.kind == "C":
+                    self.check_condition(db, table, k, views, "ALTER TABLE")
+                else:
+                    self.check_reference(db, table, k, views, "ALTER TABLE")
         for k in chosen:
             k.disabled = not enable
             if not enable:
@@ -1009,12 +1109,185 @@ class Definitions:
         db.touch(table)
         return Result()
 
+    def alter_column(self, db, table, cname, ctype, nullable):
+        """ALTER COLUMN: refused where a key, index, constraint or computed column depends
+        on the column in a way the change would break; the rows converted."""
+        col = table.column(cname)
+        if col is None:
+            raise SqlError(err(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does "
+                               "not exist in table '%s'." % (cname, table.name), 1))
+        if col.computed:
+            raise SqlError(err(4928, "Cannot alter column '%s' because it is 'COMPUTED'."
+                               % col.name, 1))
+        old = col.type
+        same = old.base == ctype.base
+        variable = same and ctype.base in ("varchar", "nvarchar", "varbinary")
+        key = ikey(col.name)
+        users = []
+        for c in table.columns:
+            if c.computed and key in map(ikey, self.computed_uses(c)):
+                users.append(("column", c.name))
+        for k in table.constraints:
+            if key not in map(ikey, k.columns + (k.used_columns or [])):
+                continue
+            if k.kind in ("PK", "F") or (k.kind in ("UQ", "C") and not variable) or (
+                    k.kind == "D" and not same):
+                users.append(("object", k.name))
+        for k in table.referenced_by:
+            if key in map(ikey, k.ref_columns) and k.name not in [n for _, n in users]:
+                users.append(("object", k.name))
+        for i in table.indexes:
+            if i.constraint is None and key in [ikey(n) for n, _ in i.columns] + \
+                    list(map(ikey, i.included)):
+                if not (variable and (ctype.is_max() or not old.is_max() and
+                                      ctype.max_length >= old.max_length)):
+                    users.append(("index", i.name))
+        if users:
+            msgs = [err(5074, "The %s '%s' is dependent on column '%s'." % (kind, n, col.name),
+                        1) for kind, n in users]
+            msgs.append(err(4922, "ALTER TABLE ALTER COLUMN %s failed because one or more "
+                            "objects access this column." % col.name, 9))
+            raise SqlError(*msgs)
+        if nullable is None:
+            alias = db.aliases.get(ikey(ctype.alias)) if ctype.alias else None
+            nullable = alias.nullable if alias else True
+        converted = []
+        for r in table.rows:
+            try:
+                value = convert(r.get(col), ctype, old.base)
+            except Truncated:
+                raise SqlError(err(8152, "String or binary data would be truncated.", 13),
+                               TERMINATED)
+            except SqlError as e:
+                raise SqlError(*(e.messages + [TERMINATED]))
+            if value is None and not nullable:
+                raise SqlError(err(515, "Cannot insert the value NULL into column '%s', table "
+                                   "'%s.%s.%s'; column does not allow nulls. UPDATE fails."
+                                   % (col.name, db.name, table.schema.name, table.name), 2),
+                               TERMINATED)
+            converted.append(value)
+        for r, value in zip(table.rows, converted):
+            r[col] = value
+        col.type = ctype
+        col.nullable = nullable and not col.identity
+        self.rows_changed(db, table)
+        db.touch(table)
+        return Result()
+
+    @staticmethod
+    def computed_uses(col):
+        try:
+            return columns_named(read_expression(tokenize(col.definition)))
+        except SqlError:
+            return []
+
+    # ---- sp_rename
+
+    def rename(self, db, a):
+        """sp_rename of a table, constraint or other object, of a column (@objtype
+        COLUMN) or of an index (INDEX); SQL Server warns that scripts may break."""
+        objname, newname = str(a["@objname"] or ""), a["@newname"]
+        kind = str(a["@objtype"]).upper() if a["@objtype"] is not None else None
+        try:
+            parts = name_parts(objname)
+        except SqlError:
+            parts = [objname]
+        shown = "(null)" if kind is None else kind
+        ambiguous = SqlError(err(15248, "Either the parameter @objname is ambiguous or the "
+                                 "claimed @objtype (%s) is wrong." % shown, 1, 11))
+        if not newname:
+            raise SqlError(err(15223, "Error: The input parameter '@newname' is not allowed "
+                               "to be null.", 1, 11))
+        if kind == "COLUMN":
+            if len(parts) < 2:
+                raise ambiguous
+            table = db.table(parts[:-1])
+            col = table.column(parts[-1]) if table is not None else None
+            if col is None:
+                raise ambiguous
+            if table.column(newname) is not None and table.column(newname) is not col:
+                raise SqlError(err(15335, "Error: The new name '%s' is already in use as a "
+                                   "COLUMN name and would cause a duplicate that is not "
+                                   "permitted." % newname, 1, 11))
+            self.rename_column(db, table, col, newname)
+        elif kind == "INDEX":
+            table = db.table(parts[:-1]) if len(parts) > 1 else None
+            ix = table.index(parts[-1]) if table is not None else None
+            if ix is None:
+                raise ambiguous
+            if ix.constraint is not None:
+                self.rename_object(db, ix.constraint, newname)
+            else:
+                ix.name = newname
+                db.touch(table)
+        elif kind in (None, "OBJECT"):
+            o = db.lookup(parts)
+            if o is None:
+                raise ambiguous
+            self.rename_object(db, o, newname)
+        else:
+            raise ambiguous
+        r = Result()
+        r.infos.append(err(15477, "Caution: Changing any part of an object name could break "
+                           "scripts and stored procedures.", 1, 10))
+        return r
+
+    def rename_object(self, db, o, newname):
+        key = (o.schema.schema_id, ikey(newname))
+        if key in db.objects and db.objects[key] is not o:
+            raise SqlError(err(15335, "Error: The new name '%s' is already in use as a object "
+                               "name and would cause a duplicate that is not permitted."
+                               % newname, 1, 11))
+        db.unregister(o)
+        o.name = newname
+        db.register(o)
+        if isinstance(o, Constraint) and o.index is not None:
+            o.index.name = newname
+        if isinstance(o, Table):
+            db.touch_global()
+            for k in o.referenced_by:
+                db.touch(k.table)
+        o.modified = self.now()
+
+    def rename_column(self, db, table, col, newname):
+        old = col.name
+        del table.by_name[ikey(old)]
+        col.name = newname
+        table.by_name[ikey(newname)] = col
+
+        def renamed(names):
+            return [newname if ikey(n) == ikey(old) else n for n in names]
+
+        for k in table.constraints:
+            k.columns = renamed(k.columns)
+            if k.used_columns is not None:
+                k.used_columns = renamed(k.used_columns)
+        for k in table.referenced_by:
+            k.ref_columns = renamed(k.ref_columns)
+            db.touch(k.table)
+        for i in table.indexes:
+            i.columns = [(newname if ikey(n) == ikey(old) else n, d) for n, d in i.columns]
+            i.included = renamed(i.included)
+        # The definitions SQL Server keeps name the column anew.
+        pattern = re.compile(re.escape(bracketed(old)), re.I)
+        for k in table.constraints:
+            if k.definition is not None:
+                k.definition = pattern.sub(lambda m: bracketed(newname), k.definition)
+        for c in table.columns:
+            if c.computed and c.definition:
+                c.definition = pattern.sub(lambda m: bracketed(newname), c.definition)
+        self.rows_changed(db, table)
+        db.touch(table)
+
     def drop_column(self, db, table, cname):
         col = table.column(cname)
         if col is None:
             raise SqlError(err(4924, "ALTER TABLE DROP COLUMN failed because column '%s' "
                                "does not exist in table '%s'." % (cname, table.name), 1))
-        users = [k.name for k in table.constraints if ikey(cname) in map(ikey, k.columns)]
+        users = [c.name for c in table.columns
+                 if c.computed and ikey(cname) in map(ikey, self.computed_uses(c))]
+        users += [k.name for k in table.constraints
+                  if ikey(cname) in map(ikey, k.columns + (k.used_columns or []))]
         users += [k.name for k in table.referenced_by
                   if ikey(cname) in map(ikey, k.ref_columns) and k.name not in users]
         users += [i.name for i in table.indexes if i.constraint is None and
@@ -1022,7 +1295,8 @@ class Definitions:
         if users:
             msgs = [err(5074, "The %s '%s' is dependent on column '%s'."
                         % ("object" if db.objects.get((table.schema.schema_id, ikey(n)))
-                           else "index", n, col.name), 1) for n in users]
+                           else "column" if table.column(n) is not None else "index",
+                           n, col.name), 1) for n in users]
             msgs.append(err(4922, "ALTER TABLE DROP COLUMN %s failed because one or more "
                             "objects access this column." % col.name, 9))
             raise SqlError(*msgs)
@@ -1032,6 +1306,9 @@ class Definitions:
                                "data column." % (col.name, table.name), 1))
         table.columns.remove(col)
         del table.by_name[ikey(cname)]
+        for r in table.rows:
+            r.pop(col, None)
+        self.rows_changed(db, table)
         db.properties = [x for x in db.properties
                          if not (x[1] == table.object_id and x[2] == col.column_id)]
         db.touch(table)

@@ -52,6 +52,7 @@ def syntax_error_at(tok):
     return syntax_error(tok.raw if tok is not None else "")
 
 
+TERMINATED = err(3621, "The statement has been terminated.", 0, 0)
 CONSTRAINT_FAILED = err(1750, "Could not create constraint or index. See previous errors.", 0)
 
 

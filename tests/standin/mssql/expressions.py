@@ -31,6 +31,7 @@ class ExpressionReader:
 
     def __init__(self, toks):
         self.p = Parser(list(toks))
+        self.placeholders = 0     # ? markers read so far: parameters p1, p2, ...
 
     def read(self):
         e = self.disjunction()
@@ -154,9 +155,11 @@ class ExpressionReader:
             return ("convert", written, ctype, e, style)
         if t.is_word("CURRENT_TIMESTAMP"):
             return ("func", ["getdate"], [], True)
-        if t.kind == "var":
-            raise SqlError(err(137, "Must declare the scalar variable \"%s\"." % t.value, 2,
-                               15))
+        if t.kind == "var" and not t.value.startswith("@@"):
+            return ("param", t.value[1:].lower())
+        if t.is_op("?"):
+            self.placeholders += 1
+            return ("param", "p%d" % self.placeholders)
         if t.is_name:
             parts = [t.value]
             while p.next_is_op(".") and p.peek(1) is not None and p.peek(1).is_name:
@@ -253,6 +256,8 @@ def written(e, parent=None):
         return "NULL"
     if kind == "word":
         return e[1]
+    if kind == "param":
+        return "@" + e[1]
     if kind == "col":
         return bracketed(e[1])
     if kind == "paren":
@@ -323,6 +328,15 @@ def walk(e):
                         yield from walk(z)
                 elif isinstance(y, tuple):
                     yield from walk(y)
+
+
+def no_parameters(e):
+    """A CHECK, DEFAULT or computed column names no variable: SQL Server has none to
+    give it."""
+    for x in walk(e):
+        if x[0] == "param":
+            raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % x[1], 2,
+                               15))
 
 
 def columns_named(e):

@@ -26,6 +26,13 @@ def install_functions(conn):
     conn.create_function("schema_id", -1, lambda *a: CURRENT.schema_id(*a))
     conn.create_function("schema_name", -1, lambda *a: CURRENT.schema_name(*a))
     conn.create_function("type_id", 1, lambda n: CURRENT.type_id(n))
+    conn.create_function("ident_seed", 1, lambda n: CURRENT.ident(n, "seed"))
+    conn.create_function("ident_incr", 1, lambda n: CURRENT.ident(n, "incr"))
+    conn.create_function("ident_current", 1, lambda n: CURRENT.ident(n, "current"))
+    conn.create_function("columnproperty", 3, lambda i, c, p: CURRENT.columnproperty(i, c, p))
+    conn.create_function("scope_identity", 0, lambda: CURRENT.scope_identity())
+    conn.create_function("trancount", 0, lambda: CURRENT.session.transaction_depth
+                         if CURRENT.session else 0)
     conn.create_function("concat", -1, lambda *a: "".join("" if v is None else str(v)
                                                           for v in a), deterministic=True)
     conn.create_function("getdate", 0, lambda: datetime.datetime.now().isoformat(" ")[:23])
@@ -128,6 +135,43 @@ class _Current(threading.local):
         if key in self.db.aliases:
             return self.db.aliases[key].user_type_id
         return SYSTEM_TYPES[key][1] if key in SYSTEM_TYPES else None
+
+    def identity_of(self, name):
+        """The identity column of the table a name names, or None."""
+        if not self.session or name is None:
+            return None
+        try:
+            o = self.db.lookup(name_parts(str(name)))
+        except SqlError:
+            return None
+        columns = getattr(o, "columns", None) or []
+        return next((c for c in columns if c.identity), None)
+
+    def ident(self, name, what):
+        col = self.identity_of(name)
+        if col is None:
+            return None
+        if what == "seed":
+            return col.seed
+        if what == "incr":
+            return col.increment
+        return col.seed if col.last_value is None else col.last_value
+
+    def columnproperty(self, oid, column, prop):
+        o = self.db.by_id.get(oid) if self.session and oid is not None else None
+        col = o.column(str(column)) if o is not None and hasattr(o, "column") and \
+            column is not None else None
+        if col is None or prop is None:
+            return None
+        prop = str(prop).lower()
+        values = {"isidentity": col.identity, "iscomputed": col.computed,
+                  "allowsnull": col.nullable, "precision": col.type.precision,
+                  "scale": col.type.scale, "isrowguidcol": False, "columnid": col.column_id}
+        v = values.get(prop)
+        return None if v is None else int(v)
+
+    def scope_identity(self):
+        return self.session.last_identity if self.session else None
 
 
 CURRENT = _Current()

@@ -148,6 +148,12 @@ def split_statements(text):
                     starts = False   # referential actions of a foreign key
                 if cur[0].is_word("ALTER") and w in ("DROP", "SET"):
                     starts = False
+                if cur[0].is_word("ALTER") and w == "ALTER" and i + 1 < len(toks) and \
+                        toks[i + 1].is_word("COLUMN"):
+                    starts = False   # ALTER TABLE ... ALTER COLUMN
+                if w == "SELECT" and cur[0].is_word("INSERT") and \
+                        not any(x.is_word("VALUES", "SELECT") for x in cur):
+                    starts = False   # INSERT ... SELECT
                 if prev.is_word("BEGIN", "COMMIT", "ROLLBACK") and w in ("TRAN",
                                                                           "TRANSACTION"):
                     starts = False

@@ -48,9 +48,13 @@ def column_kinds(names, rows):
         for r in rows:
             v = r[i]
             if v is not None:
-                kind = ("int" if isinstance(v, int) else "float" if isinstance(v, float)
+                seen = ("int" if isinstance(v, int) else "float" if isinstance(v, float)
                         else "bytes" if isinstance(v, (bytes, bytearray)) else "str")
-                break
+                if kind is None or kind == seen or {kind, seen} == {"int", "float"}:
+                    kind = "float" if {kind, seen} == {"int", "float"} else seen
+                else:
+                    kind = "str"     # values of several kinds: each sent as text
+                    break
         if kind is None:
             kind = "int" if name.lower() in INT_COLUMNS else "str"
         kinds.append(kind)

@@ -43,7 +43,7 @@ OUTER_FILTER_RE = re.compile(
     re.I)
 
 SERVER_VARIABLES = {"@@VERSION": None, "@@SPID": None, "@@SERVERNAME": "'STANDIN'",
-                    "@@TRANCOUNT": "0", "@@ROWCOUNT": "0", "@@ERROR": "0",
+                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()", "@@ROWCOUNT": "0", "@@ERROR": "0",
                     "@@LANGUAGE": "'us_english'", "@@MAX_PRECISION": "38",
                     "@@TEXTSIZE": "2147483647", "@@DATEFIRST": "7", "@@OPTIONS": "5496",
                     "@@MICROSOFTVERSION": "251658240"}
@@ -167,15 +167,9 @@ VARIANT_COLUMNS = {"sys_identity_columns": {"seed_value", "increment_value", "la
 
 
 @lru_cache(maxsize=4096)
-def variant_columns(sql, translated, count):
-    """Which result columns are sql_variant: a bare reference (or *) to a column that the
-    catalog view types so, in a SELECT over that view."""
-    names = set()
-    for table, columns in VARIANT_COLUMNS.items():
-        if table in translated:
-            names |= columns
-    if not names:
-        return None
+def bare_columns(sql, count):
+    """Per result column of a SELECT, the name of the column it shows when it shows one
+    as it is (a bare, maybe qualified, reference), else None; "star" for a list of *."""
     toks = tokenize(sql)
     depths = top_level(toks)
     top = [i for i, t in enumerate(toks) if depths[i] == 0]
@@ -192,14 +186,22 @@ def variant_columns(sql, translated, count):
     out = []
     for item in split_at_commas(toks, depths, first, end):
         if toks[item[-1]].is_op("*"):
-            return None if len(out) else "star"
+            return "star" if len(item) <= 3 and not out and first + len(item) == end \
+                else None
         if len(item) > 2 and toks[item[-2]].is_word("AS"):
             item = item[:-2]
         elif len(item) > 1 and toks[item[-1]].is_name and not toks[item[-2]].is_op("."):
             item = item[:-1]
         bare = all(toks[i].is_name or toks[i].is_op(".") for i in item)
-        out.append(bare and toks[item[-1]].value.lower() in names)
+        out.append(toks[item[-1]].value.lower() if bare else None)
     return out if len(out) == count else None
+
+
+TABLE_HINT_RE = re.compile(r"\bWITH\s*\(\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|UPDLOCK|ROWLOCK|"
+                           r"PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|SERIALIZABLE|"
+                           r"REPEATABLEREAD|XLOCK)(?:\s*,?\s*(?:NOLOCK|HOLDLOCK|TABLOCKX?|"
+                           r"UPDLOCK|ROWLOCK|PAGLOCK|READPAST|READUNCOMMITTED|READCOMMITTED|"
+                           r"SERIALIZABLE|REPEATABLEREAD|XLOCK))*\s*\)", re.I)
 
 
 def convert_as_cast(sql):
@@ -235,7 +237,7 @@ def convert_as_cast(sql):
 def translate_select(sql):
     """Returns (sqlite text, parameter names in order of appearance, mentions sys.databases)."""
     sql = OUTER_FILTER_RE.sub(r"= (\1) AND \2", sql)
-    sql = convert_as_cast(sql)
+    sql = convert_as_cast(TABLE_HINT_RE.sub(" ", sql))   # locks mean nothing here
     sql = collate_order_by(sql)
     toks = tokenize(sql)
     out, names, uses_databases = [], [], False

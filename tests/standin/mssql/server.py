@@ -1,14 +1,18 @@
 """The server's state and its batches: logins, databases, the fault settings, the
 log of SQL received; running a batch (IF/ELSE, BEGIN...END, compile errors that stop
 the whole batch), SET/PRINT/RAISERROR/USE, EXEC and sp_executesql, SELECT, the system
-procedures called by name, and the views of the catalog the control channel answers.
-The definition statements are in ddl.py (Server inherits them)."""
+procedures called by name, transactions, and the views of the catalog the control
+channel answers. The definition statements are in ddl.py, those on rows in rows.py
+(Server inherits both)."""
 
+import copy
 import datetime
 import json
 import re
 import sqlite3
+import sys
 import threading
+import traceback
 
 from .errors import COMPILE_ERRORS, RESERVED, SqlError, err, syntax_error, syntax_error_at
 from .lexer import (MODULE_WORDS, Parser, STATEMENT_WORDS, split_batches, split_statements,
@@ -17,12 +21,14 @@ from .datatypes import AliasType, SYSTEM_TYPES, parse_type, system_type_under
 from .catalog import Database, Table
 from .collation import ikey
 from .functions import CURRENT
-from .selects import result_names, translate_select, variant_columns
+from .selects import VARIANT_COLUMNS, bare_columns, result_names, translate_select
 from .results import Result, column_kinds, failed
 from .ddl import Definitions
+from .rows import RowStatements
+from .values import Unknown
 
 
-class Server(Definitions):
+class Server(Definitions, RowStatements):
     def __init__(self, args):
         self.lock = threading.RLock()
         self.collation = args.collation
@@ -181,6 +187,12 @@ class Server(Definitions):
                     if any(m[0] in COMPILE_ERRORS for m in e.messages):
                         raise BatchAborted()
                     continue
+                except Exception as e:    # a fault of the stand-in, not of the statement
+                    traceback.print_exc(file=sys.stderr)
+                    results.append(self.failure(SqlError(err(
+                        50000, "The test server failed on this statement: %s: %s"
+                        % (type(e).__name__, e))), text, toks[0]))
+                    continue
                 if isinstance(res, list):
                     results.extend(res)
                 else:
@@ -242,6 +254,15 @@ class Server(Definitions):
             return r
         if w == "RAISERROR":
             return self.raiserror(p)
+        if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("IDENTITY_INSERT"):
+            p.take()
+            p.take()
+            return self.identity_insert(session, p)
+        if w in ("BEGIN", "COMMIT", "ROLLBACK") and p.peek(1) is not None and \
+                p.peek(1).is_word("TRAN", "TRANSACTION", "WORK"):
+            return Result() if dry else self.transaction_statement(session, w)
+        if w in ("COMMIT", "ROLLBACK") and len(toks) == 1:
+            return Result() if dry else self.transaction_statement(session, w)
         if w in ("SET", "BEGIN", "COMMIT", "ROLLBACK", "DECLARE", "GRANT", "DENY", "REVOKE",
                  "RETURN"):
             return Result()
@@ -251,11 +272,61 @@ class Server(Definitions):
                 p.take()
             return self.exec_statement(session, p, params)
         if w in ("INSERT", "UPDATE", "DELETE", "TRUNCATE"):
-            if dry:
-                return Result()
-            raise SqlError(err(50000, "The test server keeps no table rows; %s is not run."
-                               % w))
+            try:
+                if w == "TRUNCATE":
+                    return self.truncate(session, p)
+                return getattr(self, w.lower())(session, p, params)
+            except Unknown as e:
+                raise SqlError(err(50000, "The test server does not evaluate '%s' in a %s "
+                                   "statement." % (e.args[0], w)))
         raise syntax_error_at(first)
+
+    # ---- transactions
+
+    def transaction_statement(self, session, word):
+        if word == "BEGIN":
+            self.begin_transaction(session)
+        elif session.transaction_depth == 0:
+            what = "COMMIT" if word == "COMMIT" else "ROLLBACK"
+            raise SqlError(err(3902 if word == "COMMIT" else 3903, "The %s TRANSACTION "
+                               "request has no corresponding BEGIN TRANSACTION." % what, 1))
+        elif word == "COMMIT":
+            self.commit_transaction(session)
+        else:
+            self.rollback_transaction(session)
+        return Result()
+
+    def begin_transaction(self, session):
+        """A transaction keeps a copy of the database as it was, for ROLLBACK; nested
+        BEGINs only count, as on SQL Server."""
+        session.transaction_depth += 1
+        if session.transaction_depth == 1:
+            db = session.db
+            db.refresh()
+            session.snapshot = (db, copy.deepcopy(db, {id(self): self, id(db.sql): db.sql}))
+
+    def commit_transaction(self, session):
+        session.transaction_depth = max(0, session.transaction_depth - 1)
+        if session.transaction_depth == 0:
+            session.snapshot = None
+
+    def rollback_transaction(self, session):
+        session.transaction_depth = 0
+        snapshot, session.snapshot = session.snapshot, None
+        if snapshot is None:
+            return
+        db, kept = snapshot
+        written, copies = db.written, db.materialised
+        for place in copies:
+            db.sql.execute("DROP TABLE IF EXISTS " + place)
+        db.__dict__.clear()
+        db.__dict__.update(kept.__dict__)
+        db.written = written          # what the catalog tables hold now
+        db.dirty = set(written) | {o.object_id for o in db.by_id.values()
+                                   if getattr(o, "table", None) is None}
+        db.global_dirty = True
+        db.materialised = {}
+        db.refresh()
 
     @staticmethod
     def raiserror(p):
@@ -327,6 +398,7 @@ class Server(Definitions):
         if uses_databases:
             db.sync_databases()
         db.refresh()
+        self.materialise(db, text)
         binds = {}
         lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
         for i, name in enumerate(names):
@@ -336,6 +408,8 @@ class Server(Definitions):
             else:
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
+        if db.materialised:
+            sql = self.exact_names(db, sql, text)
         try:
             cur = db.sql.execute(sql, binds)
             rows = cur.fetchall()
@@ -343,13 +417,20 @@ class Server(Definitions):
             raise sqlite_error(str(e))
         names_out = [d[0] for d in cur.description] if cur.description else []
         own = result_names(text)
+        bare = bare_columns(text, len(names_out))
+        if bare is None or bare == "star":
+            # A * among the columns: SQLite names a column it shows as it is by its name.
+            bare = [n.lower() for n in names_out]
+        kinds = self.table_kinds(db, text, bare)
+        if kinds:
+            rows = self.typed_rows(rows, kinds)
         columns = column_kinds(names_out, rows)
-        variants = variant_columns(text, sql, len(names_out))
-        if variants == "star":
-            variants = [n.lower() in ("seed_value", "increment_value", "last_value", "value")
-                        for n in names_out]
-        if variants:
-            columns = [(n, "variant" if v else k) for (n, k), v in zip(columns, variants)]
+        if kinds:
+            columns = [(n, k if w is None else w) for (n, k), w in zip(columns, kinds)]
+        if bare and any(t in sql for t in VARIANT_COLUMNS):
+            variant = set().union(*(v for t, v in VARIANT_COLUMNS.items() if t in sql))
+            columns = [(n, "variant" if b in variant else k)
+                       for (n, k), b in zip(columns, bare)]
         if own is not None and len(own) == len(names_out):
             columns = [(n, k) for n, (_, k) in zip(own, columns)]
         return Result(columns, rows, len(rows), 0xC1)
@@ -374,6 +455,9 @@ class Server(Definitions):
         if name == "sp_addtype":
             return self.add_alias_type(session.db, procedure_args(
                 args, ["@typename", "@phystype", "@nulltype", "@owner"]))
+        if name == "sp_rename":
+            return self.rename(session.db, procedure_args(
+                args, ["@objname", "@newname", "@objtype"]))
         if name == "sp_droptype":
             return self.drop_alias_type(session.db, [values[0] if values else ""])
         if name in ("sp_addextendedproperty", "sp_updateextendedproperty",

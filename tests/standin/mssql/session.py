@@ -38,6 +38,10 @@ class Session:
         self.encoder = Encoder(COLLATIONS[server.collation])
         self.packet_size = 4096
         self.tds_version = 0x74000004
+        self.identity_insert = None   # id of the table SET IDENTITY_INSERT is ON for
+        self.transaction_depth = 0    # @@TRANCOUNT
+        self.last_identity = None     # SCOPE_IDENTITY(), @@IDENTITY
+        self.snapshot = None          # (database, its copy at BEGIN TRANSACTION)
 
     def switch_database(self, db):
         old = self.db.name
@@ -294,13 +298,16 @@ class Handler(socketserver.BaseRequestHandler):
             out.add(tok_message(TOK_INFO, *m))
         if res.failed:
             for m in res.messages:
-                out.add(tok_message(TOK_ERROR, *m, line=res.line))
+                # "The statement has been terminated." comes as an informational message.
+                out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m, line=res.line))
             out.done(done_kind, DONE_ERROR)
             return
         if res.columns is not None:
             out.add(enc.colmetadata(res.columns))
             out.add(enc.rows(res.columns, res.rows))
             out.done(done_kind, DONE_COUNT, res.curcmd, len(res.rows))
+        elif res.count is not None:
+            out.done(done_kind, DONE_COUNT, res.curcmd, res.count)
         else:
             out.done(done_kind, 0, res.curcmd, 0)
 
@@ -311,10 +318,18 @@ class Handler(socketserver.BaseRequestHandler):
         kind = r.u16()
         out = TokenStream()
         descriptor = struct.pack("<Q", self.conn_id)
-        if kind == 5:      # begin
-            out.add(tok_envchange(8, descriptor, b""))
-        elif kind in (7, 8):   # commit, rollback
-            out.add(tok_envchange(9 if kind == 7 else 10, b"", descriptor))
+        st = self.server_state
+        with st.lock:
+            if kind == 5:      # begin
+                st.begin_transaction(self.session)
+                out.add(tok_envchange(8, descriptor, b""))
+            elif kind in (7, 8):   # commit, rollback
+                if self.session.transaction_depth:
+                    if kind == 7:
+                        st.commit_transaction(self.session)
+                    else:
+                        st.rollback_transaction(self.session)
+                out.add(tok_envchange(9 if kind == 7 else 10, b"", descriptor))
         out.done(TOK_DONE, 0)
         return out.bytes()
 
@@ -460,7 +475,7 @@ class Handler(socketserver.BaseRequestHandler):
                     self.emit_results(out, [res])
         except SqlError as e:
             for m in e.messages:
-                out.add(tok_message(TOK_ERROR, *m))
+                out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m))
             out.done(TOK_DONEPROC, DONE_ERROR)
             return
         out.add(struct.pack("<Bi", TOK_RETURNSTATUS, 0))
@@ -477,7 +492,8 @@ class Handler(socketserver.BaseRequestHandler):
         for res in results:
             if res.failed:
                 for m in res.messages:
-                    out.add(tok_message(TOK_ERROR, *m, line=res.line))
+                    out.add(tok_message(TOK_INFO if m[2] <= 10 else TOK_ERROR, *m,
+                                        line=res.line))
                 out.done(TOK_DONEINPROC, DONE_ERROR)
             else:
                 self.emit_result(out, res, TOK_DONEINPROC)
@@ -525,9 +541,13 @@ class Handler(socketserver.BaseRequestHandler):
             for m in res.infos:
                 out.add(tok_message(TOK_INFO, *m))
         if not rowsets:
+            counted = [r.count for r in results if r.count is not None]
             for res in results:
-                out.done(TOK_DONEINPROC, 0, res.curcmd, 0)
-            return 0, {2: 0x10 | 0x04, 3: 1, 4: -1}
+                if res.count is not None:
+                    out.done(TOK_DONEINPROC, DONE_COUNT, res.curcmd, res.count)
+                else:
+                    out.done(TOK_DONEINPROC, 0, res.curcmd, 0)
+            return 0, {2: 0x10 | 0x04, 3: 1, 4: counted[-1] if counted else -1}
         res = rowsets[-1]
         cid = self.session.next_cursor
         self.session.next_cursor += 1

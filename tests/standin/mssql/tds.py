@@ -16,6 +16,34 @@ TOK_ERROR, TOK_INFO, TOK_ENVCHANGE, TOK_LOGINACK = 0xAA, 0xAB, 0xE3, 0xAD
 TOK_RETURNSTATUS, TOK_RETURNVALUE = 0x79, 0xAC
 TYPE_INTN, TYPE_FLTN, TYPE_NVARCHAR, TYPE_BIGVARBIN = 0x26, 0x6D, 0xE7, 0xA5
 TYPE_VARIANT, TYPE_INT4, TYPE_INT8 = 0x62, 0x38, 0x7F
+TYPE_DECIMALN, TYPE_DATEN, TYPE_DATETIMN = 0x6A, 0x28, 0x6F
+DAY_ONE = datetime.date(1, 1, 1)
+DAY_1900 = datetime.date(1900, 1, 1)
+
+
+def decimal_size(precision):
+    return 5 if precision <= 9 else 9 if precision <= 19 else 13 if precision <= 28 else 17
+
+
+def typed_value(kind, v):
+    """A value of a DECIMALN, DATEN or DATETIMN column; NULL is a length of 0."""
+    if v is None:
+        return b"\x00"
+    if kind.startswith("decimal:"):
+        _, p, s = kind.split(":")
+        size = decimal_size(int(p))
+        d = decimal.Decimal(str(v)).scaleb(int(s)).to_integral_value()
+        n = int(d)
+        return bytes([size, 1 if n >= 0 else 0]) + abs(n).to_bytes(size - 1, "little")
+    text = str(v)
+    day = datetime.date(int(text[0:4]), int(text[5:7]), int(text[8:10]))
+    if kind == "date":
+        return b"\x03" + (day - DAY_ONE).days.to_bytes(3, "little")
+    clock = text[11:] or "00:00:00"
+    h, m, rest = clock.split(":")
+    seconds = int(h) * 3600 + int(m) * 60 + float(rest)
+    ticks = int(round(seconds * 300))
+    return b"\x08" + struct.pack("<iI", (day - DAY_1900).days, ticks)
 
 COLLATIONS = {
     "Cyrillic_General_CI_AS": bytes([0x19, 0x04, 0xD0, 0x00, 0x00]),
@@ -78,6 +106,13 @@ class Encoder:
             return bytes([TYPE_BIGVARBIN]) + struct.pack("<H", 8000)
         if kind == "variant":
             return bytes([TYPE_VARIANT]) + struct.pack("<I", 8016)
+        if kind.startswith("decimal:"):
+            _, p, s = kind.split(":")
+            return bytes([TYPE_DECIMALN, decimal_size(int(p)), int(p), int(s)])
+        if kind == "date":
+            return bytes([TYPE_DATEN])
+        if kind == "datetime":
+            return bytes([TYPE_DATETIMN, 8])
         return bytes([TYPE_NVARCHAR]) + struct.pack("<H", 8000) + self.collation
 
     def colmetadata(self, columns):
@@ -106,6 +141,8 @@ class Encoder:
     def value(self, kind, v):
         if kind == "variant":
             return self.variant(v)
+        if kind.startswith("decimal:") or kind in ("date", "datetime"):
+            return typed_value(kind, v)
         if v is None:
             return b"\x00" if kind in ("int", "float") else b"\xff\xff"
         if kind == "int":

@@ -1,0 +1,43 @@
+// "Сравнить с базой данных...": the differences between the sheet and the
+// connected database, and the script of changes that brings the database to
+// the sheet.
+#include "app/mainwindow.h"
+#include "app/myscene.h"
+#include "db/catalogreader.h"
+#include "db/comparedialog.h"
+#include "db/sheetcatalog.h"
+#include "ddl/alterscript.h"
+#include "ddl/scriptwindow.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+
+void MainWindow::on_action_CompareDb_triggered()
+{
+    if (compareDialog)
+        compareDialog->close();
+    const SchemaComparison comparison = compareSchemas(readCatalog(), sheetCatalog(scene));
+    compareDialog = new CompareDialog(comparison, this);
+    connect(compareDialog, &CompareDialog::scriptRequested, this, &MainWindow::openChangeScript);
+    compareDialog->show();
+}
+
+// The window's text is what runs, so that a change the user made to it (a
+// statement uncommented, one taken out) is run as it reads.
+void MainWindow::openChangeScript()
+{
+    if (!compareDialog)
+        return;
+    const ScriptWindow window = createScriptWindow();
+    window.button->setText(tr("Выполнить скрипт изменений"));
+    writeStatements(window.editor,
+                    alterScript(compareDialog->comparison(), compareDialog->chosen()));
+    const QPointer<QTextEdit> editor = window.editor;
+    connect(window.button, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            runScript(editor->toPlainText(), true);
+    });
+    scriptWindow = window.window;
+    scriptEdit = window.editor;
+    showScriptWindow(window);
+}
