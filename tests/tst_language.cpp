@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "app/translations.h"
+#include "db/comparedialog.h"
 #include "dbdriver.h"
 #include "dialogs/login.h"
 #include "drawdriver.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -301,6 +303,15 @@ void TestLanguage::wholeRunInOneLanguage()
     window->ui->action_Print->trigger();
     QCoreApplication::processEvents();
     window->ui->action_5->trigger();
+    // The comparison with the database, its change script, and the update.
+    window->ui->action_CompareDb->trigger();
+    QVERIFY(window->compareDialog);
+    collectTexts(window->compareDialog, texts);
+    QTest::mouseClick(window->compareDialog->scriptButton(), Qt::LeftButton);
+    if (window->scriptWindow)
+        collectTexts(window->scriptWindow, texts);
+    window->compareDialog->close();
+    window->ui->action_UpdateFromDb->trigger();
     collectSheetTexts(window->scene, texts);
     collectTexts(window, texts);
     collectTexts(window->msgBox, texts);
@@ -326,6 +337,7 @@ void TestLanguage::wholeRunInOneLanguage()
         QVERIFY(texts.contains(QStringLiteral("File")));
         QVERIFY(texts.contains(QStringLiteral("Connect")));
         QVERIFY(texts.contains(QStringLiteral("Edit relationship")));
+        QVERIFY(texts.contains(QStringLiteral("Comparison with the database")));
         QVERIFY(texts.contains(QStringLiteral("Table created. ").repeated(3)));
     } else {
         // The Parts' texts, unchanged.
@@ -336,7 +348,7 @@ void TestLanguage::wholeRunInOneLanguage()
               QStringLiteral("Сформировать таблицы в БД"), QStringLiteral("Сущность1"),
               QStringLiteral("Таблица успешно добавлена. ").repeated(3),
               QStringLiteral("Подключение к базе данных не установлено"),
-              QStringLiteral("Изменение связи")})
+              QStringLiteral("Изменение связи"), QStringLiteral("Сравнение с базой данных")})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
     }
 }
