@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 namespace {
@@ -72,6 +74,14 @@ void collectTexts(QWidget *widget, QStringList &texts)
     if (auto *list = qobject_cast<QListWidget *>(widget)) {
         for (int i = 0; i < list->count(); ++i)
             texts << list->item(i)->text();
+    }
+    if (auto *tree = qobject_cast<QTreeWidget *>(widget)) {
+        for (int column = 0; column < tree->columnCount(); ++column)
+            texts << tree->headerItem()->text(column);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            for (int column = 0; column < tree->columnCount(); ++column)
+                texts << (*it)->text(column) << (*it)->toolTip(column);
+        }
     }
     if (auto *box = qobject_cast<QMessageBox *>(widget))
         texts << box->text() << box->informativeText() << box->detailedText();
