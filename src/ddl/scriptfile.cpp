@@ -2,7 +2,6 @@
 
 #include "ddl/scriptexecution.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
