@@ -4,11 +4,15 @@
 #include "app/translations.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     tuneAllocator();
     QApplication app(argc, argv);
+    // The desktop shows the installed entry's name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrin")));
     installTranslations(app, translationFolders(QCoreApplication::applicationDirPath()));
     auto *window = new MainWindow();
     const int finished = carryOut(*window, parseStartArguments(app.arguments()));
