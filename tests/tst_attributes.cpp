@@ -732,6 +732,9 @@ void TestAttributes::editDialogShowsAttribute_data()
     QTest::newRow("datetime2 without its scale takes SQL Server's 7")
         << "nokey" << "born" << "datetime2" << "8"
         << false << "datetime2" << 0 << "born datetime2(7)";
+    QTest::newRow("nvarchar without a length is nvarchar(1)")
+        << "nokey" << "title" << "nvarchar" << ""
+        << false << "nvarchar" << 1 << "title nvarchar(1)";
     QTest::newRow("nvarchar with its length")
         << "nokey" << "title" << "nvarchar(40)" << ""
         << false << "nvarchar" << 40 << "title nvarchar(40)";

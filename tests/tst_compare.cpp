@@ -8,6 +8,7 @@
 #include "ddl/scriptexecution.h"
 #include "diagramcheck.h"
 #include "dialogs/atrparam.h"
+#include "dialogs/setsvyaz.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/itemdata.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -334,9 +336,13 @@ private slots:
     void actionsFollowConnection();
     void freshImportAgrees_data();
     void freshImportAgrees();
+    void generatedScriptAgrees_data();
+    void generatedScriptAgrees();
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
+    void unreadCatalogChangesNothing_data();
+    void unreadCatalogChangesNothing();
 
 private:
     MainWindow *openImported(const QString &seed);
@@ -883,6 +889,16 @@ void TestCompare::freshImportAgrees_data()
                                  << "two_schemas";
     QTest::newRow("shop") << "seeded_shop.sql"
                           << "Магазин";
+    QTest::newRow("orders") << "orders_customers.sql"
+                            << "Продажи";
+    QTest::newRow("alias types and heaps") << "alias_heaps.sql"
+                                           << "alias_heaps";
+    QTest::newRow("computed, descriptions") << "computed_descriptions.sql"
+                                            << "computed_descriptions";
+    QTest::newRow("identity, defaults") << "identity_defaults.sql"
+                                        << "identity_defaults";
+    QTest::newRow("unique keys over columns") << "multi_unique.sql"
+                                              << "multi_unique";
 }
 
 // A sheet just imported is the database: nothing to list, nothing to bring over.
@@ -909,6 +925,31 @@ void TestCompare::freshImportAgrees()
     for (QGraphicsItem *item : sceneWalk(window->scene))
         after.append(item->scenePos());
     QCOMPARE(after, places);
+}
+
+void TestCompare::generatedScriptAgrees_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::newRow("northwind") << "northwind.ermdb";
+    QTest::newRow("departments") << "departments.ermdb";
+    QTest::newRow("self-reference") << "employees-self.ermdb";
+}
+
+// A diagram drawn by hand, its script run on an empty database: the sheet is
+// what "Сформировать код" made of it, with the columns it adds for relationships.
+void TestCompare::generatedScriptAgrees()
+{
+    QFETCH(QString, schema);
+    QVERIFY(session.start().isRunning());
+    QVERIFY(session.server().exec("master", "CREATE DATABASE Cmp").isEmpty());
+    window = session.openConnectedWindow(QStringLiteral("Cmp"));
+    DrawDriver::loadScheme(*window, QFINDTESTDATA(QStringLiteral("fixtures/") + schema));
+    QVERIFY(!itemsOfKind(window->scene, Kind::Entity).isEmpty());
+    const QString message = DrawDriver::generateAndRun(*window);
+    QVERIFY2(!message.contains(QStringLiteral("ошибка")), qPrintable(message));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()), QStringList());
 }
 
 using SheetEdit = std::function<bool(MainWindow &)>;
@@ -979,6 +1020,51 @@ bool addInAttributeForm(MainWindow &window, QGraphicsItem *entity,
     return true;
 }
 
+// A point of the diamond where nothing else of the sheet lies over it.
+QPointF uncoveredPointOf(MainWindow &window, QGraphicsItem *relationship)
+{
+    const QRectF bounds = relationship->boundingRect();
+    for (qreal y = bounds.top() + 5; y < bounds.bottom(); y += 5) {
+        for (qreal x = bounds.left() + 5; x < bounds.right(); x += 5) {
+            const QPointF candidate = relationship->mapToScene(x, y);
+            const QList<QGraphicsItem *> there = window.scene->items(candidate);
+            if (!there.isEmpty() && there.first() == relationship)
+                return candidate;
+        }
+    }
+    return QPointF();
+}
+
+// An entry of the diamond's context menu, triggered; a question it asks answered yes.
+bool relationshipMenuEntry(MainWindow &window, QGraphicsItem *relationship, const QString &entry)
+{
+    const QPointF point = relationship ? uncoveredPointOf(window, relationship) : QPointF();
+    if (point.isNull())
+        return false;
+    const QPointer<QAction> action = DrawDriver::contextMenuEntry(window, point, entry);
+    if (!action)
+        return false;
+    UiDriver::answerNextQuestion(QMessageBox::Yes);
+    action->trigger();
+    return true;
+}
+
+bool deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
+{
+    return relationshipMenuEntry(window, relationship, QStringLiteral("Удалить связь"));
+}
+
+// "Изменить связь...", the same ends, another degree, confirmed.
+bool changeDegree(MainWindow &window, QGraphicsItem *relationship, const QString &main,
+                  const QString &secondary, const QString &degree)
+{
+    if (!relationshipMenuEntry(window, relationship, QStringLiteral("Изменить связь...")) ||
+        !window.svyazDialog)
+        return false;
+    return DrawDriver::answerRelationshipDialog(window.svyazDialog, main, secondary, degree,
+                                                QString());
+}
+
 QGraphicsItem *relationshipBetween(MainWindow &window, const QString &main,
                                    const QString &secondary)
 {
@@ -1013,11 +1099,9 @@ void TestCompare::scenarios_data()
                                    << QStringLiteral("Столбец удалён: [Emp].[note]");
     QTest::newRow("drop a foreign key")
         << SheetEdit([](MainWindow &w) {
-               // An imported sheet offers no deletion of a relationship; the
-               // relationship goes as the sheet's own deletion takes it.
-               QGraphicsItem *relationship = relationshipBetween(w, "Dept", "Emp");
-               w.delSvyaz(relationship);
-               return relationship != nullptr;
+               // The diamond lies under the self-reference's until the sheet is arranged.
+               w.ui->action_Arrange->trigger();
+               return deleteRelationship(w, relationshipBetween(w, "Dept", "Emp"));
            })
         << QStringList()
         << QStringList{"dbo.Emp |  |  | ",
@@ -1037,9 +1121,7 @@ void TestCompare::scenarios_data()
     // of the seed (FK_Emp_Emp) is read and compared in every scenario.
     QTest::newRow("drop a self-reference")
         << SheetEdit([](MainWindow &w) {
-               QGraphicsItem *relationship = relationshipBetween(w, "Emp", "Emp");
-               w.delSvyaz(relationship);
-               return relationship != nullptr;
+               return deleteRelationship(w, relationshipBetween(w, "Emp", "Emp"));
            })
         << QStringList()
         << QStringList{"dbo.Emp |  |  | ", "  [x] FK_Emp_Emp | удалено | (boss) → dbo.Emp (num) | "}
@@ -1054,6 +1136,14 @@ void TestCompare::scenarios_data()
         << QStringList{"[x] dbo.Job | добавлено |  | dbo.Job", "  code |  |  | int",
                        "  id_FK |  |  | int"}
         << QStringLiteral("Таблица успешно добавлена.\nОграничение добавлено: [Job].[FK_Job_Dept]");
+    QTest::newRow("change a relationship's degree")
+        << SheetEdit([](MainWindow &w) {
+               w.ui->action_Arrange->trigger();
+               return changeDegree(w, relationshipBetween(w, "Dept", "Emp"), "Dept", "Emp", "1:1");
+           })
+        << QStringList()
+        << QStringList{"dbo.Emp |  |  | ", "  [x] UNIQUE (dept) | добавлено |  | (dept)"}
+        << QStringLiteral("Ограничение добавлено: [Emp].[UQ_Emp_dept]");
     QTest::newRow("add a unique constraint")
         << SheetEdit([](MainWindow &w) {
                return editInAttributeForm(w, attributeOf(entityOnSheet(w, "Emp"), "fio"),
@@ -1231,6 +1321,10 @@ void TestCompare::updateFromDatabase()
                                         "ALTER TABLE [dbo].[Emp] ADD CONSTRAINT [UQ_Emp_boss] "
                                         "UNIQUE ([boss])\n"
                                         "GO\n"
+                                        "ALTER TABLE [dbo].[Emp] DROP COLUMN [note]\n"
+                                        "GO\n"
+                                        "DROP TABLE [dbo].[Note]\n"
+                                        "GO\n"
                                         "CREATE TABLE [dbo].[Task](\n"
                                         "\t[id] [int] NOT NULL,\n"
                                         "\t[emp] [int] NULL,\n"
@@ -1249,6 +1343,10 @@ void TestCompare::updateFromDatabase()
     QCOMPARE(emp->pos(), empAt);
     QCOMPARE(attributeOf(emp, "fio")->pos(), fioAt);
     QVERIFY(attributeOf(emp, "phone"));
+    QVERIFY(!attributeOf(emp, "note"));
+    QVERIFY(!entityOnSheet(*window, "Note"));
+    // The database lacks them already: nothing is queued for the next script.
+    QCOMPARE(window->pendingSqlEdit->toPlainText(), QString());
     QVERIFY(!relationshipBetween(*window, "Dept", "Emp"));
     QVERIFY(relationshipBetween(*window, "Emp", "Task"));
     // A unique key on its columns makes the self-reference one to one.
@@ -1266,6 +1364,31 @@ void TestCompare::updateFromDatabase()
     window = session.openConnectedWindow(QStringLiteral("Cmp"));
     window->ui->action_5->trigger();
     QCOMPARE(updated, describeCatalog(sheetCatalog(window->scene)));
+}
+
+void TestCompare::unreadCatalogChangesNothing_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("compare") << false;
+    QTest::newRow("update") << true;
+}
+
+// The server goes away while the catalog is read: nothing is listed as
+// missing and nothing leaves the sheet.
+void TestCompare::unreadCatalogChangesNothing()
+{
+    QFETCH(bool, update);
+    QVERIFY(openImported(SeedShop));
+    const int entities = itemsOfKind(window->scene, Kind::Entity).size();
+    QVERIFY(entities > 0);
+    QVERIFY(session.server().setCloseAfter(2));
+    window->msgBox->hide();
+    (update ? window->ui->action_UpdateFromDb : window->ui->action_CompareDb)->trigger();
+    QVERIFY(window->msgBox->isVisible());
+    QCOMPARE(window->msgBox->text(), CatalogUnreadMessage);
+    QVERIFY(!window->compareDialog);
+    QCOMPARE(itemsOfKind(window->scene, Kind::Entity).size(), entities);
+    QCOMPARE(DiagramCheck::problems(*window), QStringList());
 }
 
 QTEST_MAIN(TestCompare)

@@ -317,7 +317,7 @@ void secondEntityOfTwo(Sheet &sheet)
 void unknownDegree(Sheet &sheet)
 {
     const DeptAndEmp pair = addRelatedDeptAndEmp(sheet, "1:N");
-    setSlot(pair.relationship, RelationshipSlot::Degree, QStringLiteral("M:N"));
+    setSlot(pair.relationship, RelationshipSlot::Degree, QStringLiteral("2:N"));
 }
 
 // The diamond of B -> C is gone while both entities still list it: C keeps only

@@ -3,6 +3,7 @@
 #include "drawdriver.h"
 #include "model/atribut.h"
 #include "model/columnslots.h"
+#include "model/svyaz.h"
 #include "quicksetup.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
@@ -311,6 +312,7 @@ private slots:
     void markdownOfNorthwind();
     void sameAsScript();
     void columnAndTableProperties();
+    void manyToManyIsTableOfItsOwn();
     void namesThatMeanSomethingInTheFormat_data();
     void namesThatMeanSomethingInTheFormat();
     void unknownSuffixRefused();
@@ -556,6 +558,48 @@ void TestDictionary::columnAndTableProperties()
     QCOMPARE(parseHtml(html).tables.first().columns, read.tables.first().columns);
     QVERIFY(html.contains("<p class=\"description\">Товары склада</p>"));
     QVERIFY(html.contains("<p class=\"constraint\">CHECK ([price]&lt;(1000))</p>"));
+}
+
+// The junction table of an M:N relationship, as the script creates it.
+void TestDictionary::manyToManyIsTableOfItsOwn()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *student = QuickSetup::entity(window, QStringLiteral("Student"));
+    QuickSetup::attribute(window, student, QStringLiteral("id"), QStringLiteral("keyInt"),
+                          QStringLiteral("int"));
+    suzhnost *course = QuickSetup::entity(window, QStringLiteral("Course"));
+    QuickSetup::attribute(window, course, QStringLiteral("code"), QStringLiteral("key"),
+                          QStringLiteral("char"), QStringLiteral("5"));
+    svyaz *enrolment = QuickSetup::relate(window, student, course, QStringLiteral("M:N"),
+                                          QStringLiteral("Enrolment"));
+    QVERIFY(enrolment);
+    QuickSetup::attribute(window, enrolment, QStringLiteral("grade"), QStringLiteral("nokey"),
+                          QStringLiteral("int"));
+
+    const ReadDictionary read =
+        parseMarkdown(QString::fromUtf8(exported(window, QStringLiteral("school.md"))));
+    QCOMPARE(read.contents, QStringList({"Student", "Course", "Enrolment"}));
+    const ReadTable &junction = read.tables.at(2);
+    QCOMPARE(junction.columns,
+             QVector<QStringList>({{"id", "int", "PK, FK", "NOT NULL", "", "", ""},
+                                   {"code", "char(5)", "PK, FK", "NOT NULL", "", "", ""},
+                                   {"grade", "int", "", "NULL", "", "", ""}}));
+    QCOMPARE(junction.primaryKey, QStringLiteral("id, code"));
+    QCOMPARE(junction.relationships.size(), 2);
+    QCOMPARE(junction.relationships.at(0).mid(2, 3),
+             QStringList({"Student", "id → Student(id)", "M:N"}));
+    QCOMPARE(junction.relationships.at(1).mid(2, 3),
+             QStringList({"Course", "code → Course(code)", "M:N"}));
+    QCOMPARE(read.tables.at(0).relationships,
+             QVector<QStringList>({{In, junction.relationships.at(0).value(1), "Enrolment",
+                                    "Enrolment(id) → id", "M:N", "Enrolment"}}));
+
+    window.ui->action_2->trigger();
+    const QString script = window.scriptEdit->toPlainText();
+    for (const QStringList &row : junction.relationships)
+        QVERIFY2(script.contains("CONSTRAINT " + row.value(1) + " FOREIGN KEY"),
+                 qPrintable(script));
 }
 
 void TestDictionary::namesThatMeanSomethingInTheFormat_data()

@@ -213,6 +213,8 @@ private slots:
     void copyPaste_data();
     void copyPaste();
     void pasteIntoAnotherWindow();
+    void pasteOfOtherTextAddsNothing_data();
+    void pasteOfOtherTextAddsNothing();
 
 private:
     StandInSession session;
@@ -929,6 +931,26 @@ void TestEditing::pasteIntoAnotherWindow()
     QCOMPARE(entityByName(other->scene, QStringLiteral("Книга"))->pos(), QPointF(40, 140));
     QCOMPARE(other->suzhCount, 2);
     QCOMPARE(DiagramCheck::problems(*other), QStringList());
+}
+
+void TestEditing::pasteOfOtherTextAddsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain text") << "Книга";
+    QTest::newRow("a schema file without positions")
+        << "<suzhnost>Книга</suzhnost>\n<atribut>Код//keyInt//int//0</atribut>\n<svyaz></svyaz>";
+    QTest::newRow("nothing") << "";
+}
+
+void TestEditing::pasteOfOtherTextAddsNothing()
+{
+    QFETCH(QString, text);
+    auto window = openWindow();
+    keyedEntity(*window, QStringLiteral("Книга"));
+    QGuiApplication::clipboard()->setText(text);
+    pressKeys(*window, QKeySequence::Paste);
+    QCOMPARE(namesOf(*window), QStringList({QStringLiteral("Книга")}));
+    QCOMPARE(window->suzhCount, 1);
 }
 
 QTEST_MAIN(TestEditing)

@@ -754,6 +754,10 @@ void Session::answerRelationshipDialog()
         clickRandomRow(dialog->findChild<QListWidget *>(QStringLiteral("listWidget_2")));
     auto *degree = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
     degree->setCurrentIndex(m_dice.below(degree->count()));
+    for (const char *end : {"comboBox_MainParticipation", "comboBox_SecondaryParticipation"}) {
+        auto *participation = dialog->findChild<QComboBox *>(QLatin1String(end));
+        participation->setCurrentIndex(m_dice.below(participation->count()));
+    }
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(m_dice.text());
     if (m_dice.chance(75)) {
         note(QStringLiteral("relationship dialog: confirm %1").arg(degree->currentText()));
@@ -914,6 +918,11 @@ void Session::answerNameDialog(suzhparam *dialog)
 {
     const QString name = m_dice.text();
     dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(name);
+    if (m_dice.chance(20)) {
+        auto *weak = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_Weak"));
+        weak->setChecked(!weak->isChecked());
+        note(QStringLiteral("  name dialog: weak %1").arg(weak->isChecked()));
+    }
     if (m_dice.chance(20)) {
         const QString description = m_dice.text();
         const QString unique = m_dice.text() + QStringLiteral(", ") + m_dice.text();

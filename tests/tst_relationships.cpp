@@ -785,9 +785,10 @@ void TestRelationships::dialogForm()
     QCOMPARE(dialog.size(), QSize(547, 342));
     auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
     QVERIFY(combo);
-    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->count(), 3);
     QCOMPARE(combo->itemText(0), QStringLiteral("1:1"));
     QCOMPARE(combo->itemText(1), QStringLiteral("1:N"));
+    QCOMPARE(combo->itemText(2), QStringLiteral("M:N"));
     QCOMPARE(dialog.degree, QStringLiteral("1:1"));
     combo->setCurrentIndex(1);
     QCOMPARE(dialog.degree, QStringLiteral("1:N"));
@@ -810,7 +811,11 @@ void TestRelationships::dialogForm()
         {"label_2", 3, 1, 1, "Описание соединения"},
         {"comboBox", 4, 0, 1, nullptr},
         {"lineEdit", 4, 1, 1, nullptr},
-        {"pushButton", 5, 0, 2, "Установить соединение"},
+        {"label_MainParticipation", 5, 0, 1, "Участие главной сущности"},
+        {"label_SecondaryParticipation", 5, 1, 1, "Участие второстепенной сущности"},
+        {"comboBox_MainParticipation", 6, 0, 1, nullptr},
+        {"comboBox_SecondaryParticipation", 6, 1, 1, nullptr},
+        {"pushButton", 7, 0, 2, "Установить соединение"},
     };
     for (const Place &place : places) {
         auto *widget = dialog.findChild<QWidget *>(QLatin1String(place.name));

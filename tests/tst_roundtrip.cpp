@@ -119,6 +119,24 @@ QStringList catalogOf(const StandIn &server, const QString &database)
     lines.sort();
     return lines;
 }
+// The rows a query answers on that database, fields joined by "|".
+QStringList answer(const StandIn &server, const QString &database, const QString &select)
+{
+    const QString connection = QStringLiteral("answer_") + database;
+    QStringList rows;
+    {
+        const QString error = server.openConnection(connection, database);
+        if (!error.isEmpty())
+            return {QStringLiteral("cannot connect: ") + error};
+        QSqlQuery query(QSqlDatabase::database(connection));
+        if (query.exec(select))
+            rows = rowsOf(query, query.record().count());
+        else
+            rows = QStringList{QStringLiteral("refused: ") + query.lastError().text()};
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
 } // namespace
 
 // Databases written as SQL Server's tools write them: imported, scripted, run
@@ -154,29 +172,61 @@ void TestRoundTrip::roundTrip_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QStringList>("expected"); // lines the catalog must have
+    // Rows written to the original and to the copy: the same refused, the same kept.
+    QTest::addColumn<QStringList>("inserts");
+    QTest::addColumn<int>("refusedInserts");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("rows");
 
     QTest::newRow("identity keys, defaults and checks")
         << "identity_defaults.sql"
         << "identity_defaults"
         << QStringList{"identity|Customers|CustomerID|1|1", "identity|Orders|OrderID|1000|10",
                        "default|Customers|Country|(N'Россия')",
-                       "default|Customers|CreatedAt|(getdate())", "default|Orders|Quantity|((1))"};
+                       "default|Customers|CreatedAt|(getdate())", "default|Orders|Quantity|((1))"}
+        << QStringList{"INSERT INTO Customers(Name) VALUES (N'Анна')",
+                       "INSERT INTO Orders(CustomerID) VALUES (1)",
+                       "INSERT INTO Orders(CustomerID, Quantity) VALUES (1, 0)",
+                       "INSERT INTO Orders(CustomerID) VALUES (2)"}
+        << 2
+        << "select c.CustomerID, c.Country, o.OrderID, o.Quantity from Customers c "
+           "inner join Orders o on o.CustomerID = c.CustomerID"
+        << QStringList{"1|Россия|1000|1"};
     QTest::newRow("computed, persisted, descriptions")
         << "computed_descriptions.sql"
         << "computed_descriptions"
         << QStringList{"computed|OrderLines|LineTotal|([Quantity]*[UnitPrice])|1",
                        "description|OrderLines||Строки заказов",
-                       "description|OrderLines|Quantity|Количество, шт."};
+                       "description|OrderLines|Quantity|Количество, шт."}
+        << QStringList{"INSERT INTO OrderLines(LineID, Quantity, UnitPrice) VALUES (7, 3, 2)",
+                       "INSERT INTO OrderLines(LineID, Quantity, UnitPrice, LineTotal) "
+                       "VALUES (8, 1, 1, 1)"}
+        << 1 << "select LineID, Quantity, Label from OrderLines" << QStringList{"7|3|7"};
     QTest::newRow("alias types and heaps")
         << "alias_heaps.sql"
         << "alias_heaps"
         << QStringList{"column|Contacts|Phone|Phone|20|0|0|0|0|0",
-                       "column|Contacts|Fax|Phone|20|0|0|1|0|0"};
+                       "column|Contacts|Fax|Phone|20|0|0|1|0|0"}
+        << QStringList{"INSERT INTO Contacts(ContactID, Phone) VALUES (1, NULL)",
+                       "INSERT INTO Contacts(ContactID, Phone) VALUES (1, '123')",
+                       "INSERT INTO ContactHistory(ContactID, ChangedAt) VALUES (2, '2027-01-03')",
+                       "INSERT INTO CallLog(At, Phone) VALUES ('2027-01-03', '123')",
+                       "INSERT INTO CallLog(At, Phone) VALUES ('2027-01-03', '123')"}
+        << 2 << "select ContactID, Phone, Fax from Contacts" << QStringList{"1|123|"};
     QTest::newRow("unique over several columns")
         << "multi_unique.sql"
         << "multi_unique"
         << QStringList{"unique|Rooms|Building,Number", "unique|Rooms|Code",
-                       "unique|Bookings|RoomID,Day,Slot"};
+                       "unique|Bookings|RoomID,Day,Slot"}
+        << QStringList{"INSERT INTO Rooms(RoomID, Building, Number, Code) VALUES (1, N'A', 1, "
+                       "'R1')",
+                       "INSERT INTO Rooms(RoomID, Building, Number, Code) VALUES (2, N'A', 1, "
+                       "'R2')",
+                       "INSERT INTO Rooms(RoomID, Building, Number, Code) VALUES (3, N'B', 1, "
+                       "'R1')",
+                       "INSERT INTO Rooms(RoomID, Building, Number, Code) VALUES (4, N'B', 1, "
+                       "'R4')"}
+        << 2 << "select RoomID from Rooms" << QStringList{"1", "4"};
 }
 
 void TestRoundTrip::roundTrip()
@@ -184,6 +234,10 @@ void TestRoundTrip::roundTrip()
     QFETCH(QString, fixture);
     QFETCH(QString, database);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, inserts);
+    QFETCH(int, refusedInserts);
+    QFETCH(QString, select);
+    QFETCH(QStringList, rows);
 
     StandIn::Options options;
     options.seedFiles = QStringList{QFINDTESTDATA(QStringLiteral("fixtures/") + fixture)};
@@ -191,9 +245,7 @@ void TestRoundTrip::roundTrip()
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     const QStringList original = catalogOf(server, database);
     const QStringList refused = original.filter(QRegularExpression("^refused: "));
-    if (!refused.isEmpty())
-        QSKIP(qPrintable("the server refuses catalog statements of the round trip: " +
-                         refused.join("; ")));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join("; ")));
     for (const QString &line : expected)
         QVERIFY2(original.contains(line), qPrintable(line + "\n" + original.join('\n')));
 
@@ -220,6 +272,17 @@ void TestRoundTrip::roundTrip()
     QVERIFY(server.exec("master", "CREATE DATABASE " + batch).isEmpty());
     QCOMPARE(server.exec(batch, firstScript), QStringList());
     QCOMPARE(catalogOf(server, batch), original);
+
+    // The copy keeps and refuses rows as the original does.
+    for (const QString &database : {database, copy}) {
+        int refusedHere = 0;
+        for (const QString &insert : inserts)
+            refusedHere += server.exec(database, insert).isEmpty() ? 0 : 1;
+        QCOMPARE(refusedHere, refusedInserts);
+        QStringList kept = answer(server, database, select);
+        kept.sort();
+        QCOMPARE(kept, rows);
+    }
 
     window->ui->action_6->trigger();
     window->ui->action_5->trigger();

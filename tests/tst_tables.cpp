@@ -63,7 +63,12 @@ void enter(QWidget *dialog, const Widgets &widgets)
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(widget)) {
             text->setFocus();
             text->selectAll();
-            QTest::keyClicks(text, it.value().toString());
+            const QStringList lines = it.value().toString().split('\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(text, Qt::Key_Return);
+                QTest::keyClicks(text, lines.at(i));
+            }
         }
     }
 }
@@ -137,6 +142,7 @@ private slots:
 
     void attributeWidgets_data();
     void attributeWidgets();
+    void tableProperties_data();
     void tableProperties();
     void sheetSigns_data();
     void sheetSigns();
@@ -270,17 +276,46 @@ void TestTables::attributeWidgets()
 }
 
 // The entity's dialog: the table's description, UNIQUE over several columns and CHECK.
+void TestTables::tableProperties_data()
+{
+    QTest::addColumn<Widgets>("widgets");
+    QTest::addColumn<QString>("constraints"); // after the key clause
+    QTest::addColumn<QString>("description"); // the statement after the table
+
+    const QString describes =
+        "EXEC sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Таблица T', "
+        "@level0type=N'SCHEMA', @level0name=N'dbo', @level1type=N'TABLE', @level1name=N'T';\n";
+    QTest::newRow("Описание таблицы")
+        << Widgets{{"lineEdit_TableDescription", "Таблица T"}} << "" << describes;
+    QTest::newRow("UNIQUE over two columns")
+        << Widgets{{"plainTextEdit_Unique", "a, b"}} << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b)"
+        << "";
+    QTest::newRow("two UNIQUE constraints")
+        << Widgets{{"plainTextEdit_Unique", "a, b\nb, id"}}
+        << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b),CONSTRAINT UQ_T_b_id UNIQUE (b,id)"
+        << "";
+    QTest::newRow("CHECK of the table")
+        << Widgets{{"plainTextEdit_Check", "a < b"}} << ",CONSTRAINT CK_T CHECK (a < b)"
+        << "";
+    QTest::newRow("all three") << Widgets{{"lineEdit_TableDescription", "Таблица T"},
+                                          {"plainTextEdit_Unique", "a, b"},
+                                          {"plainTextEdit_Check", "a < b"}}
+                               << ",CONSTRAINT UQ_T_a_b UNIQUE (a,b),CONSTRAINT CK_T CHECK (a < b)"
+                               << describes;
+}
+
 void TestTables::tableProperties()
 {
+    QFETCH(Widgets, widgets);
+    QFETCH(QString, constraints);
+    QFETCH(QString, description);
+
     MainWindow window;
     window.show();
     suzhnost *entity = DrawDriver::drawEntity(window, "T");
     QVERIFY(DrawDriver::addKey(window, entity, "id", "int"));
     DrawDriver::addAttributeFromButton(window, entity, {"a", "int", 0, false});
     DrawDriver::addAttributeFromButton(window, entity, {"b", "int", 0, false});
-    const Widgets widgets{{"lineEdit_TableDescription", "Таблица T"},
-                          {"plainTextEdit_Unique", "a, b"},
-                          {"plainTextEdit_Check", "a < b"}};
     suzhparam *editor = openEntityEditor(window, entity);
     QVERIFY(editor);
     enter(editor, widgets);
@@ -288,10 +323,7 @@ void TestTables::tableProperties()
     QCOMPARE(entityName(entity), QStringLiteral("T"));
 
     const QString expected =
-        "CREATE TABLE T(id int,a int,b int, PRIMARY KEY(id),CONSTRAINT UQ_T_a_b UNIQUE (a,b),"
-        "CONSTRAINT CK_T CHECK (a < b));\n"
-        "EXEC sys.sp_addextendedproperty @name=N'MS_Description', @value=N'Таблица T', "
-        "@level0type=N'SCHEMA', @level0name=N'dbo', @level1type=N'TABLE', @level1name=N'T';\n";
+        "CREATE TABLE T(id int,a int,b int, PRIMARY KEY(id)" + constraints + ");\n" + description;
     QCOMPARE(script(window), expected);
 
     editor = openEntityEditor(window, entity);

@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>CatalogReader</name>
+    <message>
+        <source>Не удалось прочитать структуру базы данных: сравнение не выполнено.</source>
+        <translation>The structure of the database could not be read: nothing was compared.</translation>
+    </message>
+</context>
+<context>
     <name>CompareDialog</name>
     <message>
         <source>добавлено</source>
@@ -654,6 +661,10 @@
         <source>Выполнить скрипт изменений</source>
         <translation>Run change script</translation>
     </message>
+    <message>
+        <source>У связи есть атрибуты: степень M:N можно изменить, только удалив их</source>
+        <translation>The relationship has attributes: its M:N degree can only be changed once they are deleted</translation>
+    </message>
 </context>
 <context>
     <name>SchemaCompare</name>
@@ -1017,6 +1028,22 @@
         <source>Сущности имеют одинаковые имена - исправьте!</source>
         <translation>The entities have the same name - please correct!</translation>
     </message>
+    <message>
+        <source>Участие главной сущности</source>
+        <translation>Participation of the main entity</translation>
+    </message>
+    <message>
+        <source>Участие второстепенной сущности</source>
+        <translation>Participation of the secondary entity</translation>
+    </message>
+    <message>
+        <source>необязательное</source>
+        <translation>partial</translation>
+    </message>
+    <message>
+        <source>обязательное</source>
+        <translation>total</translation>
+    </message>
 </context>
 <context>
     <name>suzhparam</name>
@@ -1047,6 +1074,10 @@
     <message>
         <source>Проверка (CHECK) таблицы (по одному выражению в строке)</source>
         <translation>Table check (CHECK) (one expression per line)</translation>
+    </message>
+    <message>
+        <source>Слабая сущность</source>
+        <translation>Weak entity</translation>
     </message>
 </context>
 </TS>

@@ -396,6 +396,52 @@ QStringList tableConstraints(const TableProperties &properties)
 }
 } // namespace
 
+namespace {
+// An "M:N" relationship is a table of its own in the database: its columns,
+// the ends' keys and the relationship's attributes, and its two foreign keys.
+// It is listed after the entities, under the name the script gives it.
+void readJunctionTable(DataDictionary &dictionary, const ScriptJunctionTable &junction,
+                       QHash<const QGraphicsItem *, int> &tableOfEntity)
+{
+    DictionaryTable table;
+    table.name = junction.name;
+    table.entity = junction.relationship;
+    table.description = slotText(junction.relationship, RelationshipSlot::Description);
+    table.primaryKey = junction.primaryKey;
+    for (int i = 0; i < junction.endKeyColumns.size(); ++i) {
+        DictionaryColumn column;
+        column.name = junction.endKeyColumns.at(i);
+        column.type = junction.endKeyTypes.value(i);
+        column.primaryKey = true;
+        column.nullable = false;
+        table.columns.append(column);
+    }
+    for (QGraphicsItem *attribute : attributesOf(junction.relationship))
+        table.columns.append(dictionaryColumn(attribute));
+    const int index = dictionary.tables.size();
+    tableOfEntity.insert(junction.relationship, index);
+    dictionary.tables.append(table);
+    for (const ScriptForeignKey &foreignKey : junction.foreignKeys) {
+        const int mainIndex = tableOfEntity.value(foreignKey.referencedTable, -1);
+        if (mainIndex < 0)
+            continue;
+        DictionaryRelationship read;
+        read.name = foreignKey.clause.constraintName;
+        read.mainTable = dictionary.tables[mainIndex].name;
+        read.secondaryTable = junction.name;
+        read.degree = slotText(junction.relationship, RelationshipSlot::Degree);
+        read.description = table.description;
+        read.columns = foreignKey.clause.columns;
+        read.referencedColumns = foreignKey.clause.referencedColumns;
+        markReferencingColumns(dictionary.tables[index], dictionary.tables[mainIndex], read);
+        const int relationshipIndex = dictionary.relationships.size();
+        dictionary.relationships.append(read);
+        dictionary.tables[index].references.append(relationshipIndex);
+        dictionary.tables[mainIndex].referencedBy.append(relationshipIndex);
+    }
+}
+} // namespace
+
 DataDictionary readDataDictionary(const QGraphicsScene &scene)
 {
     DataDictionary dictionary;
@@ -418,8 +464,12 @@ DataDictionary readDataDictionary(const QGraphicsScene &scene)
     // Only the answer is kept: the switch an import sets stays as it is.
     bool importPending = true;
     const DdlScript script = DdlGenerator(&scene, importPending).generate();
-    for (QGraphicsItem *relationship : itemsOfKind(&scene, Kind::Relationship))
-        readRelationship(dictionary, relationship, tableOfEntity, script.foreignKeys);
+    for (const ScriptJunctionTable &junction : script.junctionTables)
+        readJunctionTable(dictionary, junction, tableOfEntity);
+    for (QGraphicsItem *relationship : itemsOfKind(&scene, Kind::Relationship)) {
+        if (!tableOfEntity.contains(relationship))
+            readRelationship(dictionary, relationship, tableOfEntity, script.foreignKeys);
+    }
     return dictionary;
 }
 

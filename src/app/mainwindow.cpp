@@ -4,6 +4,7 @@
 #include "app/installedfiles.h"
 #include "app/myscene.h"
 #include "dialogs/login.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "ui_mainwindow.h"
 
@@ -209,6 +210,8 @@ void MainWindow::customMenuRequested(QPoint pos)
     } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
         // A press on the diamond made it current, moved or not.
         addEntry(tr("Изменить связь..."), &MainWindow::editCurrentSvyaz);
+        if (isManyToMany(current))
+            addEntry(tr("Добавить атрибут"), &MainWindow::addAtr);
         addEntry(tr("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;

@@ -79,6 +79,10 @@ public:
     bool dbImportPending = false;
     bool dbImported = false;
     bool keyMissing = false;
+    // The participation chosen in the relationship dialog, for the
+    // relationship its answer draws (Participation texts).
+    QString nextMainParticipation;
+    QString nextSecondaryParticipation;
     QLabel *statusLabel;
     QLabel *connIndicator;
     QPushButton *dbButton;
@@ -179,8 +183,11 @@ public slots:
     void drawRelationship(QString aa, QString bb, QString TextSvyazi, QString TextFromUSvyaz);
     // rec2Suzh once the two entities are found: checks their keys and draws the
     // relationship. Readers that look entities up in bulk call it directly.
-    void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                      QString description) override;
+    // The relationship drawn, or null when refused.
+    svyaz *joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                        QString description) override;
+    // How the ends of the relationship the dialog's answer draws take part.
+    void recParticipation(QString main, QString secondary);
     void addNewSvyaz(QString degree, QString description);
     // Opens the relationship dialog filled with this relationship.
     void editSvyaz(QGraphicsItem *relationship);

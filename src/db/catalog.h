@@ -60,4 +60,7 @@ struct Catalog
 {
     QVector<CatalogTable> tables; // in schema and name order
     QVector<CatalogForeignKey> foreignKeys;
+    // Every statement of the reading was answered; a catalog read in part
+    // tells nothing of what the database lacks.
+    bool complete = true;
 };

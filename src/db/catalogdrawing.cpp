@@ -25,10 +25,18 @@ struct DrawnTable
 
 QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table)
 {
+    return drawCatalogTable(builder, table, {});
+}
+
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
+                                const QSet<QString> &leftOut)
+{
     suzhnost *entity =
         builder.createEntity(catalogEntityName(table), builder.entitiesNumbered() + 1);
-    for (const CatalogColumn &column : table.columns)
-        drawCatalogColumn(builder, entity, table, column);
+    for (const CatalogColumn &column : table.columns) {
+        if (!leftOut.contains(column.name))
+            drawCatalogColumn(builder, entity, table, column);
+    }
     const TableProperties properties = catalogTableProperties(table);
     if (properties != TableProperties())
         setTableProperties(entity, properties);
@@ -67,8 +75,7 @@ TableProperties catalogTableProperties(const CatalogTable &table)
     return properties;
 }
 
-namespace {
-bool sameColumns(const QStringList &columns, const QStringList &key)
+bool sameColumnSet(const QStringList &columns, const QStringList &key)
 {
     return !key.isEmpty() && QSet<QString>(columns.cbegin(), columns.cend()) ==
                                  QSet<QString>(key.cbegin(), key.cend());
@@ -76,32 +83,42 @@ bool sameColumns(const QStringList &columns, const QStringList &key)
 
 // At most one row of the referencing table can refer to a row when its
 // foreign key is a whole key of its own.
-QString degreeOf(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
+QString foreignKeyDegree(const CatalogForeignKey &foreignKey, const CatalogTable &referencing)
 {
-    if (sameColumns(foreignKey.columns, referencing.primaryKey))
+    if (sameColumnSet(foreignKey.columns, referencing.primaryKey))
         return OneToOne;
     for (const QStringList &uniqueKey : referencing.uniqueKeys) {
-        if (sameColumns(foreignKey.columns, uniqueKey))
+        if (sameColumnSet(foreignKey.columns, uniqueKey))
             return OneToOne;
     }
     return OneToMany;
 }
 
-// The script refers to the main entity's key in the order its attributes
+// The script refers to the main entity's key in the order its key columns
 // stand, so the foreign key's own columns are kept in that order too: each
 // then pairs with the column it references, whatever order the constraint
 // lists them in.
-QStringList columnsPairedWithMainKey(const CatalogForeignKey &foreignKey, const CatalogTable &main)
+QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
+                                 const QStringList &mainColumnOrder)
 {
     QStringList paired;
-    for (const CatalogColumn &column : main.columns) {
-        const int at = foreignKey.referencedColumns.indexOf(column.name);
+    for (const QString &column : mainColumnOrder) {
+        const int at = foreignKey.referencedColumns.indexOf(column);
         if (at >= 0)
             paired.append(foreignKey.columns.value(at));
     }
     return paired.size() == foreignKey.columns.size() ? paired : foreignKey.columns;
 }
 
+QStringList columnNames(const CatalogTable &table)
+{
+    QStringList names;
+    for (const CatalogColumn &column : table.columns)
+        names.append(column.name);
+    return names;
+}
+
+namespace {
 void drawForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                     const QHash<int, DrawnTable> &drawn)
 {
@@ -120,10 +137,10 @@ svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &for
                              const CatalogTable &mainTable, QGraphicsItem *main,
                              const CatalogTable &secondaryTable, QGraphicsItem *secondary)
 {
-    const QString degree = degreeOf(foreignKey, secondaryTable);
+    const QString degree = foreignKeyDegree(foreignKey, secondaryTable);
     svyaz *relationship = builder.createRelationship(main, secondary, degree, QString());
     setSlot(relationship, RelationshipSlot::ImportedFkColumn,
-            columnsPairedWithMainKey(foreignKey, mainTable).join(QLatin1Char(',')));
+            columnsPairedWithKey(foreignKey, columnNames(mainTable)).join(QLatin1Char(',')));
     // Deleting the relationship drops the foreign key by this name.
     setSlot(relationship, RelationshipSlot::ImportedFkName, foreignKey.name);
     if (degree == OneToMany)

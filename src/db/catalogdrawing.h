@@ -3,6 +3,8 @@
 #include "db/catalog.h"
 #include "dialogs/columnproperties.h"
 
+#include <QSet>
+
 class LongWork;
 class QGraphicsItem;
 class SheetBuilder;
@@ -29,6 +31,9 @@ CatalogDrawn drawCatalog(SheetBuilder &builder, const Catalog &catalog, LongWork
 // One table as drawCatalog draws it: an entity numbered next, in the row
 // after those there, with one attribute per column.
 QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table);
+// The same without the columns left out.
+QGraphicsItem *drawCatalogTable(SheetBuilder &builder, const CatalogTable &table,
+                                const QSet<QString> &leftOut);
 // One column as drawCatalogTable draws it, the last of the entity's attributes.
 atribut *drawCatalogColumn(SheetBuilder &builder, QGraphicsItem *entity, const CatalogTable &table,
                            const CatalogColumn &column);
@@ -41,6 +46,18 @@ TableProperties catalogTableProperties(const CatalogTable &table);
 svyaz *drawCatalogForeignKey(SheetBuilder &builder, const CatalogForeignKey &foreignKey,
                              const CatalogTable &mainTable, QGraphicsItem *main,
                              const CatalogTable &secondaryTable, QGraphicsItem *secondary);
+
+// Whether both lists hold the same columns, `key` not empty.
+bool sameColumnSet(const QStringList &columns, const QStringList &key);
+// "1:1" where the foreign key's columns are a whole key of the referencing
+// table, else "1:N".
+QString foreignKeyDegree(const CatalogForeignKey &foreignKey, const CatalogTable &referencing);
+// The foreign key's columns in the order of the main table's columns they
+// reference (`mainColumnOrder`), or as the constraint lists them where they
+// do not all pair.
+QStringList columnsPairedWithKey(const CatalogForeignKey &foreignKey,
+                                 const QStringList &mainColumnOrder);
+QStringList columnNames(const CatalogTable &table);
 
 // "Table" in the default schema dbo, "Schema.Table" in any other.
 QString catalogEntityName(const CatalogTable &table);

@@ -3,17 +3,12 @@
 #include "db/catalogstatements.h"
 #include "dialogs/columnkinds.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
 
 namespace {
 using namespace CatalogStatement;
-
-// Rows of a statement that failed read as none.
-Rows rowsOf(QSqlQuery &query, const QString &statement, Fetch fetch)
-{
-    return runStatement(query, statement, fetch).value_or(Rows());
-}
 
 int idOf(const QStringList &row, int column)
 {
@@ -228,20 +223,38 @@ QVector<CatalogForeignKey> foreignKeysOf(const Rows &rows)
 }
 } // namespace
 
+namespace {
+const char *const CatalogUnreadSource = QT_TRANSLATE_NOOP(
+    "CatalogReader", "Не удалось прочитать структуру базы данных: сравнение не выполнено.");
+} // namespace
+
+// In the program's own language; catalogUnreadMessage() says it in the user's.
+const QString CatalogUnreadMessage = QString::fromUtf8(CatalogUnreadSource);
+
+QString catalogUnreadMessage()
+{
+    return QCoreApplication::translate("CatalogReader", CatalogUnreadSource);
+}
+
 Catalog readCatalog(Fetch fetch)
 {
     QSqlQuery query;
     Catalog catalog;
-    catalog.tables = tablesOf(rowsOf(query, TablesAndColumns, fetch));
-    addKeys(catalog.tables, rowsOf(query, UniqueKeyColumns, fetch));
+    const auto read = [&](const QString &statement) {
+        const std::optional<Rows> rows = runStatement(query, statement, fetch);
+        catalog.complete = catalog.complete && rows.has_value();
+        return rows.value_or(Rows());
+    };
+    catalog.tables = tablesOf(read(TablesAndColumns));
+    addKeys(catalog.tables, read(UniqueKeyColumns));
     markUniqueColumns(catalog.tables);
     const ColumnsById columns(catalog.tables);
-    addIdentities(columns, rowsOf(query, IdentityColumns, fetch));
-    addComputed(columns, rowsOf(query, ComputedColumns, fetch));
-    addDefaults(columns, rowsOf(query, DefaultConstraints, fetch));
-    addChecks(columns, rowsOf(query, CheckConstraints, fetch));
-    addDescriptions(columns, rowsOf(query, Descriptions, fetch));
-    catalog.foreignKeys = foreignKeysOf(rowsOf(query, ForeignKeyColumns, fetch));
+    addIdentities(columns, read(IdentityColumns));
+    addComputed(columns, read(ComputedColumns));
+    addDefaults(columns, read(DefaultConstraints));
+    addChecks(columns, read(CheckConstraints));
+    addDescriptions(columns, read(Descriptions));
+    catalog.foreignKeys = foreignKeysOf(read(ForeignKeyColumns));
     return catalog;
 }
 

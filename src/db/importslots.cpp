@@ -2,7 +2,10 @@
 #include "app/mainwindow.h"
 #include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
+#include "db/chenrecognition.h"
 #include "dialogs/longwork.h"
+
+#include "ui_mainwindow.h"
 
 #include <QMessageBox>
 
@@ -12,7 +15,9 @@ void MainWindow::on_action_5_triggered()
     const int tables = catalog.tables.size();
     const int foreignKeys = catalog.foreignKeys.size();
     LongWork work(this, tr("Выгрузка структуры из БД"), tables + foreignKeys);
-    const CatalogDrawn drawn = drawCatalog(*this, catalog, &work);
+    const CatalogDrawn drawn = ui->action_ChenImport->isChecked()
+                                   ? drawChenCatalog(*this, catalog, &work)
+                                   : drawCatalog(*this, catalog, &work);
     dbImported = true;
     if (!work.cancelled())
         return;

@@ -13,6 +13,7 @@
 #include "model/scenewalk.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QSet>
 
 namespace {
@@ -297,9 +298,16 @@ private:
 
 void MainWindow::on_action_UpdateFromDb_triggered()
 {
+    // A catalog read in part would take the rest of the sheet away.
+    const Catalog database = readCatalog();
+    if (!database.complete) {
+        msgBox->setText(catalogUnreadMessage());
+        msgBox->show();
+        return;
+    }
     QVector<QGraphicsItem *> relationships;
     const Catalog sheet = sheetCatalog(scene, &relationships);
-    const SchemaComparison comparison = compareSchemas(readCatalog(), sheet);
+    const SchemaComparison comparison = compareSchemas(database, sheet);
     SheetUpdate(*this, comparison, relationships).apply();
     dbImported = true;
 }

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 const char *const DataLossSource =
     QT_TRANSLATE_NOOP("AlterScript", "-- Следующие изменения могут привести к потере данных:");

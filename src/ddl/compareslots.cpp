@@ -9,6 +9,7 @@
 #include "ddl/alterscript.h"
 #include "ddl/scriptwindow.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -16,7 +17,13 @@ void MainWindow::on_action_CompareDb_triggered()
 {
     if (compareDialog)
         compareDialog->close();
-    const SchemaComparison comparison = compareSchemas(readCatalog(), sheetCatalog(scene));
+    const Catalog database = readCatalog();
+    if (!database.complete) {
+        msgBox->setText(catalogUnreadMessage());
+        msgBox->show();
+        return;
+    }
+    const SchemaComparison comparison = compareSchemas(database, sheetCatalog(scene));
     compareDialog = new CompareDialog(comparison, this);
     connect(compareDialog, &CompareDialog::scriptRequested, this, &MainWindow::openChangeScript);
     compareDialog->show();

@@ -2,8 +2,8 @@
 
 #include "ddl/statementorder.h"
 #include "model/attributes.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
-
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -14,8 +14,9 @@
 #include <algorithm>
 
 namespace {
-const QString OneToOne = QStringLiteral("1:1");
-const QString OneToMany = QStringLiteral("1:N");
+const QString &OneToOne = Degree::OneToOne;
+const QString &OneToMany = Degree::OneToMany;
+const QString NotNull = QStringLiteral(" NOT NULL");
 const QString DefaultSchema = QStringLiteral("dbo");
 const QString ForeignKeySuffix = QStringLiteral("_FK");
 QString missingEnd()
@@ -86,16 +87,22 @@ DdlScript DdlGenerator::generate()
     indexScene();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         collectKeys(entity);
+    QSet<const QGraphicsItem *> taking;
+    for (QGraphicsItem *entity : qAsConst(m_entities))
+        takeOwnerKeys(entity, taking);
     nameKeyConstraints();
     for (QGraphicsItem *relationship : qAsConst(m_relationships))
         relateEntities(relationship);
     leaveOutRelationshipsWithoutEnds();
     for (QGraphicsItem *entity : qAsConst(m_entities))
         buildTable(entity);
+    for (const QGraphicsItem *relationship : qAsConst(m_relationships)) {
+        if (isManyToMany(relationship) && !m_leftOut.contains(relationship))
+            buildJunctionTable(relationship);
+    }
     if (m_script.entitiesWithoutKey.isEmpty()) {
-        QList<const QGraphicsItem *> entities(m_entities.cbegin(), m_entities.cend());
         m_script.statements =
-            schemaStatements() + aliasTypeStatements(entities) + closedStatements();
+            schemaStatements() + aliasTypeStatements(attributeOwners()) + closedStatements();
         for (const QGraphicsItem *entity : qAsConst(m_entities))
             m_script.statements += descriptionStatements(entity);
     }
@@ -155,6 +162,7 @@ void DdlGenerator::collectKeys(QGraphicsItem *entity)
         }
         lastKeyForeignKey = slotText(attribute, AttributeSlot::FkColumnDef);
         columns.keyNames.append(name);
+        columns.keyTypes.append(definition.mid(name.size() + 1));
         columns.keyForeignKeyDefinitions.append(lastKeyForeignKey);
     }
     setSlot(entity, EntitySlot::KeyColumnDefs, keyDefinitions);
@@ -178,7 +186,7 @@ void DdlGenerator::nameKeyConstraints()
         relatedNumbers.insert(slotText(relationship, RelationshipSlot::FirstEntity));
         relatedNumbers.insert(slotText(relationship, RelationshipSlot::SecondEntity));
     }
-    QSet<QString> used;
+    QSet<QString> &used = m_keyConstraintNamesTaken;
     for (const QGraphicsItem *entity : qAsConst(m_entities)) {
         if (!relatedNumbers.contains(slotText(entity, EntitySlot::Number)) ||
             !hasRelationshipEntries(entity))
@@ -272,7 +280,7 @@ void DdlGenerator::leaveOutRelationshipsWithoutEnds()
 {
     for (const QGraphicsItem *relationship : qAsConst(m_relationships)) {
         const QString degree = slotText(relationship, RelationshipSlot::Degree);
-        if (degree != OneToOne && degree != OneToMany)
+        if (degree != OneToOne && degree != OneToMany && degree != Degree::ManyToMany)
             continue;
         if (m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::FirstEntity)) &&
             m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::SecondEntity)))
@@ -358,12 +366,17 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
     const TableColumns firstColumns = m_columns.value(first);
     clause.referencedEntity = slotText(relationship, RelationshipSlot::FirstName);
     clause.referencedColumns = firstColumns.keyNames;
-    clause.columns = importedColumns(relationship);
+    // An identifying relationship's columns are the owner's part of the weak
+    // entity's key.
+    clause.columns = m_ownerKeyColumns.value(relationship);
+    if (clause.columns.isEmpty())
+        clause.columns = importedColumns(relationship);
     if (clause.columns.isEmpty()) {
         if (slotText(relationship, RelationshipSlot::Degree) == OneToOne)
             clause.columns = m_columns.value(second).keyNames;
         else
-            clause.addedColumns = addColumnsFor(second, firstColumns, clause.columns);
+            clause.addedColumns = addColumnsFor(second, firstColumns, clause.columns,
+                                                isTotalParticipation(relationship, false));
     }
     // An end without a key is listed instead of the script.
     if (clause.columns.isEmpty() || clause.referencedColumns.isEmpty())
@@ -396,8 +409,10 @@ QStringList DdlGenerator::importedColumns(const QGraphicsItem *relationship)
 // One column per key column of the first entity, named after it with "_FK"
 // and of its type; a name the table has already gets a number, so that two
 // relationships between the same entities each have their own columns.
+// Every row of a secondary entity that takes part totally has its main row:
+// the columns are then NOT NULL.
 QString DdlGenerator::addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
-                                    QStringList &columns)
+                                    QStringList &columns, bool notNull)
 {
     QSet<QString> &taken = m_columns[second].takenNames;
     QStringList definitions;
@@ -408,7 +423,8 @@ QString DdlGenerator::addColumnsFor(const QGraphicsItem *second, const TableColu
         if (definition.startsWith(base))
             definition = name + definition.mid(base.size());
         columns.append(name);
-        definitions.append(quotedColumnDefinition(definition, name));
+        definitions.append(quotedColumnDefinition(definition, name) +
+                           (notNull ? NotNull : QString()));
     }
     return definitions.join(QLatin1Char(','));
 }
@@ -448,6 +464,17 @@ QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
              slotText(relationship, RelationshipSlot::Degree));
 }
 
+// The entities, then the "M:N" diamonds, whose attributes are columns.
+QList<const QGraphicsItem *> DdlGenerator::attributeOwners() const
+{
+    QList<const QGraphicsItem *> owners(m_entities.cbegin(), m_entities.cend());
+    for (const QGraphicsItem *relationship : m_relationships) {
+        if (isManyToMany(relationship))
+            owners.append(relationship);
+    }
+    return owners;
+}
+
 // Every schema other than the default one that a table of the script lives
 // in, created before the tables, once each, in the order of its first table.
 QStringList DdlGenerator::schemaStatements() const
@@ -462,9 +489,11 @@ QStringList DdlGenerator::schemaStatements() const
     };
     for (const QGraphicsItem *entity : m_entities)
         need(tableNameOfEntity(entityName(entity)).schema);
+    for (const QString &table : m_junctionTables)
+        need(tableNameOfEntity(table).schema);
     // The alias types the script creates live in schemas too.
-    for (const QGraphicsItem *entity : m_entities) {
-        for (const QGraphicsItem *attribute : attributesOf(entity)) {
+    for (const QGraphicsItem *owner : attributeOwners()) {
+        for (const QGraphicsItem *attribute : attributesOf(owner)) {
             if (!slotText(attribute, AttributeSlot::AliasBase).isEmpty())
                 need(tableNameOfEntity(slotText(attribute, AttributeSlot::Type)).schema);
         }
@@ -475,7 +504,8 @@ QStringList DdlGenerator::schemaStatements() const
 // Emission: every statement closed, without the commas its last clause left,
 // the table constraints last. A table comes after the tables it references;
 // where references go round in a circle, the foreign keys that close it are
-// added by ALTER TABLE once all the tables exist.
+// added by ALTER TABLE once all the tables exist. The junction tables of
+// "M:N" relationships follow the entities' tables.
 QStringList DdlGenerator::closedStatements()
 {
     QVector<QVector<int>> references(m_entities.size());
@@ -514,7 +544,7 @@ QStringList DdlGenerator::closedStatements()
         }
         statements.append(closedStatement(entity));
     }
-    return statements + laterKeys;
+    return statements + m_junctionStatements + laterKeys;
 }
 
 QString DdlGenerator::closedStatement(const QGraphicsItem *entity)
@@ -525,4 +555,192 @@ QString DdlGenerator::closedStatement(const QGraphicsItem *entity)
     const QString table = tableNameOfEntity(entityName(entity)).table;
     return statement + tableConstraintClauses(entity, table, m_constraintNames) +
            QStringLiteral(");");
+}
+
+// The relationship through which a weak entity is told apart: the first one
+// in walk order of which it is the secondary entity and that identifies it.
+const QGraphicsItem *DdlGenerator::identifyingRelationshipOf(const QGraphicsItem *weak) const
+{
+    if (!isWeakEntity(weak))
+        return nullptr;
+    const QString number = slotText(weak, EntitySlot::Number);
+    for (const QGraphicsItem *relationship : m_relationships) {
+        if (slotText(relationship, RelationshipSlot::SecondEntity) == number &&
+            isIdentifying(relationship) &&
+            m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::FirstEntity)))
+            return relationship;
+    }
+    return nullptr;
+}
+
+// A weak entity's key is its owner's whole key (itself perhaps an owner's key
+// and a partial key) followed by its own partial key. The owner's columns keep
+// the names a database gave them, else the owner's key names, with
+// "_<owner>" where the weak entity has the name already. A ring of weak
+// entities owning each other takes no keys around the ring.
+void DdlGenerator::takeOwnerKeys(QGraphicsItem *entity, QSet<const QGraphicsItem *> &taking)
+{
+    const QGraphicsItem *relationship = identifyingRelationshipOf(entity);
+    if (!relationship || m_ownerKeyColumns.contains(relationship) || taking.contains(entity))
+        return;
+    taking.insert(entity);
+    QGraphicsItem *owner =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::FirstEntity))
+            .constLast()
+            .entity;
+    takeOwnerKeys(owner, taking);
+    const TableColumns ownerColumns = m_columns.value(owner);
+    TableColumns &columns = m_columns[entity];
+    const QString kept = slotText(relationship, RelationshipSlot::MainKeyColumns);
+    QStringList names = kept.isEmpty() ? QStringList() : kept.split(QLatin1Char(','));
+    if (names.size() != ownerColumns.keyNames.size() || names.contains(QString())) {
+        names.clear();
+        const QString ownerTable = tableNameOfEntity(entityName(owner)).table;
+        for (const QString &key : ownerColumns.keyNames) {
+            const QString base = columns.takenNames.contains(folded(key))
+                                     ? key + QLatin1Char('_') + ownerTable
+                                     : key;
+            names.append(takeUniqueName(base, columns.takenNames));
+        }
+    } else {
+        for (const QString &name : qAsConst(names))
+            columns.takenNames.insert(folded(name));
+    }
+    QStringList definitions;
+    QStringList foreignKeyDefinitions;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &type = ownerColumns.keyTypes.at(i);
+        definitions.append(quotedName(names.at(i)) + QLatin1Char(' ') + type);
+        foreignKeyDefinitions.append(fkColumnDefinition(names.at(i), type));
+    }
+    if (!columns.keyDefinitions.isEmpty())
+        definitions.append(columns.keyDefinitions);
+    columns.keyDefinitions = definitions.join(QLatin1Char(','));
+    columns.keyNames = names + columns.keyNames;
+    columns.keyTypes = ownerColumns.keyTypes + columns.keyTypes;
+    columns.keyForeignKeyDefinitions = foreignKeyDefinitions + columns.keyForeignKeyDefinitions;
+    setSlot(entity, EntitySlot::KeyNames, columns.keyNames.join(QLatin1Char(',')));
+    setSlot(entity, EntitySlot::KeyNamesJoined, columns.keyNames.join(QLatin1Char('_')));
+    setSlot(entity, EntitySlot::LastKeyFkColumnDef, columns.keyForeignKeyDefinitions.constLast());
+    m_ownerKeyColumns.insert(relationship, names);
+    taking.remove(entity);
+}
+
+// An "M:N" relationship becomes a table of its own: both entities' keys, which
+// together are its primary key and each a foreign key, then its attributes.
+void DdlGenerator::buildJunctionTable(const QGraphicsItem *relationship)
+{
+    const QList<EntityAt> mains =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::FirstEntity));
+    const QList<EntityAt> secondaries =
+        m_entitiesByNumber.value(slotText(relationship, RelationshipSlot::SecondEntity));
+    if (mains.isEmpty() || secondaries.isEmpty())
+        return;
+    const QGraphicsItem *main = mains.constLast().entity;
+    const QGraphicsItem *secondary = secondaries.constLast().entity;
+    const TableColumns mainColumns = m_columns.value(main);
+    const TableColumns secondaryColumns = m_columns.value(secondary);
+    if (mainColumns.keyNames.isEmpty() || secondaryColumns.keyNames.isEmpty())
+        return;
+    const QString table = junctionTableName(relationship);
+    const QList<QGraphicsItem *> attributes = attributesOf(relationship);
+
+    // A key name that both entities have, or that an attribute of the
+    // relationship has, is told apart by its entity's name.
+    QSet<QString> taken;
+    QSet<QString> mainClashes, secondaryClashes;
+    for (const QGraphicsItem *attribute : attributes)
+        taken.insert(folded(slotText(attribute, AttributeSlot::Name)));
+    for (const QString &key : secondaryColumns.keyNames)
+        mainClashes.insert(folded(key));
+    for (const QString &key : mainColumns.keyNames)
+        secondaryClashes.insert(folded(key));
+    mainClashes += taken;
+    secondaryClashes += taken;
+    const QStringList mainKeys = junctionKeyColumns(
+        relationship, main, RelationshipSlot::MainKeyColumns, mainClashes, taken);
+    const QStringList secondaryKeys = junctionKeyColumns(
+        relationship, secondary, RelationshipSlot::SecondaryKeyColumns, secondaryClashes, taken);
+
+    QStringList definitions;
+    for (int i = 0; i < mainKeys.size(); ++i)
+        definitions.append(quotedName(mainKeys.at(i)) + QLatin1Char(' ') +
+                           mainColumns.keyTypes.at(i) + NotNull);
+    for (int i = 0; i < secondaryKeys.size(); ++i)
+        definitions.append(quotedName(secondaryKeys.at(i)) + QLatin1Char(' ') +
+                           secondaryColumns.keyTypes.at(i) + NotNull);
+    QStringList keyNames = mainKeys + secondaryKeys;
+    const QString tableName = tableNameOfEntity(table).table;
+    for (const QGraphicsItem *attribute : attributes) {
+        const QString name = slotText(attribute, AttributeSlot::Name);
+        const bool key = slotText(attribute, AttributeSlot::KeyMarker) != KeyMarker::NoKey;
+        definitions.append(columnDeclaration(
+            attribute, quotedColumnDefinition(slotText(attribute, AttributeSlot::ColumnDef), name),
+            tableName, key, m_constraintNames));
+        if (key)
+            keyNames.append(name);
+    }
+    const QString keyName = takeUniqueName(QStringLiteral("PK_") + tableNameOfEntity(table).table,
+                                           m_keyConstraintNamesTaken);
+    definitions.append(QStringLiteral("CONSTRAINT ") + quotedName(keyName) +
+                       QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) +
+                       QLatin1Char(')'));
+    ScriptJunctionTable junction{relationship,
+                                 table,
+                                 mainKeys + secondaryKeys,
+                                 mainColumns.keyTypes.mid(0, mainKeys.size()) +
+                                     secondaryColumns.keyTypes.mid(0, secondaryKeys.size()),
+                                 keyNames,
+                                 {}};
+    for (const auto &[columns, end] :
+         {std::pair{mainKeys, main}, std::pair{secondaryKeys, secondary}}) {
+        ForeignKeyClause clause;
+        definitions.append(junctionForeignKey(table, columns, clause, end));
+        junction.foreignKeys.append({relationship, relationship, end, clause});
+    }
+    m_script.junctionTables.append(junction);
+    m_junctionTables.append(table);
+    m_junctionStatements.append(QStringLiteral("CREATE TABLE ") + quotedTableName(table) +
+                                QLatin1Char('(') + definitions.join(QLatin1Char(',')) +
+                                QStringLiteral(");"));
+}
+
+// The junction table's columns for one end's key: as the database named them,
+// else the key's names, "<key>_<entity>" where they clash.
+QStringList DdlGenerator::junctionKeyColumns(const QGraphicsItem *relationship,
+                                             const QGraphicsItem *end, int keptColumnsSlot,
+                                             const QSet<QString> &clashing,
+                                             QSet<QString> &taken) const
+{
+    const QStringList keys = m_columns.value(end).keyNames;
+    const QStringList kept = slotText(relationship, keptColumnsSlot).split(QLatin1Char(','));
+    if (kept.size() == keys.size() && !kept.contains(QString())) {
+        for (const QString &name : kept)
+            taken.insert(folded(name));
+        return kept;
+    }
+    const QString entityTable = tableNameOfEntity(entityName(end)).table;
+    QStringList names;
+    for (const QString &key : keys) {
+        const QString base =
+            clashing.contains(folded(key)) ? key + QLatin1Char('_') + entityTable : key;
+        names.append(takeUniqueName(base, taken));
+    }
+    return names;
+}
+
+QString DdlGenerator::junctionForeignKey(const QString &table, const QStringList &columns,
+                                         ForeignKeyClause &clause, const QGraphicsItem *end)
+{
+    const QString entity = entityName(end);
+    const QString name = takeUniqueName(QStringLiteral("FK_") + tableNameOfEntity(table).table +
+                                            QLatin1Char('_') + tableNameOfEntity(entity).table,
+                                        m_foreignKeyNames);
+    clause.constraintName = name;
+    clause.columns = columns;
+    clause.referencedEntity = entity;
+    clause.referencedColumns = m_columns.value(end).keyNames;
+    QString text = foreignKeyClauseText(clause).trimmed();
+    text.chop(1); // the "," that ends a clause inside an entity's statement
+    return text;
 }

@@ -23,6 +23,19 @@ struct ScriptForeignKey
     ForeignKeyClause clause;
 };
 
+// The junction table an "M:N" relationship becomes: its key columns are the
+// two ends' keys (with their types), then the relationship's key attributes;
+// its foreign keys reference the main and the secondary entity.
+struct ScriptJunctionTable
+{
+    const QGraphicsItem *relationship = nullptr;
+    QString name;
+    QStringList endKeyColumns;
+    QStringList endKeyTypes;
+    QStringList primaryKey;
+    QVector<ScriptForeignKey> foreignKeys; // table: the relationship
+};
+
 // What one generation produced: the closed statements in script order (the
 // schemas the tables need, then one CREATE TABLE per entity), or, when some
 // entity has no primary key, the names to list instead.
@@ -38,8 +51,9 @@ struct DdlScript
     // Relationships the script leaves out, one sentence each, naming them and
     // telling why.
     QStringList leftOut;
-    // Every foreign key of the statements, in the order of their tables.
+    // Every foreign key of the entities' statements, in the order of their tables.
     QVector<ScriptForeignKey> foreignKeys;
+    QVector<ScriptJunctionTable> junctionTables;
 };
 
 // Turns the diagram into a T-SQL script. The diagram is read from item data
@@ -67,6 +81,7 @@ private:
     {
         QStringList keyNames;
         QStringList keyForeignKeyDefinitions; // "id_FK int", per key column
+        QStringList keyTypes;                 // "int", "varchar(50)", per key column
         QString keyDefinitions;               // quoted, joined by ","
         QString nonKeyDefinitions;            // quoted, each followed by ","
         QStringList declarations;             // every column in child order, as declared
@@ -92,6 +107,14 @@ private:
     void relateEnd(QGraphicsItem *relationship, QGraphicsItem *entity, const RelationshipEnd &end,
                    bool hasKey);
     void leaveOutRelationshipsWithoutEnds();
+    void takeOwnerKeys(QGraphicsItem *entity, QSet<const QGraphicsItem *> &taking);
+    const QGraphicsItem *identifyingRelationshipOf(const QGraphicsItem *weak) const;
+    void buildJunctionTable(const QGraphicsItem *relationship);
+    QStringList junctionKeyColumns(const QGraphicsItem *relationship, const QGraphicsItem *end,
+                                   int keptColumnsSlot, const QSet<QString> &clashing,
+                                   QSet<QString> &taken) const;
+    QString junctionForeignKey(const QString &table, const QStringList &columns,
+                               ForeignKeyClause &clause, const QGraphicsItem *end);
     void buildTable(QGraphicsItem *entity);
     void buildStandaloneTable(QGraphicsItem *entity);
     void appendForeignKeys(const QStringList &listParts);
@@ -100,11 +123,12 @@ private:
                       ForeignKeyClause &clause);
     QStringList importedColumns(const QGraphicsItem *relationship);
     QString addColumnsFor(const QGraphicsItem *second, const TableColumns &firstColumns,
-                          QStringList &columns);
+                          QStringList &columns, bool notNull);
     QString uniqueForeignKeyName(const QGraphicsItem *relationship);
     void leaveOut(const QGraphicsItem *relationship, const QString &reason);
     QString relationshipTitle(const QGraphicsItem *relationship) const;
     QString primaryKeyClause(const QGraphicsItem *entity) const;
+    QList<const QGraphicsItem *> attributeOwners() const;
     QStringList schemaStatements() const;
     QStringList closedStatements();
     QString closedStatement(const QGraphicsItem *entity);
@@ -130,6 +154,12 @@ private:
     // The entity whose keys a relationship's working slots were last taken from.
     QHash<const QGraphicsItem *, const QGraphicsItem *> m_firstEntityOf;
     QSet<const QGraphicsItem *> m_leftOut;
+    QSet<QString> m_keyConstraintNamesTaken; // folded to lower case
+    // A weak entity's columns that hold its owner's key, by identifying relationship.
+    QHash<const QGraphicsItem *, QStringList> m_ownerKeyColumns;
+    // The junction tables of "M:N" relationships, closed, in walk order.
+    QStringList m_junctionStatements;
+    QStringList m_junctionTables;
     QHash<const QGraphicsItem *, QList<AppendedKey>> m_appendedKeys;
     ConstraintNames m_constraintNames; // DEFAULT, UNIQUE and CHECK constraints
 };

@@ -229,6 +229,14 @@ void atrparam::selectType(const QString &type)
     int row = ui->comboBox->findText(type);
     if (row < 0 && selectParameterisedType(type))
         return;
+    // "nvarchar" or "binary" written without a length is SQL Server's length 1.
+    const Parameters parameters = parametersOf(type);
+    if (row >= 0 && !isCharacterType(type) &&
+        (parameters == Parameters::Length || parameters == Parameters::LengthOrMax)) {
+        ui->comboBox->setCurrentIndex(row);
+        ui->spinBox->setValue(1);
+        return;
+    }
     if (row < 0) {
         ui->comboBox->addItem(type);
         row = ui->comboBox->count() - 1;

@@ -1,7 +1,10 @@
 #include "dialogs/setsvyaz.h"
 
+#include "dialogs/participation.h"
 #include "ui_setsvyaz.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QMessageBox>
 
@@ -12,6 +15,13 @@ void hideRowsNamed(QListWidget *list, const QString &name)
     for (int row = 0; row < list->count(); ++row)
         list->item(row)->setHidden(list->item(row)->text() == name);
 }
+
+// Partial participation first, and chosen.
+void offerParticipation(QComboBox *box)
+{
+    box->addItem(QCoreApplication::translate("setSvyaz", "необязательное"), Participation::Partial);
+    box->addItem(QCoreApplication::translate("setSvyaz", "обязательное"), Participation::Total);
+}
 } // namespace
 
 setSvyaz::setSvyaz(QWidget *parent) : QDialog(parent), ui(new Ui::setSvyaz)
@@ -20,6 +30,9 @@ setSvyaz::setSvyaz(QWidget *parent) : QDialog(parent), ui(new Ui::setSvyaz)
     setWindowTitle(tr("Установление связи между сущностями"));
     ui->comboBox->addItem(QStringLiteral("1:1"));
     ui->comboBox->addItem(QStringLiteral("1:N"));
+    ui->comboBox->addItem(QStringLiteral("M:N"));
+    offerParticipation(ui->comboBox_MainParticipation);
+    offerParticipation(ui->comboBox_SecondaryParticipation);
 }
 
 setSvyaz::~setSvyaz()
@@ -44,6 +57,14 @@ void setSvyaz::choose(const QString &main, const QString &secondary, const QStri
     if (degreeRow >= 0)
         ui->comboBox->setCurrentIndex(degreeRow);
     ui->lineEdit->setText(description);
+}
+
+void setSvyaz::chooseParticipation(const QString &main, const QString &secondary)
+{
+    ui->comboBox_MainParticipation->setCurrentIndex(
+        qMax(0, ui->comboBox_MainParticipation->findData(main)));
+    ui->comboBox_SecondaryParticipation->setCurrentIndex(
+        qMax(0, ui->comboBox_SecondaryParticipation->findData(secondary)));
 }
 
 void setSvyaz::chooseRow(QListWidget *list, const QString &name)
@@ -85,6 +106,8 @@ void setSvyaz::on_pushButton_clicked()
         box->show();
         return;
     }
+    emit sendParticipation(ui->comboBox_MainParticipation->currentData().toString(),
+                           ui->comboBox_SecondaryParticipation->currentData().toString());
     emit send2Suzh(mainName, secondaryName, degree, ui->lineEdit->text());
     close();
 }

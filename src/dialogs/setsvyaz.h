@@ -26,10 +26,14 @@ public:
 
 signals:
     void send2Suzh(QString mainName, QString secondaryName, QString degree, QString description);
+    // Sent just before send2Suzh: how each end takes part, a Participation text.
+    void sendParticipation(QString main, QString secondary);
 
 public slots:
     // Fills both lists with the entity names, in the given order.
     void recVec(QVector<QString> aa);
+    // Chooses each end's participation by its Participation text.
+    void chooseParticipation(const QString &main, const QString &secondary);
 
 public:
     // Shows these as chosen, as if the user had picked them; an empty name

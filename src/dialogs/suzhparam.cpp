@@ -21,6 +21,11 @@ void suzhparam::recSuzhText(QString name)
     ui->lineEdit->setText(name);
 }
 
+void suzhparam::recWeakSuzh(bool weak)
+{
+    ui->checkBox_Weak->setChecked(weak);
+}
+
 // Columns of one UNIQUE constraint per line, separated by commas; one CHECK
 // expression per line.
 void suzhparam::recTableProperties(const TableProperties &properties)
@@ -63,6 +68,7 @@ TableProperties suzhparam::chosenProperties() const
 
 void suzhparam::on_pushButton_clicked()
 {
+    emit sendWeakSuzh(ui->checkBox_Weak->isChecked());
     emit sendTableProperties(chosenProperties());
     emit sendNameSuzh(ui->lineEdit->text());
     close();

@@ -24,11 +24,13 @@ public:
 
 signals:
     void sendNameSuzh(QString name);
-    // Sent just before the name.
+    // Sent just before the name, the weakness first.
+    void sendWeakSuzh(bool weak);
     void sendTableProperties(const TableProperties &properties);
 
 public slots:
     void recSuzhText(QString name);
+    void recWeakSuzh(bool weak);
     void recTableProperties(const TableProperties &properties);
 
 private slots:

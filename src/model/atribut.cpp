@@ -2,6 +2,7 @@
 
 #include "dialogs/atrparam.h"
 #include "model/attributes.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
@@ -159,10 +160,10 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
 // Keeps the entity's attribute and key counts exact, then goes with its children.
 void atribut::removeFromEntity()
 {
-    if (QGraphicsItem *entity = parentItem()) {
-        addToSlot(entity, EntitySlot::AttributeCount, -1);
-        if (isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
-            addToSlot(entity, EntitySlot::KeyCount, -1);
+    if (QGraphicsItem *owner = parentItem()) {
+        addToSlot(owner, attributeCountSlot(owner), -1);
+        if (isEntity(owner) && isKeyMarker(slotText(this, AttributeSlot::KeyMarker)))
+            addToSlot(owner, EntitySlot::KeyCount, -1);
     }
     delete this;
 }
@@ -178,7 +179,9 @@ void atribut::confirmKey(const QString &marker, const QString &type, int length,
     setSlot(this, AttributeSlot::FkColumnDef, fkColumnDefinition(name, columnType));
     if (sized)
         setSlot(this, AttributeSlot::Length, length);
-    if (QGraphicsItem *entity = parentItem()) {
+    // A diamond's attributes are columns of its junction table and count
+    // nothing on it.
+    if (QGraphicsItem *entity = isEntity(parentItem()) ? parentItem() : nullptr) {
         setSlot(entity, EntitySlot::KeyType, columnType);
         if (!wasKey)
             addToSlot(entity, EntitySlot::KeyCount, 1);
@@ -194,7 +197,7 @@ void atribut::confirmNonKey(const QString &type, int length, bool wasKey)
             columnDefinition(name, sizedType(type, QString::number(length))));
     if (isCharacterType(type))
         setSlot(this, AttributeSlot::Length, length);
-    if (wasKey && parentItem())
+    if (wasKey && isEntity(parentItem()))
         addToSlot(parentItem(), EntitySlot::KeyCount, -1);
 }
 
@@ -214,18 +217,20 @@ void atribut::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 QVariant atribut::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionChange && scene() && isEntity(parentItem()))
+    if (change == ItemPositionChange && scene() && carriesAttributes(parentItem()))
         pointLineAtEntity(value.toPointF());
     diagramContentChanged(this);
     return QGraphicsEllipseItem::itemChange(change, value);
 }
 
-// The line ends at the point (30, 0) of the entity, measured from the position
-// the attribute is about to take, so it stays attached after every move.
+// The line ends at the point (30, 0) of the entity (the centre of a diamond),
+// measured from the position the attribute is about to take, so it stays
+// attached after every move.
 void atribut::pointLineAtEntity(const QPointF &attributePos)
 {
-    lineEndX = whole(30 - attributePos.x());
-    lineEndY = whole(-attributePos.y());
+    const QPointF target = attributeLineTarget(parentItem());
+    lineEndX = whole(target.x() - attributePos.x());
+    lineEndY = whole(target.y() - attributePos.y());
     // The line is the attribute's one connector-line child. Told by its class:
     // reading each child's kind is a lookup in Qt's table of every item's data,
     // and arranging a large sheet moves tens of thousands of attributes.

@@ -2,6 +2,7 @@
 #include "model/attributes.h"
 
 #include "model/atribut.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
@@ -21,13 +22,25 @@ QPointF placementOffset(int attributeIndex)
 {
     return QPointF(-200 * qSin(0.75 * attributeIndex), -200 * qCos(0.75 * attributeIndex));
 }
+
+// A diamond's centre lies at (60, 0) of its own coordinates, an entity's at
+// (30, 10): an attribute of a diamond stands as far from its centre.
+QPointF ownerCentreShift(const QGraphicsItem *owner)
+{
+    return isRelationship(owner) ? QPointF(30, -10) : QPointF();
+}
 } // namespace
+
+QPointF attributeLineTarget(const QGraphicsItem *owner)
+{
+    return isRelationship(owner) ? QPointF(60, 0) : QPointF(30, 0);
+}
 
 void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
                      const QString &nameHtml)
 {
-    const int index = slotInt(entity, EntitySlot::AttributeCount);
-    attribute->setPos(attribute->pos() + placementOffset(index));
+    const int index = slotInt(entity, attributeCountSlot(entity));
+    attribute->setPos(attribute->pos() + placementOffset(index) + ownerCentreShift(entity));
 
     setSlot(nameText, Slot::Kind, Kind::AttributeText);
     nameText->setPos(-30, 0);
@@ -39,8 +52,9 @@ void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameT
 
     auto *line = new lineS();
     setSlot(line, Slot::Kind, Kind::AttributeLine);
-    const double endX = 30 - attribute->x();
-    const double endY = -attribute->y();
+    const QPointF target = attributeLineTarget(entity);
+    const double endX = target.x() - attribute->x();
+    const double endY = target.y() - attribute->y();
     setSlot(line, LineSlot::EndX, endX);
     setSlot(line, LineSlot::EndY, endY);
     line->setLine(30, 15, qRound(endX), qRound(endY));
@@ -51,7 +65,7 @@ void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameT
     handle->setParentItem(attribute);
 
     attribute->setParentItem(entity);
-    setSlot(entity, EntitySlot::AttributeCount, index + 1);
+    setSlot(entity, attributeCountSlot(entity), index + 1);
 }
 
 QString sizedType(const QString &type, const QString &length)
@@ -83,12 +97,20 @@ void setAttributeNameHtml(QGraphicsItem *attribute, const QString &name)
     setHtmlOf(attributeNameText(attribute), attributeNameHtml(name));
 }
 
+// A weak entity's keys are a partial key: its name text draws a dashed line
+// under the name itself (textinell), which rich text cannot.
 void underlineAttributeName(QGraphicsItem *attribute)
 {
     QGraphicsItem *text = keptChildText(attribute, Kind::AttributeText);
-    if (text)
-        setHtmlOf(text, QStringLiteral("<center><u>") + plainTextOf(text).toHtmlEscaped() +
-                            QStringLiteral("</u></center>"));
+    if (!text)
+        return;
+    if (isPartialKey(attribute)) {
+        setHtmlOf(text, attributeNameHtml(plainTextOf(text)));
+        text->update();
+        return;
+    }
+    setHtmlOf(text, QStringLiteral("<center><u>") + plainTextOf(text).toHtmlEscaped() +
+                        QStringLiteral("</u></center>"));
 }
 
 bool isUnansweredRecord(const QGraphicsItem *attribute)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 
 class QGraphicsItem;
@@ -10,6 +11,10 @@ class textinell;
 // delete handle, attaches it to the entity and counts it there.
 void attachAttribute(QGraphicsItem *entity, atribut *attribute, textinell *nameText,
                      const QString &nameHtml);
+
+// Where an attribute's line ends on its owner (an entity or an "M:N" diamond),
+// in the owner's coordinates.
+QPointF attributeLineTarget(const QGraphicsItem *owner);
 
 // Column types as a table sees them: "char" and "varchar" carry their length,
 // "-1" standing for "(max)"; every other type stands alone.

@@ -4,6 +4,7 @@
 #include "dialogs/atrparam.h"
 #include "model/atribut.h"
 #include "model/attributes.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/textinell.h"
 
@@ -17,7 +18,7 @@ void MainWindow::SetAtrBut_clicked()
 void MainWindow::addAtr()
 {
     QGraphicsItem *entity = currentItem;
-    if (!isEntity(entity))
+    if (!carriesAttributes(entity))
         return;
     auto *attribute = new atribut();
     newAtr = attribute;
@@ -31,6 +32,7 @@ void MainWindow::addAtr()
 void MainWindow::setAtr(QGraphicsItem *entity, atribut *attribute, QString name, QString marker,
                         QString type, QString length)
 {
+    // Entities and "M:N" diamonds: `entity` is the attribute's owner.
     setSlot(attribute, AttributeSlot::Type, type);
     setSlot(attribute, AttributeSlot::KeyMarker, marker);
     setSlot(attribute, AttributeSlot::Name, name);
@@ -51,7 +53,8 @@ atribut *MainWindow::createAttribute(QGraphicsItem *entity, const QString &name,
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     setAtr(entity, attribute, name, marker, type, length);
     if (isKeyMarker(marker)) {
-        addToSlot(entity, EntitySlot::KeyCount, 1);
+        if (isEntity(entity))
+            addToSlot(entity, EntitySlot::KeyCount, 1);
         underlineAttributeName(attribute);
     }
     return attribute;

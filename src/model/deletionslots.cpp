@@ -2,6 +2,7 @@
 // every selected item at once (deleteItems).
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
@@ -95,9 +96,14 @@ void queueDropForeignKey(MainWindow &window, const QGraphicsItem *relationship)
 }
 
 // On an imported sheet the database's foreign key goes with the relationship.
+// An "M:N" relationship read from a database was its junction table.
 void deleteRelationship(MainWindow &window, QGraphicsItem *relationship)
 {
     queueDropForeignKey(window, relationship);
+    if (window.dbImported && isManyToMany(relationship))
+        queueStatement(window.pendingSqlEdit,
+                       QStringLiteral("DROP TABLE ") +
+                           bracketedTableName(junctionTableName(relationship)));
     removeRelationship(window, relationship);
 }
 
@@ -173,15 +179,17 @@ void deleteAttribute(MainWindow &window, QGraphicsItem *attribute)
 {
     QGraphicsItem *entity = attribute->parentItem();
     releaseForeignKeysOn(window, attribute);
+    // An attribute of an "M:N" diamond is a column of its junction table.
+    const QString table = isRelationship(entity) ? junctionTableName(entity) : entityName(entity);
     if (window.dbImported) {
         queueStatement(window.pendingSqlEdit,
-                       QStringLiteral("ALTER TABLE ") + bracketedTableName(entityName(entity)) +
+                       QStringLiteral("ALTER TABLE ") + bracketedTableName(table) +
                            QStringLiteral(" DROP COLUMN ") +
                            bracketedName(plainText(attributeNameText(attribute))));
     }
-    if (isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
+    if (isEntity(entity) && isKeyMarker(slotText(attribute, AttributeSlot::KeyMarker)))
         addToSlot(entity, EntitySlot::KeyCount, -1);
-    addToSlot(entity, EntitySlot::AttributeCount, -1);
+    addToSlot(entity, attributeCountSlot(entity), -1);
     destroyItem(window, attribute);
 }
 

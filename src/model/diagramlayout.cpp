@@ -975,9 +975,32 @@ private:
                                                 node.attributeShapes.at(i).centre);
             move(node.entity, node.centre - entityCentre);
         }
-        for (const auto &placed : qAsConst(m_diamondCentres))
+        for (const auto &placed : qAsConst(m_diamondCentres)) {
+            ringDiamondAttributes(placed.first);
             move(placed.first, placed.second - localCentre(placed.first));
+        }
         return true;
+    }
+
+    // The attributes of an "M:N" diamond stand on rings around it, as an
+    // entity's do; only such diamonds have any.
+    void ringDiamondAttributes(QGraphicsItem *diamond)
+    {
+        const QList<QGraphicsItem *> attributes = attributeChildren(diamond);
+        if (attributes.isEmpty())
+            return;
+        QVector<Shape> shapes;
+        qreal attributeReach = 0;
+        for (const QGraphicsItem *attribute : attributes) {
+            shapes.append(shapeOf(attribute, 1));
+            attributeReach = qMax(attributeReach, shapes.last().stretchedReach);
+        }
+        qreal outer = 0;
+        const QPointF centre = localCentre(diamond);
+        const QVector<QPointF> offsets = ringOffsets(
+            attributes.size(), cornerReach(ownOutline(diamond), centre), attributeReach, &outer);
+        for (int i = 0; i < attributes.size(); ++i)
+            move(attributes.at(i), centre + offsets.at(i) - shapes.at(i).centre);
     }
 
     void move(QGraphicsItem *item, const QPointF &pos)

@@ -2,6 +2,8 @@
 
 // The key markers and character types come from the attribute form's answers.
 #include "dialogs/columnkinds.h"
+// So does how each end takes part in a relationship.
+#include "dialogs/participation.h"
 
 #include <QString>
 
@@ -32,6 +34,8 @@ constexpr int Description = 20;       // MS_Description of the table
 constexpr int UniqueConstraints = 21; // QStringList: per constraint its columns joined by "\t"
 constexpr int CheckConstraints = 22;  // QStringList: one CHECK expression each
 constexpr int Heap = 23;              // true: read from a database as a table without key
+// Chen's constructs beyond plain entities.
+constexpr int Weak = 40; // true for a weak entity: its own keys are a partial key
 } // namespace EntitySlot
 
 namespace AttributeSlot {
@@ -73,6 +77,16 @@ constexpr int SecondKeyNames = 17;
 constexpr int FirstFkColumnDef = 18;
 constexpr int Description = 19;    // free text from the relationship dialog
 constexpr int ImportedFkName = 60; // name of the foreign key read from a database
+// Chen's constructs beyond "1:1" and "1:N".
+constexpr int AttributeCount = 20;         // attributes of an "M:N" diamond (its children)
+constexpr int MainParticipation = 21;      // a Participation text; unset reads as partial
+constexpr int SecondaryParticipation = 22; // the same for the secondary end
+// Column names kept from a database, joined by ",": those referencing the main
+// entity's key (in the junction table of an "M:N", in the weak entity's table
+// of an identifying relationship), and for an "M:N" those referencing the
+// secondary entity's key.
+constexpr int MainKeyColumns = 23;
+constexpr int SecondaryKeyColumns = 24;
 } // namespace RelationshipSlot
 
 namespace LineSlot {

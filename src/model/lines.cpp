@@ -1,6 +1,7 @@
 #include "model/lines.h"
 
 #include "model/itemstyle.h"
+#include "model/levelofdetail.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -139,7 +140,7 @@ QRectF lineS::boundingRect() const
                        : QGraphicsLineItem::shape().controlPointRect();
         m_boundsKnown = true;
     }
-    return m_bounds;
+    return chenBounds(m_bounds);
 }
 
 QPainterPath lineS::shape() const
@@ -154,6 +155,67 @@ QPainterPath lineS::shape() const
 
 void lineS::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
+    if (m_doubled || !m_endLabel.isEmpty()) {
+        paintChenEnd(painter);
+        return;
+    }
     if ((option->state & QStyle::State_Selected) || !drawnInRuns(painter, line(), pen()))
         QGraphicsLineItem::paint(painter, option, widget);
+}
+
+namespace {
+constexpr qreal DoubleLineGap = 2;
+constexpr qreal LabelMargin = 40;
+
+// Where the label of a line's far end stands: outside the entity's rectangle
+// (120 × 80 about the far end), beside the line.
+QPointF endLabelCentre(const QLineF &line)
+{
+    const qreal length = line.length();
+    if (length <= 0)
+        return line.p2();
+    const QPointF unit = (line.p2() - line.p1()) / length;
+    const qreal outOfEntity = qMin(qAbs(unit.x()) > 0 ? 60 / qAbs(unit.x()) : length,
+                                   qAbs(unit.y()) > 0 ? 40 / qAbs(unit.y()) : length);
+    const qreal along = qMax(length / 2, length - outOfEntity - 16);
+    const QPointF across(-unit.y() * 16, unit.x() * 16);
+    return line.p1() + unit * along + across;
+}
+} // namespace
+
+void lineS::setChenEnd(const QString &label, bool doubled)
+{
+    if (label == m_endLabel && doubled == m_doubled)
+        return;
+    prepareGeometryChange();
+    m_endLabel = label;
+    m_doubled = doubled;
+    update();
+}
+
+QRectF lineS::chenBounds(const QRectF &lineBounds) const
+{
+    if (!m_doubled && m_endLabel.isEmpty())
+        return lineBounds;
+    return lineBounds.adjusted(-LabelMargin, -LabelMargin, LabelMargin, LabelMargin);
+}
+
+void lineS::paintChenEnd(QPainter *painter)
+{
+    painter->setPen(pen());
+    const QLineF segment = line();
+    if (m_doubled && segment.length() > 0) {
+        const QPointF unit = (segment.p2() - segment.p1()) / segment.length();
+        const QPointF across(-unit.y() * DoubleLineGap, unit.x() * DoubleLineGap);
+        painter->drawLine(segment.translated(across));
+        painter->drawLine(segment.translated(-across));
+    } else {
+        painter->drawLine(segment);
+    }
+    if (m_endLabel.isEmpty() || !textReadable(painter))
+        return;
+    painter->setFont(QFont(QStringLiteral("Times"), 9));
+    const QPointF centre = endLabelCentre(segment);
+    const QRectF box(centre - QPointF(20, 8), QSizeF(40, 16));
+    painter->drawText(box, Qt::AlignCenter, m_endLabel);
 }

@@ -24,7 +24,18 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    // A relationship line's Chen marks: the (min,max) of its end, shown near
+    // the entity, and a double line for total participation. An empty label
+    // and no doubling draw the plain line.
+    void setChenEnd(const QString &label, bool doubled);
+
 private:
+    void paintChenEnd(QPainter *painter);
+    QRectF chenBounds(const QRectF &lineBounds) const;
+
+    QString m_endLabel;
+    bool m_doubled = false;
+
     void keepOutlineCurrent() const;
 
     mutable QLineF m_outlineLine;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/myscene.h"
 #include "dialogs/setsvyaz.h"
+#include "model/chen.h"
 #include "model/diagramlayout.h"
 #include "model/itemdata.h"
 #include "model/lines.h"
@@ -16,8 +17,14 @@
 #include <QMessageBox>
 
 namespace {
-const QString OneToOne = QStringLiteral("1:1");
-const QString OneToMany = QStringLiteral("1:N");
+const QString &OneToOne = Degree::OneToOne;
+const QString &OneToMany = Degree::OneToMany;
+
+// "1:1" and "M:N" are kept; any other degree reads as "1:N".
+QString knownDegree(const QString &degree)
+{
+    return degree == OneToOne || degree == Degree::ManyToMany ? degree : OneToMany;
+}
 
 void showMessage(QMessageBox *box, const QString &text)
 {
@@ -90,6 +97,7 @@ setSvyaz *MainWindow::openRelationshipDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     svyazDialog = dialog;
     connect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
+    connect(dialog, &setSvyaz::sendParticipation, this, &MainWindow::recParticipation);
     emit sendVec(entityNames(scene).toVector());
     // Later name lists reach no older dialog.
     disconnect(this, &MainWindow::sendVec, dialog, &setSvyaz::recVec);
@@ -108,6 +116,8 @@ void MainWindow::editSvyaz(QGraphicsItem *relationship)
         entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::SecondEntity))),
         slotText(relationship, RelationshipSlot::Degree),
         slotText(relationship, RelationshipSlot::Description));
+    dialog->chooseParticipation(slotText(relationship, RelationshipSlot::MainParticipation),
+                                slotText(relationship, RelationshipSlot::SecondaryParticipation));
     const ItemRef edited = relationship;
     connect(dialog, &setSvyaz::send2Suzh, this,
             [this, edited](const QString &mainName, const QString &secondaryName,
@@ -132,13 +142,26 @@ void MainWindow::recEditedSvyaz(QGraphicsItem *relationship, const QString &main
     QGraphicsItem *main = entityByName(scene, mainName);
     QGraphicsItem *secondary =
         mainName == secondaryName ? nullptr : entityByName(scene, secondaryName);
-    const QString refusal = relationshipRefusal(main, secondary, degree);
+    const QString mainParticipation = nextMainParticipation;
+    const QString secondaryParticipation = nextSecondaryParticipation;
+    nextMainParticipation.clear();
+    nextSecondaryParticipation.clear();
+    QString refusal = relationshipRefusal(main, secondary, degree);
+    // Its attributes would have no table to go to.
+    if (refusal.isEmpty() && degree != Degree::ManyToMany && !attributesOf(relationship).isEmpty())
+        refusal = QCoreApplication::translate(
+            "MainWindow", "У связи есть атрибуты: степень M:N можно изменить, только "
+                          "удалив их");
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
         return;
     }
-    changeRelationship(relationship, main, secondary, degree == OneToOne ? OneToOne : OneToMany,
-                       description);
+    QGraphicsItem *changed =
+        changeRelationship(relationship, main, secondary, knownDegree(degree), description);
+    if (auto *diamond = dynamic_cast<svyaz *>(changed)) {
+        setParticipation(diamond, mainParticipation, secondaryParticipation);
+        diamond->refreshChenLook();
+    }
 }
 
 // Degree and description change in place. Other ends make it another
@@ -172,7 +195,20 @@ void MainWindow::rec2Suzh(QString aa, QString bb, QString TextSvyazi, QString Te
 {
     QGraphicsItem *main = entityByName(scene, aa);
     QGraphicsItem *secondary = aa == bb ? nullptr : entityByName(scene, bb);
-    joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz);
+    const QString mainParticipation = nextMainParticipation;
+    const QString secondaryParticipation = nextSecondaryParticipation;
+    nextMainParticipation.clear();
+    nextSecondaryParticipation.clear();
+    if (svyaz *drawn = joinEntities(main, secondary, TextSvyazi, TextFromUSvyaz)) {
+        setParticipation(drawn, mainParticipation, secondaryParticipation);
+        drawn->refreshChenLook();
+    }
+}
+
+void MainWindow::recParticipation(QString main, QString secondary)
+{
+    nextMainParticipation = main;
+    nextSecondaryParticipation = secondary;
 }
 
 // The dialog's answer: a relationship the user draws is placed where it can be
@@ -187,17 +223,20 @@ void MainWindow::drawRelationship(QString aa, QString bb, QString TextSvyazi,
         placeBetweenEntities(newSvyaz, suzhA, suzhB);
 }
 
-void MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                              QString description)
+// A missing entity reads as one without keys.
+svyaz *MainWindow::joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                                QString description)
 {
     suzhA = main;
     suzhB = secondary;
     const QString refusal = relationshipRefusal(main, secondary, degree);
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
-        return;
+        return nullptr;
     }
-    addNewSvyaz(degree == OneToOne ? OneToOne : OneToMany, description);
+    const QPointer<svyaz> before = newSvyaz;
+    addNewSvyaz(knownDegree(degree), description);
+    return newSvyaz != before ? newSvyaz.data() : nullptr;
 }
 
 void MainWindow::addNewSvyaz(QString degree, QString description)
@@ -238,6 +277,8 @@ svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *second
     secondaryLine->setParentItem(diamond);
     degreeText->setParentItem(diamond);
     descriptionText->setParentItem(diamond);
+    connect(diamond, &svyaz::sendTekuzhSvyaz, this, &MainWindow::reciveTekuzhSuzh);
+    diamond->refreshChenLook();
     return diamond;
 }
 

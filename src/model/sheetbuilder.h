@@ -30,9 +30,9 @@ public:
     virtual svyaz *createRelationship(QGraphicsItem *main, QGraphicsItem *secondary,
                                       const QString &degree, const QString &description) = 0;
     // A relationship drawn only once both ends have keys that fit its degree;
-    // a refusal is shown to the user.
-    virtual void joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
-                              QString description) = 0;
+    // a refusal is shown to the user, and null returned.
+    virtual svyaz *joinEntities(QGraphicsItem *main, QGraphicsItem *secondary, QString degree,
+                                QString description) = 0;
 
     // A one-to-many relationship came from a database's foreign key; the mark
     // stays until a script names that key's own columns.

@@ -1,6 +1,7 @@
 #include "model/suzhnost.h"
 
 #include "dialogs/suzhparam.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPainter>
 
 namespace {
 const QStringList &entityHandleKinds()
@@ -86,11 +88,16 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     editor = dialog;
     dialog->setWindowTitle(QCoreApplication::translate("suzhparam", "Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
+    connect(dialog, &suzhparam::sendWeakSuzh, this, &suzhnost::recWeakSuzh);
     // Only this dialog receives the current name.
     const QMetaObject::Connection toDialog =
         connect(this, &suzhnost::sendSuzhText, dialog, &suzhparam::recSuzhText);
+    const QMetaObject::Connection weakToDialog =
+        connect(this, &suzhnost::sendWeakSuzh, dialog, &suzhparam::recWeakSuzh);
     emit sendSuzhText(entityName(this));
+    emit sendWeakSuzh(isWeakEntity(this));
     disconnect(toDialog);
+    disconnect(weakToDialog);
     dialog->recTableProperties(tableProperties(this));
     connect(dialog, &suzhparam::sendTableProperties, this,
             [this](const TableProperties &properties) { setTableProperties(this, properties); });
@@ -102,4 +109,20 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 void suzhnost::recNameSuzh(QString name)
 {
     setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name));
+}
+
+void suzhnost::recWeakSuzh(bool weak)
+{
+    setWeakEntity(this, weak);
+}
+
+// A weak entity has a double border.
+void suzhnost::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsRectItem::paint(painter, option, widget);
+    if (!isWeakEntity(this))
+        return;
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect().adjusted(4, 4, -4, -4));
 }

@@ -19,12 +19,16 @@ public:
     // itself when closed, so the pointer clears itself).
     QPointer<suzhparam> editor;
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
 signals:
     void sendTekuzhSuzh(QGraphicsItem *item);
     void sendSuzhText(QString name);
+    void sendWeakSuzh(bool weak);
 
 public slots:
     void recNameSuzh(QString name);
+    void recWeakSuzh(bool weak);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;

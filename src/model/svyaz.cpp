@@ -1,10 +1,13 @@
 #include "model/svyaz.h"
 
+#include "model/chen.h"
 #include "model/itemdata.h"
 #include "model/itemstyle.h"
 #include "model/lines.h"
+#include "model/paramsuzh.h"
 #include "model/scenewalk.h"
 
+#include <QPainter>
 #include <QPolygonF>
 #include <QRectF>
 
@@ -41,6 +44,50 @@ QVariant svyaz::itemChange(GraphicsItemChange change, const QVariant &value)
     }
     keepDiagramIndex(this, change, value);
     return QGraphicsPolygonItem::itemChange(change, value);
+}
+
+void svyaz::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    QGraphicsPolygonItem::paint(painter, option, widget);
+    if (!m_identifying)
+        return;
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolygon(
+        QPolygonF({QPointF(10, 0), QPointF(60, -33), QPointF(110, 0), QPointF(60, 33)}));
+}
+
+void svyaz::refreshChenLook()
+{
+    const bool manyToMany = isManyToMany(this);
+    setAcceptHoverEvents(manyToMany);
+    if (manyToMany && childrenOfKind(this, Kind::AddAttributeHandle).isEmpty())
+        styleHandle(new paramsuzh(this), Kind::AddAttributeHandle, QStringLiteral("A"),
+                    QPointF(48, -36));
+    m_identifying = isIdentifying(this);
+    const bool marked = showsChenMarks(this);
+    const QList<lineS *> lines = connectorLinesOf(this);
+    for (int end = 0; end < lines.size() && end < 2; ++end) {
+        const bool mainEnd = end == 0;
+        lines.at(end)->setChenEnd(marked ? endCardinality(this, mainEnd) : QString(),
+                                  marked && drawnTotal(this, mainEnd));
+    }
+    update();
+}
+
+void svyaz::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    if (isManyToMany(this)) {
+        emit sendTekuzhSvyaz(this);
+        setHandlesVisible(this, {Kind::AddAttributeHandle}, true);
+    }
+    QGraphicsPolygonItem::hoverEnterEvent(event);
+}
+
+void svyaz::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setHandlesVisible(this, {Kind::AddAttributeHandle}, false);
+    QGraphicsPolygonItem::hoverLeaveEvent(event);
 }
 
 // A line whose entity no longer answers keeps its old end.

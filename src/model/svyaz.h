@@ -18,6 +18,14 @@ public:
     svyaz();
     ~svyaz() override;
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // Takes up the look Chen's constructs give a relationship (an "A" handle
+    // on an "M:N" diamond, a double diamond where it identifies a weak entity,
+    // the marks of its ends) after its degree, its participation or the
+    // weakness of its secondary entity changed.
+    void refreshChenLook();
+
     // Scratch for the line being recomputed.
     qint32 lineEndX = 0;
     qint32 lineEndY = 0;
@@ -25,18 +33,23 @@ public:
 signals:
     // Asks where the entity with this number stands.
     void sendPosSuzhSvyaz(int number);
+    // The pointer rests on an "M:N" diamond, which takes attributes.
+    void sendTekuzhSvyaz(QGraphicsItem *item);
 
 public slots:
     void recPosXSuzhSvyaz(int XX, int YY);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
     void pointLineAt(int lineIndex, int entityNumberSlot);
 
     // Set by recPosXSuzhSvyaz: whether the last question found its entity.
     bool positionAnswered = false;
+    bool m_identifying = false;
 };
 
 // Far end of a relationship line, in its diamond's coordinates, for an entity

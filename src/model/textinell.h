@@ -9,9 +9,5 @@ class textinell : public SheetText
 public:
     using SheetText::SheetText;
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
-    {
-        if (textReadable(painter))
-            SheetText::paint(painter, option, widget);
-    }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };

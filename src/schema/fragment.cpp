@@ -3,6 +3,7 @@
 #include "model/diagramindex.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "schema/chenrecords.h"
 #include "schema/layoutfile.h"
 #include "schema/schemaformat.h"
 #include "schema/schemawriter.h"
@@ -89,6 +90,7 @@ QString fragmentText(const QGraphicsScene *scene, const QList<QGraphicsItem *> &
         numbers.insert(slotInt(entity, EntitySlot::Number));
     QString records;
     QString relationships;
+    QList<const QGraphicsItem *> relationshipItems;
     QByteArray layout = layoutHeader() + '\n';
     QByteArray relationshipPlaces;
     for (const QGraphicsItem *item : diagramItems(scene)) {
@@ -105,11 +107,12 @@ QString fragmentText(const QGraphicsScene *scene, const QList<QGraphicsItem *> &
             const QString second =
                 entityName(entityByNumber(scene, slotInt(item, RelationshipSlot::SecondEntity)));
             relationships += relationshipRecord(first, second, item);
+            relationshipItems.append(item);
             relationshipPlaces += relationshipLayoutLine(first, second, item);
         }
     }
-    return records + relationshipSection(relationships) + QLatin1Char('\n') +
-           QString::fromUtf8(layout + relationshipPlaces);
+    return records + chenRelationshipLines(relationshipItems) + relationshipSection(relationships) +
+           QLatin1Char('\n') + QString::fromUtf8(layout + relationshipPlaces);
 }
 
 std::optional<DiagramFragment> fragmentFromText(const QString &text)

@@ -24,6 +24,7 @@ constexpr double FarthestCoordinate = 1e9;
 // A layout this large is not one the editor wrote.
 constexpr qint64 LargestFile = 256 * 1024 * 1024;
 
+// An entity's or a diamond's place and those of its attributes.
 struct EntityPlace
 {
     QPointF pos;
@@ -32,8 +33,8 @@ struct EntityPlace
 
 struct Layout
 {
-    QHash<QString, QVector<EntityPlace>> entities;  // by name, in file order
-    QHash<QString, QVector<QPointF>> relationships; // by pair of names
+    QHash<QString, QVector<EntityPlace>> entities;      // by name, in file order
+    QHash<QString, QVector<EntityPlace>> relationships; // by pair of names
 };
 
 QString pairKey(const QString &first, const QString &second)
@@ -57,24 +58,36 @@ QByteArray encodedName(const QString &name)
     return QUrl::toPercentEncoding(name);
 }
 
-} // namespace
-
-QByteArray entityLayoutLines(const QGraphicsItem *entity)
+QByteArray attributeLines(const QList<QGraphicsItem *> &attributes)
 {
-    const QList<QGraphicsItem *> attributes = attributesOf(entity);
-    QByteArray lines = EntityTag + Separator + encodedName(entityName(entity)) + Separator +
-                       pointFields(entity->pos()) + Separator +
-                       QByteArray::number(attributes.size()) + '\n';
+    QByteArray lines;
     for (const QGraphicsItem *attribute : attributes)
         lines += AttributeTag + Separator + pointFields(attribute->pos()) + '\n';
     return lines;
 }
 
+} // namespace
+
+QByteArray entityLayoutLines(const QGraphicsItem *entity)
+{
+    const QList<QGraphicsItem *> attributes = attributesOf(entity);
+    return EntityTag + Separator + encodedName(entityName(entity)) + Separator +
+           pointFields(entity->pos()) + Separator + QByteArray::number(attributes.size()) + '\n' +
+           attributeLines(attributes);
+}
+
+// A diamond with attributes (an "M:N" one) counts them after its place, and
+// their places follow; a diamond without keeps the line of five fields.
 QByteArray relationshipLayoutLine(const QString &first, const QString &second,
                                   const QGraphicsItem *diamond)
 {
-    return RelationshipTag + Separator + encodedName(first) + Separator + encodedName(second) +
-           Separator + pointFields(diamond->pos()) + '\n';
+    const QList<QGraphicsItem *> attributes = attributesOf(diamond);
+    const QByteArray line = RelationshipTag + Separator + encodedName(first) + Separator +
+                            encodedName(second) + Separator + pointFields(diamond->pos());
+    if (attributes.isEmpty())
+        return line + '\n';
+    return line + Separator + QByteArray::number(attributes.size()) + '\n' +
+           attributeLines(attributes);
 }
 
 QByteArray layoutHeader()
@@ -169,10 +182,15 @@ private:
     bool readRelationship(const QList<QByteArray> &fields)
     {
         const std::optional<QPointF> pos = point(fields, 3);
-        if (fields.size() != 5 || !pos)
+        bool ok = fields.size() == 5;
+        const int attributes = fields.size() == 6 ? fields.at(5).toInt(&ok) : 0;
+        if (!pos || !ok || attributes < 0)
             return false;
-        m_layout.relationships[pairKey(decodedName(fields.at(1)), decodedName(fields.at(2)))]
-            .append(*pos);
+        QVector<EntityPlace> &paired =
+            m_layout.relationships[pairKey(decodedName(fields.at(1)), decodedName(fields.at(2)))];
+        paired.append(EntityPlace{*pos, {}});
+        m_current = &paired.last();
+        m_attributesDue = attributes;
         return true;
     }
 
@@ -181,6 +199,7 @@ private:
     int m_attributesDue = 0;
 };
 
+// An entity or a diamond, with its attributes.
 void placeEntity(QGraphicsItem *entity, const EntityPlace &place)
 {
     const QList<QGraphicsItem *> attributes = attributesOf(entity);
@@ -224,14 +243,14 @@ void applyPlaces(const Layout &layout, const QList<QGraphicsItem *> &loaded)
             placeEntity(item, *place);
     }
     // Diamonds last: their lines are drawn to where the entities now stand.
-    PlaceQueue<QPointF> relationships(layout.relationships);
+    PlaceQueue<EntityPlace> relationships(layout.relationships);
     for (QGraphicsItem *item : loaded) {
         if (!isRelationship(item))
             continue;
         const QString key = pairKey(slotText(item, RelationshipSlot::FirstName),
                                     slotText(item, RelationshipSlot::SecondName));
-        if (const QPointF *pos = relationships.next(key))
-            item->setPos(*pos);
+        if (const EntityPlace *place = relationships.next(key))
+            placeEntity(item, *place);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "model/scenewalk.h"
 #include "model/sheetbuilder.h"
 #include "model/suzhnost.h"
+#include "model/svyaz.h"
+#include "schema/chenrecords.h"
 #include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
@@ -54,6 +56,17 @@ public:
     // False once the user has cancelled.
     bool readLine(const QString &line)
     {
+        // A relationship's lines stand before the section that draws it, and
+        // the column properties of its attributes with them.
+        if (isChenRelationshipRecord(line) ||
+            (!m_chenLines.isEmpty() && line.startsWith(PropertyTag::ColumnOpen))) {
+            m_chenLines.append(line);
+            return true;
+        }
+        if (isChenRecord(line)) {
+            m_attribute = readChenRecord(m_builder, line, m_entity, m_relationships);
+            return true;
+        }
         QString name;
         if (entityRecordName(line, &name)) {
             if (!goOn())
@@ -66,7 +79,11 @@ public:
             readAttribute(line);
         readTablePropertiesRecord(line, m_entity);
         readColumnPropertiesRecord(line, m_attribute);
-        return readRelationships(relationshipRecords(line));
+        if (!readRelationships(relationshipRecords(line)))
+            return false;
+        if (line.contains(SchemaTag::RelationshipsOpen))
+            readChenLines();
+        return true;
     }
 
     SchemaRead finish()
@@ -76,6 +93,17 @@ public:
     }
 
 private:
+    void readChenLines()
+    {
+        for (const QString &chenLine : qAsConst(m_chenLines)) {
+            if (isChenRecord(chenLine))
+                m_attribute = readChenRecord(m_builder, chenLine, m_entity, m_relationships);
+            else
+                readColumnPropertiesRecord(chenLine, m_attribute);
+        }
+        m_chenLines.clear();
+    }
+
     // Reports the records read so far; the work stops between two records.
     bool goOn()
     {
@@ -126,12 +154,17 @@ private:
             const QList<QGraphicsItem *> named = byName.value(name);
             return named.isEmpty() ? nullptr : named.last();
         };
-        m_builder.joinEntities(topmost(first), topmost(second), degree, description);
+        m_relationships.append(
+            m_builder.joinEntities(topmost(first), topmost(second), degree, description));
     }
 
     SheetBuilder &m_builder;
     LongWork *m_work;
     ItemRef m_entity;
+    // Per record of the relationship section, what it drew.
+    QList<QPointer<svyaz>> m_relationships;
+    // The relationships' Chen lines, kept until the section has drawn them.
+    QStringList m_chenLines;
     ItemRef m_attribute; // the properties' line that follows belongs to it
     SchemaRead m_read;
 };

@@ -2,6 +2,7 @@
 
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "schema/chenrecords.h"
 #include "schema/propertyrecords.h"
 #include "schema/schemaencoding.h"
 #include "schema/schemaformat.h"
@@ -38,7 +39,7 @@ QString entityRecords(const QGraphicsItem *entity)
                       SchemaSeparator::LineEnd + tablePropertiesRecord(entity);
     for (const QGraphicsItem *attribute : attributesOf(entity))
         records += attributeRecord(attribute);
-    return records;
+    return records + chenEntityLines(entity);
 }
 
 QString relationshipRecord(const QString &first, const QString &second,
@@ -60,14 +61,17 @@ QString schemaText(const QGraphicsScene &scene)
 {
     QString entities;
     QString relationships;
+    QList<const QGraphicsItem *> relationshipItems;
     for (const QGraphicsItem *item : diagramItems(&scene)) {
-        if (isEntity(item))
+        if (isEntity(item)) {
             entities += entityRecords(item);
-        else if (isRelationship(item))
+        } else if (isRelationship(item)) {
             relationships += relationshipRecord(slotText(item, RelationshipSlot::FirstName),
                                                 slotText(item, RelationshipSlot::SecondName), item);
+            relationshipItems.append(item);
+        }
     }
-    return entities + relationshipSection(relationships);
+    return entities + chenRelationshipLines(relationshipItems) + relationshipSection(relationships);
 }
 
 QByteArray schemaBytes(const QGraphicsScene &scene)

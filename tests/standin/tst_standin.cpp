@@ -138,6 +138,8 @@ private slots:
 
 private:
     QSqlDatabase connect(const QString &database);
+    QSqlDatabase openDatabase(const QString &database, const QString &setup = QString());
+    void statementsThenCheck(const QString &database);
     void prepareRefusals();
     StandIn &samples();
     std::unique_ptr<StandIn> m_server;
@@ -165,6 +167,19 @@ void TestStandIn::cleanupTestCase()
 {
     m_samples.reset();
     m_server.reset();
+}
+
+// A database of the shared stand-in, made on first use, and a connection to it.
+QSqlDatabase TestStandIn::openDatabase(const QString &database, const QString &setup)
+{
+    if (!m_server->databases().contains(database)) {
+        QStringList errors = m_server->exec("master", "CREATE DATABASE " + database);
+        if (!setup.isEmpty())
+            errors += m_server->exec(database, setup);
+        if (!errors.isEmpty())
+            qWarning("%s", qPrintable(errors.join('\n')));
+    }
+    return connect(database);
 }
 
 QSqlDatabase TestStandIn::connect(const QString &database)
@@ -823,19 +838,7 @@ void TestStandIn::accepted_data()
 
 void TestStandIn::accepted()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("accepted"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE accepted"), QStringList());
-    QSqlDatabase db = connect("accepted");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("accepted");
 }
 
 void TestStandIn::schemaCreation_data()
@@ -1229,6 +1232,14 @@ void TestStandIn::tableCatalog_data()
            "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'shown', 'IsComputed'), "
            "COLUMNPROPERTY(OBJECT_ID(N'Counter'), N'name', 'AllowsNull')"
         << Rows{{"5", "2", "7", "7", "1", "1", "1"}};
+    QTest::newRow("type, column and definition functions")
+        << QStringList{"CREATE TYPE dbo.Tag FROM nchar(4) NOT NULL",
+                       "CREATE TABLE Label(id int, tag Tag CONSTRAINT CK_Label_tag CHECK (tag <> "
+                       "N''))"}
+        << "SELECT TYPE_NAME(c.user_type_id), TYPE_NAME(c.system_type_id), COL_NAME(c.object_id, "
+           "c.column_id), OBJECT_DEFINITION(OBJECT_ID(N'CK_Label_tag')) FROM sys.columns c WHERE "
+           "c.object_id = OBJECT_ID(N'Label') ORDER BY c.column_id"
+        << Rows{{"int", "int", "id", "([tag]<>N'')"}, {"Tag", "nchar", "tag", "([tag]<>N'')"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
@@ -1354,6 +1365,30 @@ void TestStandIn::tableCatalog_data()
            "OBJECT_ID(N'Shop') order by ep.minor_id"
         << Rows{{"1", "MS_Description", "0", "Магазин", "-"},
                 {"1", "MS_Description", "2", "Название", "title"}};
+    QTest::newRow("constraint, index and column renamed")
+        << QStringList{"CREATE TABLE Lot(id int NOT NULL CONSTRAINT PK_Lot_old PRIMARY KEY, code "
+                       "varchar(8) CONSTRAINT CK_Lot_code CHECK (code <> ''), shown AS (code + "
+                       "'!'))",
+                       "CREATE TABLE Bid(lot int CONSTRAINT FK_Bid_Lot REFERENCES Lot(id))",
+                       "CREATE INDEX IX_Lot_code ON Lot(code)",
+                       "EXEC sp_rename N'dbo.PK_Lot_old', N'PK_Lot'",
+                       "EXEC sp_rename N'dbo.Lot.IX_Lot_code', N'IX_Lot_mark', N'INDEX'",
+                       "EXEC sp_rename N'Lot.code', N'mark', 'COLUMN'",
+                       "EXEC sp_rename N'Lot.id', N'num', 'COLUMN'"}
+        << "SELECT i.name, c.name FROM sys.indexes i JOIN sys.index_columns ic ON ic.object_id = "
+           "i.object_id AND ic.index_id = i.index_id JOIN sys.columns c ON c.object_id = "
+           "ic.object_id AND c.column_id = ic.column_id WHERE i.object_id = OBJECT_ID(N'Lot') "
+           "UNION ALL SELECT k.name, k.definition FROM sys.check_constraints k WHERE "
+           "k.parent_object_id = OBJECT_ID(N'Lot') UNION ALL SELECT m.name, m.definition FROM "
+           "sys.computed_columns m WHERE m.object_id = OBJECT_ID(N'Lot') UNION ALL SELECT f.name, "
+           "c.name FROM sys.foreign_key_columns fc JOIN sys.foreign_keys f ON f.object_id = "
+           "fc.constraint_object_id JOIN sys.columns c ON c.object_id = fc.referenced_object_id "
+           "AND c.column_id = fc.referenced_column_id ORDER BY 1"
+        << Rows{{"CK_Lot_code", "([mark]<>'')"},
+                {"FK_Bid_Lot", "num"},
+                {"IX_Lot_mark", "mark"},
+                {"PK_Lot", "num"},
+                {"shown", "([mark]+'!')"}};
     QTest::newRow("foreign key added by ALTER TABLE")
         << QStringList{"CREATE TABLE Author(id int IDENTITY(1,1) NOT NULL, CONSTRAINT PK_Author "
                        "PRIMARY KEY CLUSTERED (id ASC))",
@@ -1367,19 +1402,7 @@ void TestStandIn::tableCatalog_data()
 
 void TestStandIn::tableCatalog()
 {
-    QFETCH(QStringList, statements);
-    QFETCH(QString, check);
-    QFETCH(Rows, expected);
-
-    if (!m_server->databases().contains("tables"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE tables"), QStringList());
-    QSqlDatabase db = connect("tables");
-    QSqlQuery query(db);
-    for (const QString &statement : statements)
-        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-    QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
-    const Rows rows = rowsOf(query);
-    QVERIFY2(rows == expected, qPrintable(shown(rows)));
+    statementsThenCheck("tables");
 }
 
 void TestStandIn::tableRefusals_data()
@@ -1405,6 +1428,13 @@ void TestStandIn::tableRefusals_data()
         << "ALTER TABLE Base ADD seq bigint IDENTITY(1,1)" << QStringList{"2744"}
         << "Multiple identity columns specified for table 'Base'. Only one identity column per "
            "table is allowed.";
+    QTest::newRow("primary key on a column declared NULL")
+        << "CREATE TABLE T1(id int NULL CONSTRAINT PK_T1 PRIMARY KEY)"
+        << QStringList{"8111", "1750"}
+        << "Cannot define PRIMARY KEY constraint on nullable column in table 'T1'.";
+    QTest::newRow("second primary key added")
+        << "ALTER TABLE Base ADD CONSTRAINT PK_Base_code PRIMARY KEY (code)"
+        << QStringList{"1779", "1750"} << "Table 'Base' already has a primary key defined on it.";
     QTest::newRow("identity on a nullable column")
         << "CREATE TABLE T1(id int NULL IDENTITY)" << QStringList{"8147"}
         << "Could not create IDENTITY attribute on nullable column 'id', table 'T1'.";
@@ -1427,6 +1457,10 @@ void TestStandIn::tableRefusals_data()
     QTest::newRow("column check naming another column")
         << "CREATE TABLE T1(a int CHECK (b > a), b int)" << checkFailed
         << "Column CHECK constraint for column 'a' references another column, table 'T1'.";
+    QTest::newRow("check with a subquery")
+        << "CREATE TABLE T1(a int CONSTRAINT CK_T1_a CHECK (a IN (SELECT 1)))"
+        << QStringList{"1046"}
+        << "Subqueries are not allowed in this context. Only scalar expressions are allowed.";
     QTest::newRow("computed column naming a missing column")
         << "CREATE TABLE T1(a int, c AS a + z)" << QStringList{"207"} << "Invalid column name 'z'.";
     QTest::newRow("computed column over a computed column")
@@ -1540,6 +1574,29 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Stock WHERE qty IS NULL"}
         << "SELECT id, qty, note FROM Stock ORDER BY id"
         << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("dates and times")
+        << QStringList{"CREATE TABLE Visit(id int NOT NULL PRIMARY KEY, day date, stamp datetime, "
+                       "guest uniqueidentifier)",
+                       "INSERT INTO Visit VALUES (1, '2024-02-29', '2024-02-29 10:11:12.347', "
+                       "'6F9619FF-8B86-D011-B42D-00C04FC964FF'), (2, '20240301', '2024-03-01', "
+                       "NULL), (3, NULL, NULL, NULL)"}
+        << "SELECT id, day, stamp, guest FROM Visit WHERE day >= '2024-02-01' OR day IS NULL "
+           "ORDER BY id"
+        << Rows{{"1", "2024-02-29", "2024-02-29T10:11:12.347",
+                 "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                {"2", "2024-03-01", "2024-03-01T00:00:00.000", "NULL"},
+                {"3", "NULL", "NULL", "NULL"}};
+    QTest::newRow("WHERE with subqueries")
+        << QStringList{"CREATE TABLE Owner(id int NOT NULL PRIMARY KEY)",
+                       "CREATE TABLE Pet(id int NOT NULL PRIMARY KEY, owner int, note varchar(5))",
+                       "INSERT INTO Owner VALUES (1), (2)",
+                       "INSERT INTO Pet VALUES (10, 1, 'a'), (11, 3, 'b'), (12, NULL, 'c'), (13, "
+                       "2, 'd')",
+                       "UPDATE Pet SET note = 'lost' WHERE owner NOT IN (SELECT id FROM Owner)",
+                       "DELETE FROM Pet WHERE NOT EXISTS (SELECT 1 FROM Owner o WHERE o.id = "
+                       "Pet.owner) AND owner IS NULL"}
+        << "SELECT id, owner, note FROM Pet ORDER BY id"
+        << Rows{{"10", "1", "a"}, {"11", "3", "lost"}, {"13", "2", "d"}};
     QTest::newRow("rows through ALTER TABLE and sp_rename")
         << QStringList{"CREATE TABLE Client(id int NOT NULL CONSTRAINT PK_Client PRIMARY KEY, "
                        "name varchar(10) NULL, phone varchar(12), old int)",
@@ -1640,14 +1697,18 @@ void TestStandIn::tableRows_data()
 
 void TestStandIn::tableRows()
 {
+    statementsThenCheck("rows");
+}
+
+// The rows of a _data table of statements, a check and its expected answer: the
+// statements run in order through the client stack, then the check.
+void TestStandIn::statementsThenCheck(const QString &database)
+{
     QFETCH(QStringList, statements);
     QFETCH(QString, check);
     QFETCH(Rows, expected);
 
-    if (!m_server->databases().contains("rows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rows"), QStringList());
-    QSqlDatabase db = connect("rows");
-    QSqlQuery query(db);
+    QSqlQuery query(openDatabase(database));
     for (const QString &statement : statements)
         QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
     QVERIFY2(query.exec(check), qPrintable(query.lastError().text()));
@@ -1659,9 +1720,7 @@ void TestStandIn::boundRows()
 {
     // Decimals come as decimals: QODBC hands them over as double unless told otherwise.
     // Values bound to parameters, as a program sends them, and the counts it reads back.
-    if (!m_server->databases().contains("boundrows"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE boundrows"), QStringList());
-    QSqlDatabase db = connect("boundrows");
+    QSqlDatabase db = openDatabase("boundrows");
     QSqlQuery query(db);
     query.setForwardOnly(true); // no server cursor: the counts come with the statements
     QVERIFY(query.exec("CREATE TABLE Item(id int NOT NULL PRIMARY KEY, name nvarchar(20), "
@@ -1691,9 +1750,7 @@ void TestStandIn::rolledBack()
 {
     // ROLLBACK undoes rows and definitions alike, whether written as T-SQL or asked of the
     // driver.
-    if (!m_server->databases().contains("rolledback"))
-        QCOMPARE(m_server->exec("master", "CREATE DATABASE rolledback"), QStringList());
-    QSqlDatabase db = connect("rolledback");
+    QSqlDatabase db = openDatabase("rolledback");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     QVERIFY(query.exec("CREATE TABLE Acct(id int NOT NULL PRIMARY KEY, sum money)"));
@@ -1715,6 +1772,16 @@ void TestStandIn::rolledBack()
     QVERIFY(db.transaction());
     QVERIFY(query.exec("INSERT INTO Acct VALUES (3, 30)"));
     QVERIFY(db.commit());
+
+    // XACT_ABORT: an error ends the transaction, rolled back, and the rest of its batch.
+    // The batch's first statement succeeds, so the driver reports success at first.
+    query.exec("SET XACT_ABORT ON\nBEGIN TRANSACTION\nINSERT INTO Acct VALUES (4, 40)\n"
+               "INSERT INTO Acct VALUES (1, 1)\nINSERT INTO Acct VALUES (5, 50)\nCOMMIT");
+    QVERIFY(query.exec("SELECT @@TRANCOUNT, @@ERROR"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+    QCOMPARE(query.value(1).toInt(), 2627); // the error of the last statement run
+    QVERIFY(query.exec("SET XACT_ABORT OFF"));
 
     QVERIFY(query.exec("SELECT a.*, (SELECT COUNT(*) FROM sys.tables) FROM Acct a ORDER BY id"));
     const Rows rows = rowsOf(query);

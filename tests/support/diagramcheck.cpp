@@ -5,6 +5,7 @@
 #include "dialogs/atrparam.h"
 #include "dialogs/suzhparam.h"
 #include "model/atribut.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
@@ -167,9 +168,26 @@ private:
                             .arg(secondaries));
             if (childrenOfKind(it.value(), Kind::RelationshipLine).size() != 2)
                 problem(QStringLiteral("%1 has not two lines").arg(describe(it.value())));
+            checkRelationshipAttributes(it.value());
         }
         if (m_relationships.size() != itemsOfKind(m_window.scene, Kind::Relationship).size())
             problem(QStringLiteral("two relationships share a number"));
+    }
+
+    // Only an "M:N" diamond carries attributes, and counts them.
+    void checkRelationshipAttributes(const QGraphicsItem *relationship)
+    {
+        const QList<QGraphicsItem *> attributes = attributesOf(relationship);
+        const int count = slotInt(relationship, RelationshipSlot::AttributeCount);
+        if (count != attributes.size())
+            problem(QStringLiteral("%1 counts %2 attributes but has %3")
+                        .arg(describe(relationship))
+                        .arg(count)
+                        .arg(attributes.size()));
+        if (!attributes.isEmpty() && !isManyToMany(relationship))
+            problem(QStringLiteral("%1 is not M:N but has attributes").arg(describe(relationship)));
+        for (const QGraphicsItem *attribute : attributes)
+            checkAttribute(attribute);
     }
 
     // An end without an entity number is listed by no entity.

@@ -33,10 +33,12 @@ QGraphicsView *viewOf(MainWindow &window)
     return window.ui->graphicsView;
 }
 
-// A point of the item's own shape: an entity's free corner, or the part of an
-// attribute's ellipse above its name text.
+// A point of the item's own shape: an entity's free corner, the part of an
+// attribute's ellipse above its name text, or a diamond's below its degree.
 QPointF pointOn(const QGraphicsItem *item)
 {
+    if (isRelationship(item))
+        return item->mapToScene(60, 25);
     return isAttribute(item) ? item->mapToScene(0, -10) : UiDriver::freePointOf(item);
 }
 
@@ -70,6 +72,21 @@ bool nameEntity(MainWindow &window, suzhnost *entity, const QString &name)
     if (!dialog || !dialog->isVisible())
         return false;
     UiDriver::typeInto(field<QLineEdit>(dialog, "lineEdit"), name);
+    clickButton(dialog, "pushButton");
+    return true;
+}
+
+bool markEntityWeak(MainWindow &window, suzhnost *entity, bool weak)
+{
+    UiDriver::doubleClick(viewOf(window), UiDriver::freePointOf(entity));
+    suzhparam *dialog = entity->editor;
+    if (!dialog || !dialog->isVisible())
+        return false;
+    auto *box = field<QCheckBox>(dialog, "checkBox_Weak");
+    // A check box answers a press on its indicator or its text, not on the
+    // rest of its row.
+    if (box->isChecked() != weak)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     clickButton(dialog, "pushButton");
     return true;
 }
@@ -212,10 +229,28 @@ bool answerRelationshipDialog(setSvyaz *dialog, const QString &main, const QStri
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description)
 {
+    return drawRelationship(window, main, secondary, degree, description,
+                            QStringLiteral("необязательное"), QStringLiteral("необязательное"));
+}
+
+svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
+                        const QString &degree, const QString &description,
+                        const QString &mainParticipation, const QString &secondaryParticipation)
+{
     const QPointer<svyaz> before = window.newSvyaz;
     if (!pressHandleOf(window, main, Kind::RelationshipHandle))
         return nullptr;
     setSvyaz *dialog = UiDriver::newestTopLevel<setSvyaz>();
+    if (dialog) {
+        for (const auto &[name, text] :
+             {std::pair<const char *, QString>{"comboBox_MainParticipation", mainParticipation},
+              {"comboBox_SecondaryParticipation", secondaryParticipation}}) {
+            // Named in the Russian of the form, found in the interface's language.
+            auto *box = field<QComboBox>(dialog, name);
+            box->setCurrentIndex(
+                box->findText(QCoreApplication::translate("setSvyaz", text.toUtf8().constData())));
+        }
+    }
     if (!dialog || !answerRelationshipDialog(dialog, entityName(main), entityName(secondary),
                                              degree, description))
         return nullptr;

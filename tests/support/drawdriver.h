@@ -27,6 +27,9 @@ suzhnost *addEntity(MainWindow &window);
 // Types the name into the dialog that a double-click on the entity opens and
 // confirms it; false when no dialog shows.
 bool nameEntity(MainWindow &window, suzhnost *entity, const QString &name);
+// Ticks or clears "Слабая сущность" in the dialog a double-click on the entity
+// opens, keeping its name, and confirms; false when no dialog shows.
+bool markEntityWeak(MainWindow &window, suzhnost *entity, bool weak);
 // An entity from the menu, named in its dialog.
 suzhnost *drawEntity(MainWindow &window, const QString &name);
 
@@ -84,6 +87,11 @@ bool answerRelationshipDialog(setSvyaz *dialog, const QString &main, const QStri
 // Through the main entity's "S" handle and the relationship dialog.
 svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
                         const QString &degree, const QString &description = QString());
+// The same, with the participation of each end chosen by its text in the
+// dialog ("необязательное", "обязательное") before the answer.
+svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *secondary,
+                        const QString &degree, const QString &description,
+                        const QString &mainParticipation, const QString &secondaryParticipation);
 
 // Moves the pointer to the scene point, right-clicks there and returns the
 // context menu entry with that text, or null. The menu is hidden, as a click

@@ -299,6 +299,15 @@ class Database:
 
     # ---- materialised catalog views
 
+    # The columns of sys.columns, which sys.identity_columns and sys.computed_columns have too.
+    COLUMN_COLUMNS = """object_id INT, name TEXT COLLATE TSQL, column_id INT,
+            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
+            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
+            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
+            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
+            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
+            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,"""
+
     def _create_catalog(self):
         c = self.sql
         c.executescript("""
@@ -308,30 +317,12 @@ class Database:
             is_ms_shipped INT, is_published INT, is_schema_published INT);
         CREATE INDEX sys_objects_parent ON sys_objects(parent_object_id);
         CREATE INDEX sys_objects_schema ON sys_objects(schema_id);
-        CREATE TABLE sys_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
-            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
-            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
-            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
-            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
-            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
-            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+        CREATE TABLE sys_columns({columns}
             PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
-        CREATE TABLE sys_identity_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
-            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
-            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
-            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
-            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
-            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
-            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+        CREATE TABLE sys_identity_columns({columns}
             seed_value INT, increment_value INT, last_value INT,
             is_not_for_replication INT);
-        CREATE TABLE sys_computed_columns(object_id INT, name TEXT COLLATE TSQL, column_id INT,
-            system_type_id INT, user_type_id INT, max_length INT, precision INT, scale INT,
-            collation_name TEXT COLLATE TSQL, is_nullable INT, is_ansi_padded INT,
-            is_rowguidcol INT, is_identity INT, is_computed INT, is_filestream INT,
-            is_replicated INT, is_non_sql_subscribed INT, is_merge_published INT,
-            is_dts_replicated INT, is_xml_document INT, xml_collection_id INT,
-            default_object_id INT, rule_object_id INT, is_sparse INT, is_column_set INT,
+        CREATE TABLE sys_computed_columns({columns}
             definition TEXT, uses_database_collation INT, is_persisted INT);
         CREATE TABLE sys_types(name TEXT COLLATE TSQL, system_type_id INT, user_type_id INT,
             schema_id INT, principal_id INT, max_length INT, precision INT, scale INT,
@@ -471,7 +462,7 @@ class Database:
             JOIN sys_schemas rs ON rs.schema_id = r.schema_id
             LEFT JOIN sys_indexes i ON i.object_id = f.referenced_object_id
                 AND i.index_id = f.key_index_id;
-        """)
+        """.replace("{columns}", self.COLUMN_COLUMNS))
         collation = self.server.collation
         rows = []
         for name, (sid, uid, ml, prec, scale) in SYSTEM_TYPES.items():

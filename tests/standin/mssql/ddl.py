@@ -10,9 +10,9 @@ from .errors import (CONSTRAINT_FAILED, TERMINATED, SqlError, err, missing_schem
                      syntax_error_at)
 from .lexer import MODULE_WORDS, tokenize
 from .datatypes import parse_type
-from .expressions import (bracketed, columns_named, computed_nullable, deterministic,
-                          no_parameters, read_expression, stored_definition, strip_parens,
-                          type_of)
+from .expressions import (NO_SUBQUERY, SUBQUERY, bracketed, columns_named,
+                          computed_nullable, deterministic, no_parameters, read_expression,
+                          stored_definition, strip_parens, type_of)
 from .catalog import Column, Constraint, FIRST_USER_SCHEMA_ID, Index, Module, Schema, Table
 from .collation import ikey
 from .functions import name_parts
@@ -262,10 +262,10 @@ class Definitions:
             nullable = alias.nullable if alias else True
         col = Column(name, ctype, nullable and not identity, 0, identity is not None)
         col.with_values = with_values
+        col.declared_null = declared is True
         if identity is not None:
             col.seed, col.increment = identity
             col.identity_nfr = identity_nfr
-            col.declared_null = declared is True
         return col
 
     @staticmethod
@@ -295,6 +295,8 @@ class Definitions:
         try:
             return stored_definition(toks)
         except SqlError as e:
+            if e.messages[0] == SUBQUERY:
+                raise SqlError(NO_SUBQUERY)
             if any(m[0] not in (102, 156) for m in e.messages):
                 raise
         text = p.source(toks)
@@ -555,6 +557,9 @@ class Definitions:
                                        "table or view." % c), CONSTRAINT_FAILED)
             if k.kind == "PK":
                 pk_count += 1
+                if not creating and table.primary_key() is not None:
+                    raise SqlError(err(1779, "Table '%s' already has a primary key defined on "
+                                       "it." % table.name, 0), CONSTRAINT_FAILED)
                 if pk_count > 1:
                     raise SqlError(err(8110, "Cannot add multiple PRIMARY KEY constraints to "
                                        "table '%s'." % table.name, 0), CONSTRAINT_FAILED)
@@ -562,7 +567,7 @@ class Definitions:
                 for c in k.columns:
                     self.check_key_column(table, table.column(c))
                     col = table.column(c)
-                    if k.kind == "PK" and not creating and col.nullable:
+                    if k.kind == "PK" and (col.declared_null if creating else col.nullable):
                         raise SqlError(err(8111, "Cannot define PRIMARY KEY constraint on "
                                            "nullable column in table '%s'." % table.name),
                                        CONSTRAINT_FAILED)

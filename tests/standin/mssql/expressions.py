@@ -8,6 +8,13 @@ from .errors import SqlError, err, syntax_error_at
 from .lexer import Parser
 from .datatypes import ColType, parse_type
 
+# Expressions here are scalar: a subquery in the WHERE of UPDATE and DELETE goes to SQLite
+# (rows.py), elsewhere in them the stand-in does not evaluate one, and where SQL Server
+# takes none (CHECK, DEFAULT, computed columns) it refuses it as SQL Server does (ddl.py).
+SUBQUERY = err(50000, "The test server does not evaluate subqueries in this statement.")
+NO_SUBQUERY = err(1046, "Subqueries are not allowed in this context. Only scalar expressions "
+                  "are allowed.", 1, 15)
+
 COMPARISONS = ("=", "<>", "!=", "<", ">", "<=", ">=")
 ADDITIVE = ("+", "-", "&", "|", "^")
 MULTIPLICATIVE = ("*", "/", "%")
@@ -79,6 +86,8 @@ class ExpressionReader:
             return ("not", e) if negated else e
         if p.word("IN"):
             p.expect_op("(")
+            if p.peek() is not None and p.peek().is_word("SELECT"):
+                raise SqlError(SUBQUERY)
             values = [self.additive()]
             while p.op(","):
                 values.append(self.additive())
@@ -130,6 +139,9 @@ class ExpressionReader:
             return ("num", t.value)
         if t.kind == "str":
             return ("str", t.value, t.raw[0] in "Nn")
+        if (t.is_op("(") and p.peek() is not None and p.peek().is_word("SELECT")) or \
+                t.is_word("EXISTS"):
+            raise SqlError(SUBQUERY)
         if t.is_op("("):
             e = self.disjunction()
             p.expect_op(")")

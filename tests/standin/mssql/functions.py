@@ -30,7 +30,14 @@ def install_functions(conn):
     conn.create_function("ident_incr", 1, lambda n: CURRENT.ident(n, "incr"))
     conn.create_function("ident_current", 1, lambda n: CURRENT.ident(n, "current"))
     conn.create_function("columnproperty", 3, lambda i, c, p: CURRENT.columnproperty(i, c, p))
+    conn.create_function("type_name", 1, lambda i: CURRENT.type_name(i))
+    conn.create_function("col_name", 2, lambda o, c: CURRENT.col_name(o, c))
+    conn.create_function("object_definition", 1, lambda o: CURRENT.object_definition(o))
     conn.create_function("scope_identity", 0, lambda: CURRENT.scope_identity())
+    conn.create_function("last_error", 0, lambda: CURRENT.session.last_error
+                         if CURRENT.session else 0)
+    conn.create_function("last_rowcount", 0, lambda: CURRENT.session.last_rowcount
+                         if CURRENT.session else 0)
     conn.create_function("trancount", 0, lambda: CURRENT.session.transaction_depth
                          if CURRENT.session else 0)
     conn.create_function("concat", -1, lambda *a: "".join("" if v is None else str(v)
@@ -169,6 +176,24 @@ class _Current(threading.local):
                   "scale": col.type.scale, "isrowguidcol": False, "columnid": col.column_id}
         v = values.get(prop)
         return None if v is None else int(v)
+
+    def type_name(self, type_id):
+        if not self.session or type_id is None:
+            return None
+        alias = next((a for a in self.db.aliases.values() if a.user_type_id == type_id), None)
+        if alias is not None:
+            return alias.name
+        return next((n for n, v in SYSTEM_TYPES.items() if v[1] == type_id), None)
+
+    def col_name(self, oid, column_id):
+        o = self.db.by_id.get(oid) if self.session and oid is not None else None
+        col = next((c for c in getattr(o, "columns", []) if c.column_id == column_id), None)
+        return col.name if col else None
+
+    def object_definition(self, oid):
+        """The text of a module, a CHECK or DEFAULT constraint; NULL for other objects."""
+        o = self.db.by_id.get(oid) if self.session and oid is not None else None
+        return getattr(o, "definition", None) if o is not None else None
 
     def scope_identity(self):
         return self.session.last_identity if self.session else None

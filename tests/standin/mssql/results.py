@@ -41,21 +41,21 @@ INT_COLUMNS = {"object_id", "parent_object_id", "referenced_object_id", "princip
                "numeric_precision", "numeric_scale", "is_table_type", "is_assembly_type"}
 
 
+KIND_OF_TYPE = {int: "int", bool: "int", float: "float", bytes: "bytes", bytearray: "bytes"}
+
+
 def column_kinds(names, rows):
+    """The wire kind of each result column, from the Python types of its values; a column
+    of values of several kinds (a UNION of text and numbers) goes as text."""
+    columns = list(zip(*rows)) if rows else [()] * len(names)
     kinds = []
-    for i, name in enumerate(names):
-        kind = None
-        for r in rows:
-            v = r[i]
-            if v is not None:
-                seen = ("int" if isinstance(v, int) else "float" if isinstance(v, float)
-                        else "bytes" if isinstance(v, (bytes, bytearray)) else "str")
-                if kind is None or kind == seen or {kind, seen} == {"int", "float"}:
-                    kind = "float" if {kind, seen} == {"int", "float"} else seen
-                else:
-                    kind = "str"     # values of several kinds: each sent as text
-                    break
-        if kind is None:
+    for name, values in zip(names, columns):
+        seen = {KIND_OF_TYPE.get(t, "str") for t in set(map(type, values)) if t is not type(None)}
+        if not seen:
             kind = "int" if name.lower() in INT_COLUMNS else "str"
+        elif len(seen) == 1:
+            kind = seen.pop()
+        else:
+            kind = "float" if seen == {"int", "float"} else "str"
         kinds.append(kind)
     return list(zip(names, kinds))

@@ -10,7 +10,7 @@ from functools import lru_cache
 
 from .collation import ikey
 from .errors import TERMINATED, SqlError, err
-from .expressions import ExpressionReader, read_expression
+from .expressions import SUBQUERY, ExpressionReader, read_expression
 from .lexer import tokenize
 from .results import Result
 from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
@@ -235,6 +235,18 @@ class RowStatements:
                 x for x in parts if x), 1))
         return table
 
+    @staticmethod
+    def written_column(table, name):
+        """A column an INSERT or UPDATE names: it must exist and not be computed."""
+        col = table.column(name)
+        if col is None:
+            raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
+        if col.computed:
+            raise SqlError(err(271, "The column \"%s\" cannot be modified because it is "
+                               "either a computed column or is the result of a UNION "
+                               "operator." % col.name, 1))
+        return col
+
     def insert(self, session, p, params):
         p.take()
         p.word("INTO")
@@ -279,16 +291,7 @@ class RowStatements:
         if names is None:
             targets = [c for c in table.columns if not c.computed and not c.identity]
         else:
-            targets = []
-            for n in names:
-                col = table.column(n)
-                if col is None:
-                    raise SqlError(err(207, "Invalid column name '%s'." % n, 1))
-                if col.computed:
-                    raise SqlError(err(271, "The column \"%s\" cannot be modified because it "
-                                       "is either a computed column or is the result of a "
-                                       "UNION operator." % col.name, 1))
-                targets.append(col)
+            targets = [self.written_column(table, n) for n in names]
         identity = next((c for c in table.columns if c.identity), None)
         explicit = identity is not None and any(c is identity for c in targets)
         inserting = session.identity_insert == table.object_id
@@ -312,7 +315,7 @@ class RowStatements:
                                    1))
         else:
             given = []
-            lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
+            lowered = self.parameters(params)
             for values in tuples:
                 if values and len(values) != len(targets):
                     if names is None:
@@ -358,15 +361,41 @@ class RowStatements:
         self.rows_changed(db, table)
         return Result(count=len(new_rows), curcmd=CURCMD["INSERT"])
 
-    def matching_rows(self, table, reader, params):
-        """Rows a WHERE clause picks (all without one)."""
+    @staticmethod
+    def read_where(reader, text):
+        """The condition of a WHERE clause that ends the statement; None without one. A
+        condition with a subquery comes as ("sql", its text), for SQLite to decide."""
         if not reader.p.word("WHERE"):
             if not reader.p.at_end():
                 reader.p.fail()
-            return list(table.rows)
-        cond = reader.disjunction()
+            return None
+        start = reader.p.i
+        try:
+            cond = reader.disjunction()
+        except SqlError as e:
+            if e.messages[0] != SUBQUERY:
+                raise
+            toks = reader.p.toks
+            return ("sql", text[toks[start].start - toks[0].start:])
         if not reader.p.at_end():
             reader.p.fail()
+        return cond
+
+    @staticmethod
+    def parameters(params):
+        """Parameter values by name as expressions name them: no @, lower case."""
+        return {k.lower().lstrip("@"): v for k, v in params.items()}
+
+    def matching_rows(self, session, table, cond, params):
+        """Rows a WHERE condition picks (all without one)."""
+        if cond is None:
+            return list(table.rows)
+        if cond[0] == "sql":
+            # The copy in SQLite holds the rows in their order: its rowid counts them.
+            place = self.sqlite_name(session.db, table)
+            res = self.select(session, "SELECT rowid FROM %s WHERE %s" % (place, cond[1]),
+                              params)
+            return [table.rows[r[0] - 1] for r in res.rows]
         out = []
         for r in table.rows:
             view = self.row_view(table, r, self.clock)
@@ -389,29 +418,19 @@ class RowStatements:
                          reader.disjunction()))
             if not reader.p.op(","):
                 break
-        where_at = reader.p.i
+        cond = self.read_where(reader, p.text)
         if p.dry:
-            reader.p.word("WHERE") and reader.disjunction()
-            if not reader.p.at_end():
-                reader.p.fail()
             return Result()
         db = session.db
         table = self.target_table(db, parts)
-        lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
+        lowered = self.parameters(params)
         targets = []
         for name, expr in sets:
-            col = table.column(name)
-            if col is None:
-                raise SqlError(err(207, "Invalid column name '%s'." % name, 1))
-            if col.computed:
-                raise SqlError(err(271, "The column \"%s\" cannot be modified because it is "
-                                   "either a computed column or is the result of a UNION "
-                                   "operator." % col.name, 1))
+            col = self.written_column(table, name)
             if col.identity:
                 raise SqlError(err(8102, "Cannot update identity column '%s'." % col.name, 1))
             targets.append((col, expr))
-        reader.p.i = where_at
-        chosen = self.matching_rows(table, reader, lowered)
+        chosen = self.matching_rows(session, table, cond, params)
         changes = []
         for r in chosen:
             view = self.row_view(table, r, self.clock)
@@ -450,15 +469,12 @@ class RowStatements:
         parts = p.qualified_name()
         reader = ExpressionReader(p.toks)
         reader.p.i = p.i
+        cond = self.read_where(reader, p.text)
         if p.dry:
-            reader.p.word("WHERE") and reader.disjunction()
-            if not reader.p.at_end():
-                reader.p.fail()
             return Result()
         db = session.db
         table = self.target_table(db, parts)
-        lowered = {k.lower().lstrip("@"): v for k, v in params.items()}
-        chosen = self.matching_rows(table, reader, lowered)
+        chosen = self.matching_rows(session, table, cond, params)
         plan = [(r, None) for r in chosen]
         self.release_parents(db, table, chosen, "DELETE", plan)
         self.apply_plan(db, table, plan)
@@ -541,19 +557,24 @@ class RowStatements:
 
     # ---- rows of a SELECT
 
+    @staticmethod
+    def named_tables(db, text):
+        """The tables of any schema whose name a statement's text holds, in the order it
+        names them."""
+        names = dict.fromkeys(ikey(t.value) for t in tokenize(text) if t.is_name)
+        return [t for n in names for s in db.schemas.values()
+                for t in [db.tables.get((s.schema_id, n))] if t is not None]
+
     def materialise(self, db, text):
         """Copies the rows of the tables a SELECT names into SQLite: a table of schema dbo
         under its own name, of another schema in an attached database of that name."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
         c = db.sql
         for place, (oid, _) in list(db.materialised.items()):
             t = db.by_id.get(oid)
             if t is None or self.sqlite_name(db, t) != place:
                 c.execute("DROP TABLE IF EXISTS " + place)
                 del db.materialised[place]
-        for t in list(db.tables.values()):
-            if ikey(t.name) not in names:
-                continue
+        for t in self.named_tables(db, text):
             place = self.sqlite_name(db, t)
             if db.materialised.get(place) == (t.object_id, t.version):
                 continue
@@ -575,11 +596,8 @@ class RowStatements:
         """The SQLite text with names of tables, schemas and columns written in another
         case set as they are: SQLite matches names case-insensitively in ASCII only, SQL
         Server in every alphabet."""
-        names = {t.value.rstrip().casefold() for t in tokenize(text) if t.is_name}
         exact = {}
-        for t in db.tables.values():
-            if ikey(t.name) not in names:
-                continue
+        for t in RowStatements.named_tables(db, text):
             for n in [t.name, t.schema.name] + [c.name for c in t.columns]:
                 if not n.isascii():
                     exact[ikey(n)] = n
@@ -632,12 +650,10 @@ class RowStatements:
         toks = tokenize(text)
         if any(t.is_word("UNION", "EXCEPT", "INTERSECT") for t in toks):
             return None      # the columns of the other SELECTs decide as well
-        names = {t.value.rstrip().casefold() for t in toks if t.is_name}
         types = {}
-        for t in db.tables.values():
-            if ikey(t.name) in names:
-                for col in t.columns:
-                    types.setdefault(ikey(col.name), col.type)
+        for t in self.named_tables(db, text):
+            for col in t.columns:
+                types.setdefault(ikey(col.name), col.type)
         kinds = []
         for b in bare:
             ct = types.get(b) if b is not None else None

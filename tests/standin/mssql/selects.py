@@ -43,7 +43,8 @@ OUTER_FILTER_RE = re.compile(
     re.I)
 
 SERVER_VARIABLES = {"@@VERSION": None, "@@SPID": None, "@@SERVERNAME": "'STANDIN'",
-                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()", "@@ROWCOUNT": "0", "@@ERROR": "0",
+                    "@@TRANCOUNT": "trancount()", "@@IDENTITY": "scope_identity()",
+                    "@@ROWCOUNT": "last_rowcount()", "@@ERROR": "last_error()",
                     "@@LANGUAGE": "'us_english'", "@@MAX_PRECISION": "38",
                     "@@TEXTSIZE": "2147483647", "@@DATEFIRST": "7", "@@OPTIONS": "5496",
                     "@@MICROSOFTVERSION": "251658240"}
@@ -124,10 +125,9 @@ def collate_order_by(sql):
     return sql[:toks[order].start] + "ORDER BY " + ", ".join(terms) + " " + tail
 
 
-@lru_cache(maxsize=4096)
-def result_names(sql):
-    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
-    name, else none for an expression. None when the list holds a *."""
+def select_list(sql):
+    """The tokens of a SELECT and the token positions of each item of its (first)
+    select list; None when it has none."""
     toks = tokenize(sql)
     depths = top_level(toks)
     top = [i for i, t in enumerate(toks) if depths[i] == 0]
@@ -141,8 +141,19 @@ def result_names(sql):
         first += 1
     if first < end and toks[first].is_word("TOP"):
         first += 2
+    return toks, split_at_commas(toks, depths, first, end)
+
+
+@lru_cache(maxsize=4096)
+def result_names(sql):
+    """Names SQL Server gives the columns of a SELECT: the alias, else the column's own
+    name, else none for an expression. None when the list holds a *."""
+    listed = select_list(sql)
+    if listed is None:
+        return None
+    toks, items = listed
     names = []
-    for item in split_at_commas(toks, depths, first, end):
+    for item in items:
         last = toks[item[-1]]
         prev = toks[item[-2]] if len(item) > 1 else None
         if last.is_op("*"):
@@ -170,24 +181,14 @@ VARIANT_COLUMNS = {"sys_identity_columns": {"seed_value", "increment_value", "la
 def bare_columns(sql, count):
     """Per result column of a SELECT, the name of the column it shows when it shows one
     as it is (a bare, maybe qualified, reference), else None; "star" for a list of *."""
-    toks = tokenize(sql)
-    depths = top_level(toks)
-    top = [i for i, t in enumerate(toks) if depths[i] == 0]
-    select = next((i for i in top if toks[i].is_word("SELECT")), None)
-    if select is None:
+    listed = select_list(sql)
+    if listed is None:
         return None
-    end = next((i for i in top if i > select and toks[i].is_word(
-        "FROM", "WHERE", "GROUP", "ORDER", "UNION", "EXCEPT", "INTERSECT", "INTO")), len(toks))
-    first = select + 1
-    while first < end and toks[first].is_word("DISTINCT", "ALL"):
-        first += 1
-    if first < end and toks[first].is_word("TOP"):
-        first += 2
+    toks, items = listed
     out = []
-    for item in split_at_commas(toks, depths, first, end):
+    for item in items:
         if toks[item[-1]].is_op("*"):
-            return "star" if len(item) <= 3 and not out and first + len(item) == end \
-                else None
+            return "star" if len(item) <= 3 and len(items) == 1 else None
         if len(item) > 2 and toks[item[-2]].is_word("AS"):
             item = item[:-2]
         elif len(item) > 1 and toks[item[-1]].is_name and not toks[item[-2]].is_op("."):

@@ -184,7 +184,12 @@ class Server(Definitions, RowStatements):
                     res = self.statement(session, toks, stmt_text, params)
                 except SqlError as e:
                     results.append(self.failure(e, text, toks[0]))
+                    session.last_error, session.last_rowcount = e.messages[0][0], 0
                     if any(m[0] in COMPILE_ERRORS for m in e.messages):
+                        raise BatchAborted()
+                    if session.xact_abort and session.transaction_depth:
+                        # XACT_ABORT: an error ends the transaction and the batch.
+                        self.rollback_transaction(session)
                         raise BatchAborted()
                     continue
                 except Exception as e:    # a fault of the stand-in, not of the statement
@@ -193,10 +198,12 @@ class Server(Definitions, RowStatements):
                         50000, "The test server failed on this statement: %s: %s"
                         % (type(e).__name__, e))), text, toks[0]))
                     continue
-                if isinstance(res, list):
-                    results.extend(res)
-                else:
-                    results.append(res)
+                done = res if isinstance(res, list) else [res]
+                results.extend(done)
+                session.last_error = 0
+                session.last_rowcount = next(
+                    (r.count if r.count is not None else len(r.rows or [])
+                     for r in reversed(done)), 0)
 
     @staticmethod
     def failure(e, text, tok):
@@ -254,6 +261,13 @@ class Server(Definitions, RowStatements):
             return r
         if w == "RAISERROR":
             return self.raiserror(p)
+        if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("XACT_ABORT"):
+            p.take()
+            p.take()
+            on = p.expect_word("ON", "OFF").is_word("ON")
+            if not dry:
+                session.xact_abort = on
+            return Result()
         if w == "SET" and p.peek(1) is not None and p.peek(1).is_word("IDENTITY_INSERT"):
             p.take()
             p.take()

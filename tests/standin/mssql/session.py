@@ -41,6 +41,9 @@ class Session:
         self.identity_insert = None   # id of the table SET IDENTITY_INSERT is ON for
         self.transaction_depth = 0    # @@TRANCOUNT
         self.last_identity = None     # SCOPE_IDENTITY(), @@IDENTITY
+        self.last_error = 0           # @@ERROR: the number of the last statement's error
+        self.last_rowcount = 0        # @@ROWCOUNT
+        self.xact_abort = False       # SET XACT_ABORT
         self.snapshot = None          # (database, its copy at BEGIN TRANSACTION)
 
     def switch_database(self, db):
