@@ -1,8 +1,8 @@
 """Table rows: INSERT (VALUES, DEFAULT VALUES, SELECT), UPDATE, DELETE, TRUNCATE TABLE,
 SET IDENTITY_INSERT, with SQL Server's checks of NOT NULL, CHECK, PRIMARY KEY/UNIQUE and
-FOREIGN KEY (ON DELETE CASCADE / SET NULL); the checks of existing rows that ALTER TABLE
-makes; and the copy of a table's rows into SQLite that a SELECT reads. Server inherits
-RowStatements, as it does Definitions."""
+FOREIGN KEY (and their ON DELETE / ON UPDATE actions); the checks of existing rows that
+ALTER TABLE makes; the copy of a table's rows into SQLite that a SELECT reads, and the
+wire types its columns go with. Server inherits RowStatements, as it does Definitions."""
 
 import decimal
 import re
@@ -16,8 +16,6 @@ from .results import Result
 from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
-
-
 ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
