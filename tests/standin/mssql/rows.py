@@ -16,6 +16,13 @@ from .results import Result
 from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
+
+
+def not_evaluated(what):
+    """Valid T-SQL the stand-in does not carry out: the statement fails, its batch goes on."""
+    return err(50000, "The test server does not run %s in UPDATE or DELETE." % what)
+
+
 ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
@@ -372,6 +379,10 @@ class RowStatements:
     def read_where(reader, text):
         """The condition of a WHERE clause that ends the statement; None without one. A
         condition with a subquery comes as ("sql", its text), for SQLite to decide."""
+        t = reader.p.peek()
+        if t is not None and t.is_word("FROM", "JOIN", "INNER", "LEFT", "RIGHT", "CROSS",
+                                       "OUTPUT", "OPTION"):
+            raise SqlError(not_evaluated(t.value.upper()))
         if not reader.p.word("WHERE"):
             if not reader.p.at_end():
                 reader.p.fail()
@@ -413,7 +424,7 @@ class RowStatements:
     def update(self, session, p, params):
         p.take()
         if p.peek() is not None and p.peek().is_word("TOP"):
-            p.fail()
+            raise SqlError(not_evaluated("TOP"))
         parts = p.qualified_name()
         p.expect_word("SET")
         reader = ExpressionReader(p.toks)
