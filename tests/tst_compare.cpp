@@ -481,6 +481,19 @@ void TestCompare::renamesPairObjects()
     QCOMPARE(alterScript(renamed, all(renamed)),
              QStringList({"EXEC sp_rename N'[Staff].[fio]', N'name', N'COLUMN';",
                           "EXEC sp_rename N'[Staff]', N'Emp';"}));
+
+    // Into another schema: moved there, then renamed.
+    SchemaRenames moved;
+    moved.tables.append(qMakePair(QStringLiteral("dbo.Staff"), QStringLiteral("Sales.Emp")));
+    const SchemaComparison across = compareSchemas(
+        database, catalogOf({{"Sales.Emp", {"num int", "fio varchar(60)"}, {"num"}}}), moved);
+    QCOMPARE(describe(across),
+             QStringList{"Sales.Emp | Sales.Emp | изменено | dbo.Staff | Sales.Emp"});
+    QCOMPARE(alterScript(across, all(across)),
+             QStringList({"IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                          "sys.sp_executesql N'CREATE SCHEMA [Sales]';",
+                          "ALTER SCHEMA [Sales] TRANSFER [Staff];",
+                          "EXEC sp_rename N'[Sales].[Staff]', N'Emp';"}));
 }
 
 void TestCompare::changeScript_data()
