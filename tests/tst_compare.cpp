@@ -880,11 +880,11 @@ QString TestCompare::runChangeScript(CompareDialog *dialog)
     QTest::mouseClick(dialog->scriptButton(), Qt::LeftButton);
     if (!window->scriptWindow)
         return QStringLiteral("<no script window>");
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1)
+    QPushButton *button = DrawDriver::scriptRunButton(window->scriptWindow);
+    if (!button)
         return QStringLiteral("<no button>");
     window->msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     return window->msgBox->isVisible() ? window->msgBox->text() : QStringLiteral("<no message>");
 }
 

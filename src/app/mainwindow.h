@@ -97,6 +97,10 @@ public:
     std::function<QString()> loadSchemeFileName;
     // Where "Экспорт изображения..." writes; unset, the standard dialog asks.
     std::function<QString()> exportImageFileName;
+    // Where "Сохранить скрипт..." of a script window and "Экспорт словаря
+    // данных..." write; unset, the standard dialogs ask.
+    std::function<QString()> saveScriptFileName;
+    std::function<QString()> exportDictionaryFileName;
     // The search form and the print preview opened last; each is released
     // when it closes.
     QPointer<QDialog> findDialog;
@@ -227,10 +231,17 @@ public slots:
     void on_action_SaveScheme_triggered();
     void on_action_LoadScheme_triggered();
 
+public:
+    // The file written or read as those entries do once a name is chosen
+    // (the command line's file too); false where it could not be done whole.
+    bool saveSchemeFile(const QString &fileName);
+    bool loadSchemeFile(const QString &fileName);
+
     // app/viewslots.cpp: the view (layout, zoom, search), image export, printing and
     // the positions kept beside a schema file.
 public slots:
     void on_action_ExportImage_triggered();
+    void on_action_ExportDictionary_triggered();
     void on_action_Print_triggered();
     void on_action_Arrange_triggered();
     void on_action_ZoomIn_triggered();
@@ -268,9 +279,12 @@ public slots:
     // Opens a script window with the change script of the comparison's checked differences.
     void openChangeScript();
 
-    // ddl/generatorslots.cpp: script generation.
+    // ddl/generatorslots.cpp: script generation and the script's file.
 public slots:
     void on_action_2_triggered();
+
+private:
+    void saveShownScript(const QString &shownScript, QWidget *dialogParent);
 
     // ddl/executionslots.cpp: running the script on the server.
 public slots:

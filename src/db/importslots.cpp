@@ -14,15 +14,15 @@ void MainWindow::on_action_5_triggered()
     const Catalog catalog = readCatalog();
     const int tables = catalog.tables.size();
     const int foreignKeys = catalog.foreignKeys.size();
-    LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
+    LongWork work(this, tr("Выгрузка структуры из БД"), tables + foreignKeys);
     const CatalogDrawn drawn = ui->action_ChenImport->isChecked()
                                    ? drawChenCatalog(*this, catalog, &work)
                                    : drawCatalog(*this, catalog, &work);
     dbImported = true;
     if (!work.cancelled())
         return;
-    msgBox->setText(QStringLiteral("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
-                                   "%2, внешних ключей %3 из %4.")
+    msgBox->setText(tr("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
+                       "%2, внешних ключей %3 из %4.")
                         .arg(drawn.tables)
                         .arg(tables)
                         .arg(drawn.foreignKeys)

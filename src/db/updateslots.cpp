@@ -301,7 +301,7 @@ void MainWindow::on_action_UpdateFromDb_triggered()
     // A catalog read in part would take the rest of the sheet away.
     const Catalog database = readCatalog();
     if (!database.complete) {
-        msgBox->setText(CatalogUnreadMessage);
+        msgBox->setText(catalogUnreadMessage());
         msgBox->show();
         return;
     }

@@ -5,13 +5,19 @@
 #include "ddl/columnclauses.h"
 #include "model/sqlnames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 
-const QString DataLossComment =
-    QStringLiteral("-- Следующие изменения могут привести к потере данных:");
+namespace {
+const char *const DataLossSource =
+    QT_TRANSLATE_NOOP("AlterScript", "-- Следующие изменения могут привести к потере данных:");
+} // namespace
+
+// In the program's own language; the script says it in the user's.
+const QString DataLossComment = QString::fromUtf8(DataLossSource);
 
 namespace {
 QString folded(const QString &name)
@@ -62,7 +68,8 @@ struct Step
     {
         if (losing.isEmpty())
             return kept;
-        return kept + QStringList{DataLossComment} + losing;
+        return kept + QStringList{QCoreApplication::translate("AlterScript", DataLossSource)} +
+               losing;
     }
 };
 

@@ -38,7 +38,7 @@ void MainWindow::on_action_CompareDb_triggered()
         compareDialog->close();
     const Catalog database = readCatalog();
     if (!database.complete) {
-        msgBox->setText(CatalogUnreadMessage);
+        msgBox->setText(catalogUnreadMessage());
         msgBox->show();
         return;
     }
@@ -56,7 +56,7 @@ void MainWindow::openChangeScript()
     if (!compareDialog)
         return;
     const ScriptWindow window = createScriptWindow();
-    window.button->setText(QStringLiteral("Выполнить скрипт изменений"));
+    window.button->setText(tr("Выполнить скрипт изменений"));
     writeStatements(window.editor,
                     alterScript(compareDialog->comparison(), compareDialog->chosen()));
     const QPointer<QTextEdit> editor = window.editor;

@@ -10,6 +10,7 @@
 #include "model/levelofdetail.h"
 #include "model/lines.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPen>
@@ -70,13 +71,13 @@ atribut::~atribut()
 
 atrparam *atribut::newEditor()
 {
-    return newEditor(QStringLiteral("Изменение атрибута"));
+    return newEditor(QCoreApplication::translate("atrparam", "Изменение атрибута"));
 }
 
 atrparam *atribut::newAddingEditor()
 {
     placeholder = true;
-    atrparam *dialog = newEditor(QStringLiteral("Добавление атрибута"));
+    atrparam *dialog = newEditor(QCoreApplication::translate("atrparam", "Добавление атрибута"));
     // Cancelled, closed or answered: the dialog finishes once, after its answer.
     connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
     return dialog;

@@ -8,6 +8,7 @@
 #include "model/sqlnames.h"
 #include "model/textinell.h"
 
+#include <QCoreApplication>
 #include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,13 +17,20 @@
 #include <algorithm>
 
 namespace {
-const QString DeletionQuestion = QStringLiteral("Вы действительно хотите удалить?");
-const QString MainEntityRefusal = QStringLiteral("Вы хотите удалить главную сущность");
+QString deletionQuestion()
+{
+    return QCoreApplication::translate("MainWindow", "Вы действительно хотите удалить?");
+}
+
+QString mainEntityRefusal()
+{
+    return QCoreApplication::translate("MainWindow", "Вы хотите удалить главную сущность");
+}
 
 bool userConfirmsDeletion(QWidget *parent, const QString &question)
 {
-    return QMessageBox::question(parent, QStringLiteral("Удаление"), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QCoreApplication::translate("MainWindow", "Удаление"),
+                                 question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString plainText(const QGraphicsItem *item)
@@ -194,22 +202,23 @@ QString deletionQuestion(const QGraphicsScene *scene, const QList<QGraphicsItem 
         if (!isAttribute(item) || doomed.contains(item->parentItem()))
             continue;
         for (const QGraphicsItem *relationship : relationshipsUsingColumn(scene, item)) {
-            notes.append(QStringLiteral("Атрибут «%1» входит во внешний ключ связи %2: связь "
-                                        "получит собственный столбец внешнего ключа (_FK).")
+            notes.append(QCoreApplication::translate(
+                             "MainWindow", "Атрибут «%1» входит во внешний ключ связи %2: связь "
+                                           "получит собственный столбец внешнего ключа (_FK).")
                              .arg(slotText(item, AttributeSlot::Name),
                                   relationshipTitle(scene, relationship)));
         }
     }
     if (notes.isEmpty())
-        return DeletionQuestion;
-    return DeletionQuestion + QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'));
+        return deletionQuestion();
+    return deletionQuestion() + QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'));
 }
 
 void deleteOne(MainWindow &window, QGraphicsItem *item)
 {
     if (isEntity(item)) {
         if (!deleteEntityUnlessMain(window, item))
-            showMessage(window, MainEntityRefusal);
+            showMessage(window, mainEntityRefusal());
     } else if (isAttribute(item)) {
         deleteAttribute(window, item);
     } else if (isRelationship(item)) {
@@ -263,8 +272,8 @@ QString keptEntityNote(const QGraphicsScene *scene, const QGraphicsItem *entity)
             slotInt(entity, EntitySlot::Number))
             titles.append(relationshipTitle(scene, relationship));
     }
-    return QStringLiteral("«") + entityName(entity) +
-           QStringLiteral("» — главная сущность связей ") + titles.join(QStringLiteral(", "));
+    return QCoreApplication::translate("MainWindow", "«%1» — главная сущность связей %2")
+        .arg(entityName(entity), titles.join(QStringLiteral(", ")));
 }
 } // namespace
 
@@ -331,7 +340,7 @@ void MainWindow::deleteItems(const QList<QGraphicsItem *> &items)
     }
     if (kept.isEmpty())
         return;
-    QStringList notes{MainEntityRefusal};
+    QStringList notes{mainEntityRefusal()};
     for (const ItemRef &entity : kept)
         notes.append(keptEntityNote(scene, entity));
     showMessage(*this, notes.join(QLatin1Char('\n')));

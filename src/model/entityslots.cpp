@@ -32,7 +32,7 @@ void MainWindow::addNewEntity()
         shownNumber = freeSuzhNumber;
         freeSuzhNumber = -1;
     }
-    createEntity(QStringLiteral("Сущность") + QString::number(shownNumber), shownNumber);
+    createEntity(tr("Сущность") + QString::number(shownNumber), shownNumber);
 }
 
 suzhnost *MainWindow::createEntity(const QString &name, int place)

@@ -9,6 +9,7 @@
 #include "model/sheettext.h"
 #include "model/svyaz.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QPainter>
@@ -85,7 +86,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     auto *dialog = new suzhparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Редактор сущности"));
+    dialog->setWindowTitle(QCoreApplication::translate("suzhparam", "Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
     connect(dialog, &suzhparam::sendWeakSuzh, this, &suzhnost::recWeakSuzh);
     // Only this dialog receives the current name.

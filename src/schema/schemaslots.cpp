@@ -28,42 +28,52 @@ QString askFileName(const std::function<QString()> &givenName, FileDialog dialog
 void MainWindow::on_action_SaveScheme_triggered()
 {
     const QString fileName = askFileName(saveSchemeFileName, &QFileDialog::getSaveFileName);
-    if (fileName.isEmpty())
-        return;
-    if (!writeSchemaFile(*scene, fileName)) {
-        msgBox->setText(QStringLiteral("Ошибка записи файла"));
-        msgBox->show();
-        return;
-    }
-    saveLayoutBeside(fileName);
+    if (!fileName.isEmpty())
+        saveSchemeFile(fileName);
 }
 
-// Whatever was read before a read error stays on the sheet.
 void MainWindow::on_action_LoadScheme_triggered()
 {
     const QString fileName = askFileName(loadSchemeFileName, &QFileDialog::getOpenFileName);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        loadSchemeFile(fileName);
+}
+
+bool MainWindow::saveSchemeFile(const QString &fileName)
+{
+    if (!writeSchemaFile(*scene, fileName)) {
+        msgBox->setText(tr("Ошибка записи файла"));
+        msgBox->show();
+        return false;
+    }
+    saveLayoutBeside(fileName);
+    return true;
+}
+
+// Whatever was read before a read error stays on the sheet.
+bool MainWindow::loadSchemeFile(const QString &fileName)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     const QList<QGraphicsItem *> before = diagramItems(scene);
-    LongWork work(this, QStringLiteral("Загрузка схемы"));
+    LongWork work(this, tr("Загрузка схемы"));
     const SchemaRead read = readSchema(*this, bytes, &work);
     applyLayoutBeside(fileName, before);
     if (read.cancelled) {
-        msgBox->setText(QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
-                                       "связей %3 из %4.")
+        msgBox->setText(tr("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
+                           "связей %3 из %4.")
                             .arg(read.entities)
                             .arg(read.entitiesInFile)
                             .arg(read.relationships)
                             .arg(read.relationshipsInFile));
         msgBox->show();
     } else if (readFailed) {
-        msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
+        msgBox->setText(tr("Файл невозможно прочитать"));
         msgBox->show();
     }
+    return !read.cancelled && !readFailed;
 }

@@ -28,9 +28,9 @@ QString pythonProgram()
     return QFileInfo(system).isExecutable() ? system : QStringLiteral("python3");
 }
 
-// Test programs run side by side and each writes the client files as it
-// starts: the file is replaced whole, so that one opening a connection
-// meanwhile never reads it half written.
+// Written whole under another name, then renamed: the test programs that CTest runs side
+// by side write these files while others read them, and a reader must never find one
+// half written (unixODBC then finds no driver).
 bool writeFile(const QString &path, const QString &text, QString *error)
 {
     QSaveFile file(path);
