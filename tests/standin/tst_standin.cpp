@@ -1540,6 +1540,17 @@ void TestStandIn::tableRefusals_data()
         << QStringList{"15217"}
         << "Property cannot be updated or deleted. Property 'MS_Description' does not exist "
            "for 'dbo.Base.code'.";
+    QTest::newRow("transfer into a missing schema")
+        << "ALTER SCHEMA Nowhere TRANSFER dbo.Base" << QStringList{"15151"}
+        << "Cannot find the schema 'Nowhere', because it does not exist or you do not have "
+           "permission.";
+    QTest::newRow("transfer of a missing object")
+        << "ALTER SCHEMA dbo TRANSFER OBJECT::dbo.Nothing" << QStringList{"15151"}
+        << "Cannot find the object 'Nothing', because it does not exist or you do not have "
+           "permission.";
+    QTest::newRow("transfer onto a name in use")
+        << "ALTER SCHEMA Kept TRANSFER dbo.Base" << QStringList{"15530"}
+        << "The object with name 'Base' already exists.";
     QTest::newRow("alias type in use")
         << "DROP TYPE dbo.Code" << QStringList{"3732"}
         << "Cannot drop type 'Code' because it is being referenced by object 'Base'. There may "
@@ -1562,7 +1573,8 @@ void TestStandIn::tableRefusals()
                                 "CREATE TABLE Base(id int IDENTITY(1,1) NOT NULL CONSTRAINT "
                                 "PK_Base PRIMARY KEY, code Code, label AS (code + 'x'))\n"
                                 "EXEC sp_addextendedproperty N'MS_Description', N'Основа', "
-                                "N'SCHEMA', N'dbo', N'TABLE', N'Base'"),
+                                "N'SCHEMA', N'dbo', N'TABLE', N'Base'\nGO\nCREATE SCHEMA Kept\n"
+                                "GO\nCREATE TABLE Kept.Base(id int)"),
                  QStringList());
     }
     const QVector<StandIn::ColumnInfo> columnsBefore = m_server->columns("tablerefusals", "Base");
@@ -1573,7 +1585,7 @@ void TestStandIn::tableRefusals()
              qPrintable(query.lastError().databaseText()));
     QVERIFY2(numbers.contains(query.lastError().nativeErrorCode()),
              qPrintable(query.lastError().nativeErrorCode()));
-    QCOMPARE(m_server->tables("tablerefusals"), QStringList{"Base"});
+    QCOMPARE(m_server->tables("tablerefusals"), (QStringList{"Base", "Kept.Base"}));
     QCOMPARE(m_server->columns("tablerefusals", "Base").size(), columnsBefore.size());
 }
 
@@ -1745,6 +1757,23 @@ void TestStandIn::tableRows_data()
                        "UPDATE книга SET НАЗВАНИЕ = N'Ёлка' WHERE КОД = 2"}
         << "SELECT к.код, к.НАЗВАНИЕ FROM [книга] к ORDER BY к.Название"
         << Rows{{"1", "Азбука"}, {"2", "Ёлка"}};
+    QTest::newRow("a table moved into another schema")
+        << QStringList{"CREATE SCHEMA Archive",
+                       "CREATE TABLE Memo(id int NOT NULL CONSTRAINT PK_Memo PRIMARY KEY, text "
+                       "nvarchar(20) CONSTRAINT DF_Memo_text DEFAULT N'-')",
+                       "CREATE TABLE Reply(memo int CONSTRAINT FK_Reply_Memo REFERENCES Memo(id))",
+                       "INSERT INTO Memo VALUES (1, N'да')",
+                       "INSERT INTO Reply VALUES (1)",
+                       "ALTER SCHEMA [Archive] TRANSFER [Memo]",
+                       "ALTER SCHEMA dbo TRANSFER OBJECT::[Archive].[Memo]",
+                       "ALTER SCHEMA Archive TRANSFER [dbo].[Memo]"}
+        << "SELECT o.name, SCHEMA_NAME(o.schema_id), (SELECT COUNT(*) FROM Archive.Memo), "
+           "(SELECT OBJECT_SCHEMA_NAME(referenced_object_id) FROM sys.foreign_keys WHERE name = "
+           "'FK_Reply_Memo') FROM sys.objects o WHERE o.name IN ('Memo', 'PK_Memo', "
+           "'DF_Memo_text') ORDER BY o.name"
+        << Rows{{"DF_Memo_text", "Archive", "1", "Archive"},
+                {"Memo", "Archive", "1", "Archive"},
+                {"PK_Memo", "Archive", "1", "Archive"}};
     QTest::newRow("another schema, joined")
         << QStringList{"CREATE SCHEMA Sales",
                        "CREATE TABLE Region(code char(2) NOT NULL "

@@ -229,7 +229,6 @@ class Database:
         self.global_dirty = True
         self.written = set()   # ids whose rows the catalog tables hold
         self.materialised = {}  # SQLite name -> (table id, version) of copied table rows
-        self.attached = set()  # schemas with an attached SQLite database for their tables
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.

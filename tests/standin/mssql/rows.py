@@ -1,8 +1,8 @@
 """Table rows: INSERT (VALUES, DEFAULT VALUES, SELECT), UPDATE, DELETE, TRUNCATE TABLE,
 SET IDENTITY_INSERT, with SQL Server's checks of NOT NULL, CHECK, PRIMARY KEY/UNIQUE and
-FOREIGN KEY (ON DELETE CASCADE / SET NULL); the checks of existing rows that ALTER TABLE
-makes; and the copy of a table's rows into SQLite that a SELECT reads. Server inherits
-RowStatements, as it does Definitions."""
+FOREIGN KEY (and their ON DELETE / ON UPDATE actions); the checks of existing rows that
+ALTER TABLE makes; the copy of a table's rows into SQLite that a SELECT reads, and the
+wire types its columns go with. Server inherits RowStatements, as it does Definitions."""
 
 import decimal
 import re
@@ -16,8 +16,6 @@ from .results import Result
 from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
-
-
 ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
 
 
@@ -577,7 +575,7 @@ class RowStatements:
 
     def materialise(self, db, text):
         """Copies the rows of the tables a SELECT names into SQLite: a table of schema dbo
-        under its own name, of another schema in an attached database of that name."""
+        under its own name, of another schema as "schema.name"."""
         c = db.sql
         for place, (oid, _) in list(db.materialised.items()):
             t = db.by_id.get(oid)
@@ -626,14 +624,34 @@ class RowStatements:
 
     @staticmethod
     def sqlite_name(db, t):
-        quoted = '"%s"' % t.name.replace('"', '""')
-        if t.schema.schema_id == 1:
-            return quoted
-        schema = '"%s"' % t.schema.name.replace('"', '""')
-        if ikey(t.schema.name) not in db.attached:
-            db.sql.execute("ATTACH DATABASE ':memory:' AS " + schema)
-            db.attached.add(ikey(t.schema.name))
-        return schema + "." + quoted
+        """A table of dbo under its own name, of another schema as "schema.name": a name
+        without its schema then finds only dbo's table, as on SQL Server."""
+        name = t.name if t.schema.schema_id == 1 else t.schema.name + "." + t.name
+        return '"%s"' % name.replace('"', '""')
+
+    @staticmethod
+    def schema_names(db, sql):
+        """The SQLite text with schema.table (and db.schema.table) of a table outside dbo
+        written as the one name its copy has."""
+        toks = tokenize(sql)
+        out, pos, i = [], 0, 0
+        while i + 2 < len(toks):
+            a, dot, b = toks[i], toks[i + 1], toks[i + 2]
+            schema = db.schema(a.value) if a.is_name and dot.is_op(".") and b.is_name else None
+            t = db.tables.get((schema.schema_id, ikey(b.value))) if schema else None
+            if t is None or schema.schema_id == 1:
+                i += 1
+                continue
+            start = a.start
+            if i >= 2 and toks[i - 1].is_op(".") and toks[i - 2].is_name and \
+                    ikey(toks[i - 2].value) == ikey(db.name):
+                start = toks[i - 2].start
+            out.append(sql[pos:start])
+            out.append(RowStatements.sqlite_name(db, t))
+            pos = b.end
+            i += 3
+        out.append(sql[pos:])
+        return "".join(out)
 
     @staticmethod
     def sqlite_type(col):
