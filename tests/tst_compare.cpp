@@ -13,6 +13,7 @@
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sqlnames.h"
 #include "quicksetup.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
@@ -236,7 +237,7 @@ TableRows rowsOf(const StandIn &server, const QString &table, const QStringList 
         server.control({{"cmd", "exec"},
                         {"db", "Cmp"},
                         {"sql", QStringLiteral("SELECT ") + selected.join(", ") +
-                                    QStringLiteral(" FROM ") + bracketed(table)}});
+                                    QStringLiteral(" FROM ") + bracketedTableName(table)}});
     TableRows rows{columns, {}};
     for (const QJsonValue &result : answer.value("rows").toArray()) {
         for (const QJsonValue &row : result.toArray()) {
@@ -1247,6 +1248,15 @@ void TestCompare::scenarios_data()
         << QStringList{"dbo.Note |  |  | ", "  [x] id: IDENTITY | изменено |  | IDENTITY(1,1)"}
         << QStringLiteral("Таблица успешно добавлена.\nСтроки перенесены: [tmp_Note]\n"
                           "Таблица удалена: [Note]\nПереименовано: [tmp_Note] → Note");
+    QTest::newRow("move a table into another schema")
+        << SheetEdit([](MainWindow &w) {
+               return DrawDriver::nameEntity(w, dynamic_cast<suzhnost *>(entityOnSheet(w, "Note")),
+                                             "Sales.Memo");
+           })
+        << QStringList{"dbo.Note>Sales.Memo"}
+        << QStringList{"[x] Sales.Memo | изменено | dbo.Note | Sales.Memo"}
+        << QStringLiteral("Таблица перенесена в схему [Sales]: [Note]\n"
+                          "Переименовано: [Sales].[Note] → Memo");
     QTest::newRow("a schema other than dbo")
         << SheetEdit([](MainWindow &w) {
                suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
