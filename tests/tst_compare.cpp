@@ -13,6 +13,7 @@
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sqlnames.h"
 #include "quicksetup.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
@@ -236,7 +237,7 @@ TableRows rowsOf(const StandIn &server, const QString &table, const QStringList 
         server.control({{"cmd", "exec"},
                         {"db", "Cmp"},
                         {"sql", QStringLiteral("SELECT ") + selected.join(", ") +
-                                    QStringLiteral(" FROM ") + bracketed(table)}});
+                                    QStringLiteral(" FROM ") + bracketedTableName(table)}});
     TableRows rows{columns, {}};
     for (const QJsonValue &result : answer.value("rows").toArray()) {
         for (const QJsonValue &row : result.toArray()) {
@@ -481,6 +482,19 @@ void TestCompare::renamesPairObjects()
     QCOMPARE(alterScript(renamed, all(renamed)),
              QStringList({"EXEC sp_rename N'[Staff].[fio]', N'name', N'COLUMN';",
                           "EXEC sp_rename N'[Staff]', N'Emp';"}));
+
+    // Into another schema: moved there, then renamed.
+    SchemaRenames moved;
+    moved.tables.append(qMakePair(QStringLiteral("dbo.Staff"), QStringLiteral("Sales.Emp")));
+    const SchemaComparison across = compareSchemas(
+        database, catalogOf({{"Sales.Emp", {"num int", "fio varchar(60)"}, {"num"}}}), moved);
+    QCOMPARE(describe(across),
+             QStringList{"Sales.Emp | Sales.Emp | изменено | dbo.Staff | Sales.Emp"});
+    QCOMPARE(alterScript(across, all(across)),
+             QStringList({"IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                          "sys.sp_executesql N'CREATE SCHEMA [Sales]';",
+                          "ALTER SCHEMA [Sales] TRANSFER [Staff];",
+                          "EXEC sp_rename N'[Sales].[Staff]', N'Emp';"}));
 }
 
 void TestCompare::changeScript_data()
@@ -1234,6 +1248,15 @@ void TestCompare::scenarios_data()
         << QStringList{"dbo.Note |  |  | ", "  [x] id: IDENTITY | изменено |  | IDENTITY(1,1)"}
         << QStringLiteral("Таблица успешно добавлена.\nСтроки перенесены: [tmp_Note]\n"
                           "Таблица удалена: [Note]\nПереименовано: [tmp_Note] → Note");
+    QTest::newRow("move a table into another schema")
+        << SheetEdit([](MainWindow &w) {
+               return DrawDriver::nameEntity(w, dynamic_cast<suzhnost *>(entityOnSheet(w, "Note")),
+                                             "Sales.Memo");
+           })
+        << QStringList{"dbo.Note>Sales.Memo"}
+        << QStringList{"[x] Sales.Memo | изменено | dbo.Note | Sales.Memo"}
+        << QStringLiteral("Таблица перенесена в схему [Sales]: [Note]\n"
+                          "Переименовано: [Sales].[Note] → Memo");
     QTest::newRow("a schema other than dbo")
         << SheetEdit([](MainWindow &w) {
                suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");

@@ -231,6 +231,8 @@ private:
     {
         QString current = tableName(database);
         if (folded(database.schema) != folded(sheet.schema)) {
+            if (folded(sheet.schema) != QLatin1String("dbo"))
+                m_tableRenames.append(createSchemaStatement(sheet.schema) + QLatin1Char(';'));
             m_tableRenames.append(QStringLiteral("ALTER SCHEMA ") + bracketedName(sheet.schema) +
                                   QStringLiteral(" TRANSFER ") + current + QLatin1Char(';'));
             current = bracketedName(sheet.schema) + QLatin1Char('.') + bracketedName(database.name);
