@@ -341,6 +341,7 @@ private slots:
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
+    void notNullOverNulls();
     void unreadCatalogChangesNothing_data();
     void unreadCatalogChangesNothing();
 
@@ -605,6 +606,16 @@ void TestCompare::changeScript_data()
                        "NOT NULL CONSTRAINT CK_Job_name CHECK (len(name)>0), [at] date NULL "
                        "CONSTRAINT DF_Job_at DEFAULT (getdate()), CONSTRAINT [PK_Job] PRIMARY KEY "
                        "([id]));"};
+    QTest::newRow("an alias type the new column needs")
+        << catalogOf({{"Emp", {"num int"}, {"num"}}}) <<
+        []() {
+            Catalog sheet = catalogOf({{"Emp", {"num int", "phone Phone"}, {"num"}}});
+            sheet.tables[0].columns[1].alias = AliasType{"Phone", "varchar(20)", true};
+            return sheet;
+        }()
+        << QStringList{"IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                       "varchar(20) NOT NULL;",
+                       "ALTER TABLE [Emp] ADD phone Phone NULL;"};
     QTest::newRow("a dropped table takes the foreign keys to it")
         << catalogOf({dept, emp}, {empDept})
         << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
@@ -1198,7 +1209,7 @@ void TestCompare::scenarios_data()
                                           {{"checkBox_NotNull", true}});
            })
         << QStringList()
-        << QStringList{"dbo.Dept |  |  | ", "  [ ] title: NOT NULL | изменено | NULL | NOT NULL"}
+        << QStringList{"dbo.Dept |  |  | ", "  [x] title: NOT NULL | изменено | NULL | NOT NULL"}
         << QStringLiteral("Столбец изменён: [Dept].[title]");
     QTest::newRow("rename a column")
         << SheetEdit([](MainWindow &w) {
@@ -1364,6 +1375,22 @@ void TestCompare::updateFromDatabase()
     window = session.openConnectedWindow(QStringLiteral("Cmp"));
     window->ui->action_5->trigger();
     QCOMPARE(updated, describeCatalog(sheetCatalog(window->scene)));
+}
+
+// NOT NULL loses data only where the column holds NULLs: Emp.note has one.
+void TestCompare::notNullOverNulls()
+{
+    QVERIFY(openImported(SeedShop));
+    QGraphicsItem *emp = entityOnSheet(*window, "Emp");
+    QVERIFY(editInAttributeForm(*window, attributeOf(emp, "note"), {{"checkBox_NotNull", true}}));
+    QVERIFY(editInAttributeForm(*window, attributeOf(emp, "fio"), {{"checkBox_NotNull", true}}));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()),
+             QStringList({"dbo.Emp |  |  | ", "  [x] fio: NOT NULL | изменено | NULL | NOT NULL",
+                          "  [ ] note: NOT NULL | изменено | NULL | NOT NULL"}));
+    QCOMPARE(dialog->itemOf(1)->foreground(0).color(), QColor(Qt::red));
+    QVERIFY(dialog->itemOf(0)->foreground(0).color() != QColor(Qt::red));
 }
 
 void TestCompare::unreadCatalogChangesNothing_data()

@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -181,6 +182,7 @@ private slots:
 
     void scriptWindowForm();
     void everyRunOpensNewWindowWithSameScript();
+    void scriptOpensAtFirstStatement();
 
     void quotedNames_data();
     void quotedNames();
@@ -588,6 +590,23 @@ void TestDdl::scriptWindowForm()
     QVERIFY(save->isEnabled());
     QVERIFY(!sheet.window.scriptEdit->isReadOnly());
     QCOMPARE(sheet.window.scriptEdit->parentWidget(), window);
+}
+
+// The script is read from its top: the window opens at the first statement,
+// whatever the length of the script.
+void TestDdl::scriptOpensAtFirstStatement()
+{
+    Sheet sheet;
+    for (int table = 1; table <= 60; ++table)
+        sheet.addEntity(QStringLiteral("Table%1").arg(table), {key("id", "int")});
+    sheet.generate();
+    QTextEdit *editor = sheet.window.scriptEdit;
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.scriptWindow()));
+    QCOMPARE(editor->textCursor().position(), 0);
+    QCOMPARE(editor->verticalScrollBar()->value(), 0);
+    QVERIFY(editor->verticalScrollBar()->maximum() > 0); // longer than the window
+    QCOMPARE(sheet.editorText(), sheet.window.scriptText);
 }
 
 // Earlier windows stay open; scriptWindow and scriptEdit follow the newest, and

@@ -555,6 +555,18 @@ SchemaComparison compareSchemas(const Catalog &database, const Catalog &sheet,
     return result;
 }
 
+void weighNotNull(
+    SchemaComparison &comparison,
+    const std::function<bool(const CatalogTable &, const CatalogColumn &)> &holdsNulls)
+{
+    for (SchemaDifference &difference : comparison.differences) {
+        if (difference.property != ColumnProperty::NotNull || !difference.losesData)
+            continue;
+        const CatalogTable &table = comparison.database.tables.at(difference.databaseTable);
+        difference.losesData = holdsNulls(table, table.columns.at(difference.databaseItem));
+    }
+}
+
 QString qualifiedTableName(const CatalogTable &table)
 {
     return table.schema + QLatin1Char('.') + table.name;

@@ -107,8 +107,8 @@ public:
         addNewTablesForeignKeys();
         QStringList lines;
         for (const Step *step :
-             {&m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames, &m_addColumns,
-              &m_createTables, &m_addKeys, &m_addForeignKeys, &m_descriptions})
+             {&m_createTypes, &m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames,
+              &m_addColumns, &m_createTables, &m_addKeys, &m_addForeignKeys, &m_descriptions})
             lines += step->lines();
         return lines;
     }
@@ -245,6 +245,7 @@ private:
     // constraints are named after `table`.
     QString columnDeclarationOf(const CatalogColumn &column, const QString &table, bool key)
     {
+        needAliasType(column.alias);
         const ColumnProperties &properties = column.properties;
         QString definition = bracketedName(column.name) + QLatin1Char(' ') + declaredType(column);
         if (key)
@@ -256,6 +257,15 @@ private:
             return definition;
         return columnDeclaration(properties, column.alias, column.name, definition, table, key,
                                  m_names);
+    }
+
+    // An alias type the database may lack is created first, unless it has it.
+    void needAliasType(const AliasType &alias)
+    {
+        if (alias.name.isEmpty() || m_aliasTypes.contains(folded(alias.name)))
+            return;
+        m_aliasTypes.insert(folded(alias.name));
+        m_createTypes.add(aliasTypeStatement(alias), false);
     }
 
     void addColumn(const CatalogTable &sheet, const CatalogColumn &column)
@@ -324,6 +334,7 @@ private:
         if (plan.properties.contains(int(ColumnProperty::None))) {
             target.type = declaredType(to);
             target.length.clear();
+            target.alias = to.alias;
         }
         if (plan.properties.contains(int(ColumnProperty::NotNull)))
             properties.notNull = refusesNull(sheet, to);
@@ -373,6 +384,7 @@ private:
     void alterColumn(const CatalogTable &database, const CatalogColumn &from,
                      const CatalogColumn &target, bool key, bool losesData)
     {
+        needAliasType(target.alias);
         dropForeignKeysUsing(database, from.name);
         if (key)
             dropPrimaryKey(database);
@@ -834,8 +846,9 @@ private:
     QSet<const CatalogForeignKey *> m_addedKeyNames;
     QStringList m_columnRenames;
     QStringList m_tableRenames;
-    Step m_dropForeignKeys, m_dropConstraints, m_dropColumns, m_renames, m_addColumns,
-        m_createTables, m_addKeys, m_addForeignKeys, m_descriptions;
+    QSet<QString> m_aliasTypes; // folded names of those created
+    Step m_createTypes, m_dropForeignKeys, m_dropConstraints, m_dropColumns, m_renames,
+        m_addColumns, m_createTables, m_addKeys, m_addForeignKeys, m_descriptions;
 };
 } // namespace
 

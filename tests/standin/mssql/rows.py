@@ -13,7 +13,7 @@ from .errors import TERMINATED, SqlError, err
 from .expressions import SUBQUERY, ExpressionReader, read_expression
 from .lexer import tokenize
 from .results import Result
-from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
+from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
 
@@ -48,8 +48,8 @@ class RowStatements:
             return convert(v, col.type)
         except Truncated as t:
             return t.kept
-        except Exception:
-            return None
+        except (Unknown, SqlError, TypeError, ValueError, ArithmeticError):
+            return None     # as far as the stand-in evaluates: SQL Server would say more
 
     def default_value(self, col):
         if col.default is None:
@@ -91,17 +91,21 @@ class RowStatements:
         self.check_unique(db, table, rows, views, verb)
         for k in table.constraints:
             if k.kind == "F" and not k.disabled:
-                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb)
+                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb,
+                                     rows)
 
     def check_condition(self, db, table, k, views, verb):
-        tree = expression_tree(k.definition)
+        """A CHECK holds for every row (NULL lets a row pass, as on SQL Server); a CHECK the
+        stand-in cannot read or evaluate is not enforced."""
+        try:
+            tree = expression_tree(k.definition)
+        except SqlError:
+            return
         for view in views:
             try:
                 holds = Evaluator(view, now=self.clock).value(tree)
-            except SqlError:
-                raise
-            except Exception:
-                continue
+            except Unknown:
+                return
             if holds is False:
                 column = ", column '%s'" % k.used_columns[0] if k.used_columns and len(
                     k.used_columns) == 1 else ""
@@ -152,10 +156,13 @@ class RowStatements:
                     "object '%s'. The duplicate key value is (%s)." % (word, name, obj, shown),
                     1), TERMINATED]
 
-    def check_reference(self, db, table, k, views, verb):
+    def check_reference(self, db, table, k, views, verb, rows=None):
+        """Each row's foreign key finds its row in the referenced table; a table that
+        references itself is looked at as the statement leaves it (rows)."""
         target = k.target
+        parent_rows = rows if rows is not None and target is table else target.rows
         parents = {tuple(key_of(v) for v in [pv[ikey(c)] for c in k.ref_columns])
-                   for pv in (self.row_view(target, r) for r in target.rows)}
+                   for pv in (self.row_view(target, r) for r in parent_rows)}
         for view in views:
             values = [view[ikey(c)] for c in k.columns]
             if any(v is None for v in values):
@@ -195,7 +202,9 @@ class RowStatements:
             for k in table.referenced_by:
                 if k.disabled:
                     continue
-                children = self.referencing_rows(k, view)
+                # Rows the statement deletes as well do not hold their parents back.
+                children = [c for c in self.referencing_rows(k, view)
+                            if not any(c is x for x, change in plan if change is None)]
                 if not children:
                     continue
                 action = k.on_delete if verb == "DELETE" else k.on_update
@@ -405,7 +414,8 @@ class RowStatements:
 
     def update(self, session, p, params):
         p.take()
-        p.word("TOP") and p.fail()
+        if p.peek() is not None and p.peek().is_word("TOP"):
+            p.fail()
         parts = p.qualified_name()
         p.expect_word("SET")
         reader = ExpressionReader(p.toks)
@@ -667,7 +677,7 @@ class RowStatements:
         for i, k in enumerate(kinds):
             if k is None:
                 continue
-            if k.startswith("decimal:") or k == "int":
+            if k.startswith(("decimal:", "int:")) or k == "bit":
                 fits = all(v is None or isinstance(v, (int, float)) for v in (r[i] for r in rows))
             else:
                 fits = all(v is None or (isinstance(v, str) and ISO_DATE_RE.match(v))
@@ -701,6 +711,8 @@ def wire_kind(ct):
         return "date"
     if base in ("datetime", "smalldatetime"):
         return "datetime"
-    if base in ("int", "bigint", "smallint", "tinyint", "bit"):
-        return "int"
+    if base == "bit":
+        return "bit"
+    if base in ("int", "bigint", "smallint", "tinyint"):
+        return "int:%d" % {"bigint": 8, "int": 4, "smallint": 2, "tinyint": 1}[base]
     return None
