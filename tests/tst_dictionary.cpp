@@ -2,6 +2,7 @@
 #include "dbdriver.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
+#include "model/chen.h"
 #include "model/columnslots.h"
 #include "model/svyaz.h"
 #include "quicksetup.h"
@@ -313,6 +314,7 @@ private slots:
     void sameAsScript();
     void columnAndTableProperties();
     void manyToManyIsTableOfItsOwn();
+    void weakEntityKeyStartsWithOwners();
     void namesThatMeanSomethingInTheFormat_data();
     void namesThatMeanSomethingInTheFormat();
     void unknownSuffixRefused();
@@ -600,6 +602,32 @@ void TestDictionary::manyToManyIsTableOfItsOwn()
     for (const QStringList &row : junction.relationships)
         QVERIFY2(script.contains("CONSTRAINT " + row.value(1) + " FOREIGN KEY"),
                  qPrintable(script));
+}
+
+// A weak entity's table: the owner's key, then its partial key, is its
+// primary key, and the owner's part is a foreign key, as the script declares.
+void TestDictionary::weakEntityKeyStartsWithOwners()
+{
+    MainWindow window;
+    window.show();
+    suzhnost *order = QuickSetup::entity(window, QStringLiteral("Orders"));
+    QuickSetup::attribute(window, order, QStringLiteral("num"), QStringLiteral("keyInt"),
+                          QStringLiteral("int"));
+    suzhnost *line = QuickSetup::entity(window, QStringLiteral("OrderLine"));
+    QuickSetup::attribute(window, line, QStringLiteral("pos"), QStringLiteral("keyInt"),
+                          QStringLiteral("int"));
+    setWeakEntity(line, true);
+    QVERIFY(QuickSetup::relate(window, order, line, QStringLiteral("1:N")));
+
+    const ReadDictionary read =
+        parseMarkdown(QString::fromUtf8(exported(window, QStringLiteral("orders.md"))));
+    const ReadTable &lines = read.tables.at(1);
+    QCOMPARE(lines.primaryKey, QStringLiteral("num, pos"));
+    QCOMPARE(lines.columns, QVector<QStringList>({{"num", "int", "PK, FK", "NOT NULL", "", "", ""},
+                                                  {"pos", "int", "PK", "NOT NULL", "", "", ""}}));
+    window.ui->action_2->trigger();
+    const QString script = window.scriptEdit->toPlainText();
+    QVERIFY2(script.contains("PRIMARY KEY(num,pos)"), qPrintable(script));
 }
 
 void TestDictionary::namesThatMeanSomethingInTheFormat_data()

@@ -397,6 +397,30 @@ QStringList tableConstraints(const TableProperties &properties)
 } // namespace
 
 namespace {
+// The key as the script declares it; the columns of a weak entity's owner come
+// first, of the owner's types.
+void addKeyColumns(DictionaryTable &table, const DdlScript::PrimaryKey &key)
+{
+    for (const DictionaryColumn &column : qAsConst(table.columns)) {
+        if (column.primaryKey && !key.columns.contains(column.name))
+            table.primaryKey.append(column.name);
+    }
+    QVector<DictionaryColumn> ownerColumns;
+    for (int i = 0; i < key.columns.size(); ++i) {
+        const QString &name = key.columns.at(i);
+        if (columnIndex(table, name) < 0) {
+            DictionaryColumn column;
+            column.name = name;
+            column.type = key.types.value(i);
+            column.primaryKey = true;
+            column.nullable = false;
+            ownerColumns.append(column);
+        }
+    }
+    table.columns = ownerColumns + table.columns;
+    table.primaryKey = key.columns + table.primaryKey;
+}
+
 // An "M:N" relationship is a table of its own in the database: its columns,
 // the ends' keys and the relationship's attributes, and its two foreign keys.
 // It is listed after the entities, under the name the script gives it.
@@ -444,6 +468,9 @@ void readJunctionTable(DataDictionary &dictionary, const ScriptJunctionTable &ju
 
 DataDictionary readDataDictionary(const QGraphicsScene &scene)
 {
+    // Only the answer is kept: the switch an import sets stays as it is.
+    bool importPending = true;
+    const DdlScript script = DdlGenerator(&scene, importPending).generate();
     DataDictionary dictionary;
     QHash<const QGraphicsItem *, int> tableOfEntity;
     for (QGraphicsItem *entity : itemsOfKind(&scene, Kind::Entity)) {
@@ -453,17 +480,12 @@ DataDictionary readDataDictionary(const QGraphicsScene &scene)
         const TableProperties properties = tableProperties(entity);
         table.description = properties.description;
         table.constraints = tableConstraints(properties);
-        for (QGraphicsItem *attribute : attributesOf(entity)) {
+        for (QGraphicsItem *attribute : attributesOf(entity))
             table.columns.append(dictionaryColumn(attribute));
-            if (table.columns.constLast().primaryKey)
-                table.primaryKey.append(table.columns.constLast().name);
-        }
+        addKeyColumns(table, script.primaryKeys.value(entity));
         tableOfEntity.insert(entity, dictionary.tables.size());
         dictionary.tables.append(table);
     }
-    // Only the answer is kept: the switch an import sets stays as it is.
-    bool importPending = true;
-    const DdlScript script = DdlGenerator(&scene, importPending).generate();
     for (const ScriptJunctionTable &junction : script.junctionTables)
         readJunctionTable(dictionary, junction, tableOfEntity);
     for (QGraphicsItem *relationship : itemsOfKind(&scene, Kind::Relationship)) {

@@ -90,6 +90,10 @@ DdlScript DdlGenerator::generate()
     QSet<const QGraphicsItem *> taking;
     for (QGraphicsItem *entity : qAsConst(m_entities))
         takeOwnerKeys(entity, taking);
+    for (const QGraphicsItem *entity : qAsConst(m_entities)) {
+        const TableColumns &columns = m_columns[entity];
+        m_script.primaryKeys.insert(entity, {columns.keyNames, columns.keyTypes});
+    }
     nameKeyConstraints();
     for (QGraphicsItem *relationship : qAsConst(m_relationships))
         relateEntities(relationship);

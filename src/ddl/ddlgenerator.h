@@ -54,6 +54,14 @@ struct DdlScript
     // Every foreign key of the entities' statements, in the order of their tables.
     QVector<ScriptForeignKey> foreignKeys;
     QVector<ScriptJunctionTable> junctionTables;
+    // Each entity's primary key as its statement declares it: a weak entity's
+    // starts with its owner's key.
+    struct PrimaryKey
+    {
+        QStringList columns;
+        QStringList types;
+    };
+    QHash<const QGraphicsItem *, PrimaryKey> primaryKeys;
 };
 
 // Turns the diagram into a T-SQL script. The diagram is read from item data
