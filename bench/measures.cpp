@@ -234,6 +234,22 @@ Sample import(int tables)
     return sample;
 }
 
+// The same with "Распознавать связи M:N и слабые сущности" ticked: the
+// recognition's own cost, on a database that has neither.
+Sample importRecognising(int tables)
+{
+    BenchEnv &env = BenchEnv::instance();
+    const QString database = env.seededDatabase(tables);
+    if (!env.connectTo(database))
+        return failed(QStringLiteral("no connection to ") + database);
+    MainWindow window;
+    window.ui->action_ChenImport->setChecked(true);
+    Sample sample;
+    sample.milliseconds = commandMs([&window] { window.on_action_5_triggered(); });
+    sample.problem = checkDiagram(window, tables);
+    return sample;
+}
+
 // The seeded database imported, then one table in a hundred given a column
 // more on the sheet: what "Сравнить с базой данных..." finds.
 struct ChangedSheet
@@ -875,6 +891,7 @@ const QVector<Measure> &measures()
         {"load", "«Загрузить схему» в новый лист", "ms", load},
         {"cold_load", "  запуск, загрузка, выход (новый процесс)", "ms", coldLoad},
         {"import", "«Выгрузить структуру из БД»", "ms", import},
+        {"import_chen", "  с распознаванием M:N и слабых сущностей", "ms", importRecognising},
         {"catalog_forward", "  запросы импорта вперёд-только", "ms", catalogForwardOnly},
         {"catalog_cursors", "  те же серверными курсорами (было)", "ms", catalogWithCursors},
         {"compare", "«Сравнить с базой данных...», 1 % таблиц изменён", "ms", compareWithDatabase},

@@ -3,10 +3,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools libqt5sql5-odbc libqt5svg5-dev
-          unixodbc unixodbc-dev tdsodbc freetds-bin python3 ccache
+          qttools5-dev qttools5-dev-tools unixodbc unixodbc-dev tdsodbc freetds-bin python3 ccache
           qttranslations5-l10n)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(clang libclang-rt-14-dev libbenchmark-dev)
+    # dpkg-dev and desktop-file-utils build and check the Debian package.
+    packages+=(clang libclang-rt-14-dev libbenchmark-dev dpkg-dev desktop-file-utils)
 fi
 
 missing=()

@@ -9,10 +9,21 @@
 #    negotiates TDS 7.4 by itself, Qt exchanges text as UTF-16, and the port must be
 #    part of the address, so the editor completes an address without one with ",1433".
 # Running it again changes nothing.
+#
+# The package's postinst runs it as "--package DIR": it then only registers the
+# driver, through odbcinst as unixODBC means other packages to, and notes that
+# it did in DIR/odbc-driver, so that purging the package unregisters exactly
+# what it registered. freetds.conf belongs to freetds-common and stays as it is:
+# the editor's DSN-less connections do not read it.
 set -euo pipefail
 
 driver_name="SQL Server"
 freetds_conf="${FREETDSCONF:-/etc/freetds/freetds.conf}"
+record_dir=""
+if [[ "${1:-}" == "--package" ]]; then
+    record_dir="${2:?--package needs a folder}"
+    mkdir -p "$record_dir"
+fi
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -49,6 +60,7 @@ register_driver() {
         "$driver_name" "$driver" >"$template"
     chmod 644 "$template"
     "${sudo_cmd[@]}" odbcinst -i -d -f "$template" >/dev/null
+    [[ -z "$record_dir" ]] || printf '%s\n' "$driver_name" >"$record_dir/odbc-driver"
     echo "register-odbc-driver: ODBC driver \"$driver_name\" registered ($driver)"
 }
 
@@ -125,4 +137,4 @@ configure_freetds() {
 }
 
 register_driver
-configure_freetds
+[[ -n "$record_dir" ]] || configure_freetds

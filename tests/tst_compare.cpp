@@ -13,6 +13,7 @@
 #include "model/atribut.h"
 #include "model/itemdata.h"
 #include "model/scenewalk.h"
+#include "model/sqlnames.h"
 #include "quicksetup.h"
 #include "standinsession.h"
 #include "ui_mainwindow.h"
@@ -236,7 +237,7 @@ TableRows rowsOf(const StandIn &server, const QString &table, const QStringList 
         server.control({{"cmd", "exec"},
                         {"db", "Cmp"},
                         {"sql", QStringLiteral("SELECT ") + selected.join(", ") +
-                                    QStringLiteral(" FROM ") + bracketed(table)}});
+                                    QStringLiteral(" FROM ") + bracketedTableName(table)}});
     TableRows rows{columns, {}};
     for (const QJsonValue &result : answer.value("rows").toArray()) {
         for (const QJsonValue &row : result.toArray()) {
@@ -341,6 +342,7 @@ private slots:
     void scenarios_data();
     void scenarios();
     void updateFromDatabase();
+    void notNullOverNulls();
     void unreadCatalogChangesNothing_data();
     void unreadCatalogChangesNothing();
 
@@ -480,6 +482,19 @@ void TestCompare::renamesPairObjects()
     QCOMPARE(alterScript(renamed, all(renamed)),
              QStringList({"EXEC sp_rename N'[Staff].[fio]', N'name', N'COLUMN';",
                           "EXEC sp_rename N'[Staff]', N'Emp';"}));
+
+    // Into another schema: moved there, then renamed.
+    SchemaRenames moved;
+    moved.tables.append(qMakePair(QStringLiteral("dbo.Staff"), QStringLiteral("Sales.Emp")));
+    const SchemaComparison across = compareSchemas(
+        database, catalogOf({{"Sales.Emp", {"num int", "fio varchar(60)"}, {"num"}}}), moved);
+    QCOMPARE(describe(across),
+             QStringList{"Sales.Emp | Sales.Emp | изменено | dbo.Staff | Sales.Emp"});
+    QCOMPARE(alterScript(across, all(across)),
+             QStringList({"IF NOT EXISTS (SELECT * FROM sys.schemas WHERE name = N'Sales') EXEC "
+                          "sys.sp_executesql N'CREATE SCHEMA [Sales]';",
+                          "ALTER SCHEMA [Sales] TRANSFER [Staff];",
+                          "EXEC sp_rename N'[Sales].[Staff]', N'Emp';"}));
 }
 
 void TestCompare::changeScript_data()
@@ -605,6 +620,16 @@ void TestCompare::changeScript_data()
                        "NOT NULL CONSTRAINT CK_Job_name CHECK (len(name)>0), [at] date NULL "
                        "CONSTRAINT DF_Job_at DEFAULT (getdate()), CONSTRAINT [PK_Job] PRIMARY KEY "
                        "([id]));"};
+    QTest::newRow("an alias type the new column needs")
+        << catalogOf({{"Emp", {"num int"}, {"num"}}}) <<
+        []() {
+            Catalog sheet = catalogOf({{"Emp", {"num int", "phone Phone"}, {"num"}}});
+            sheet.tables[0].columns[1].alias = AliasType{"Phone", "varchar(20)", true};
+            return sheet;
+        }()
+        << QStringList{"IF TYPE_ID(N'[dbo].[Phone]') IS NULL CREATE TYPE [dbo].[Phone] FROM "
+                       "varchar(20) NOT NULL;",
+                       "ALTER TABLE [Emp] ADD phone Phone NULL;"};
     QTest::newRow("a dropped table takes the foreign keys to it")
         << catalogOf({dept, emp}, {empDept})
         << catalogOf({{"Emp", {"num int", "dept int"}, {"num"}}})
@@ -856,11 +881,11 @@ QString TestCompare::runChangeScript(CompareDialog *dialog)
     QTest::mouseClick(dialog->scriptButton(), Qt::LeftButton);
     if (!window->scriptWindow)
         return QStringLiteral("<no script window>");
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1)
+    QPushButton *button = DrawDriver::scriptRunButton(window->scriptWindow);
+    if (!button)
         return QStringLiteral("<no button>");
     window->msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     return window->msgBox->isVisible() ? window->msgBox->text() : QStringLiteral("<no message>");
 }
 
@@ -1198,7 +1223,7 @@ void TestCompare::scenarios_data()
                                           {{"checkBox_NotNull", true}});
            })
         << QStringList()
-        << QStringList{"dbo.Dept |  |  | ", "  [ ] title: NOT NULL | изменено | NULL | NOT NULL"}
+        << QStringList{"dbo.Dept |  |  | ", "  [x] title: NOT NULL | изменено | NULL | NOT NULL"}
         << QStringLiteral("Столбец изменён: [Dept].[title]");
     QTest::newRow("rename a column")
         << SheetEdit([](MainWindow &w) {
@@ -1223,6 +1248,15 @@ void TestCompare::scenarios_data()
         << QStringList{"dbo.Note |  |  | ", "  [x] id: IDENTITY | изменено |  | IDENTITY(1,1)"}
         << QStringLiteral("Таблица успешно добавлена.\nСтроки перенесены: [tmp_Note]\n"
                           "Таблица удалена: [Note]\nПереименовано: [tmp_Note] → Note");
+    QTest::newRow("move a table into another schema")
+        << SheetEdit([](MainWindow &w) {
+               return DrawDriver::nameEntity(w, dynamic_cast<suzhnost *>(entityOnSheet(w, "Note")),
+                                             "Sales.Memo");
+           })
+        << QStringList{"dbo.Note>Sales.Memo"}
+        << QStringList{"[x] Sales.Memo | изменено | dbo.Note | Sales.Memo"}
+        << QStringLiteral("Таблица перенесена в схему [Sales]: [Note]\n"
+                          "Переименовано: [Sales].[Note] → Memo");
     QTest::newRow("a schema other than dbo")
         << SheetEdit([](MainWindow &w) {
                suzhnost *region = DrawDriver::drawEntity(w, "Sales.Region");
@@ -1364,6 +1398,22 @@ void TestCompare::updateFromDatabase()
     window = session.openConnectedWindow(QStringLiteral("Cmp"));
     window->ui->action_5->trigger();
     QCOMPARE(updated, describeCatalog(sheetCatalog(window->scene)));
+}
+
+// NOT NULL loses data only where the column holds NULLs: Emp.note has one.
+void TestCompare::notNullOverNulls()
+{
+    QVERIFY(openImported(SeedShop));
+    QGraphicsItem *emp = entityOnSheet(*window, "Emp");
+    QVERIFY(editInAttributeForm(*window, attributeOf(emp, "note"), {{"checkBox_NotNull", true}}));
+    QVERIFY(editInAttributeForm(*window, attributeOf(emp, "fio"), {{"checkBox_NotNull", true}}));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    QCOMPARE(treeLines(dialog->tree()),
+             QStringList({"dbo.Emp |  |  | ", "  [x] fio: NOT NULL | изменено | NULL | NOT NULL",
+                          "  [ ] note: NOT NULL | изменено | NULL | NOT NULL"}));
+    QCOMPARE(dialog->itemOf(1)->foreground(0).color(), QColor(Qt::red));
+    QVERIFY(dialog->itemOf(0)->foreground(0).color() != QColor(Qt::red));
 }
 
 void TestCompare::unreadCatalogChangesNothing_data()

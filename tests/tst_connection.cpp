@@ -57,9 +57,13 @@ const QString NoServer = QStringLiteral(
     "(\"host\" или \"host,port\"); SQL Server должен быть запущен и принимать соединения TCP/IP, "
     "а брандмауэр - пропускать их.");
 const QString EncryptionDemanded = QStringLiteral(
-    "сервер требует шифрования соединения (TLS), а драйвер соединяется без него. Снимите на "
+    "сервер требует шифрования соединения (TLS), а драйвер не смог его установить. Снимите на "
     "сервере обязательное шифрование (Force Encryption) или подключитесь к серверу, который его "
     "не требует.");
+const QString BrokenOff = QStringLiteral(
+    "сервер прервал соединение при входе. Чаще всего так бывает, когда сервер требует шифрования "
+    "соединения (TLS), а драйвер не смог его установить: снимите на сервере обязательное "
+    "шифрование (Force Encryption) или подключитесь к серверу, который его не требует.");
 const QString NoDatabase =
     QStringLiteral("на сервере нет этой базы данных, или у пользователя нет доступа к ней.");
 
@@ -121,6 +125,7 @@ private slots:
     void enterConnects();
     void formOffersLastServerAndLogin();
     void failedLoginIsNotRemembered();
+    void enterOnCancelHidesForm();
     void formOpensCentredOnWindow();
     void formShowsWholeTitle();
 
@@ -529,22 +534,28 @@ void TestConnection::unreachableServer()
 void TestConnection::failureExplained_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("explanation");
+    QTest::addColumn<QStringList>("explanations"); // any one of them
     QTest::addColumn<QString>("serverText");
-    QTest::newRow("wrong password") << "password" << LoginRefused << "Login failed for user 'sa'.";
-    QTest::newRow("unknown user") << "user" << LoginRefused << "Login failed for user 'nobody'.";
-    QTest::newRow("no server on the port") << "stopped" << NoServer << "";
-    QTest::newRow("server refusing") << "refusing" << NoServer << "";
-    QTest::newRow("server silent") << "stalling" << NoServer << "";
-    QTest::newRow("database missing")
-        << "database" << NoDatabase << "Cannot open database \"Gone\" requested by the login.";
+    QTest::newRow("wrong password")
+        << "password" << QStringList{LoginRefused} << "Login failed for user 'sa'.";
+    QTest::newRow("unknown user") << "user" << QStringList{LoginRefused}
+                                  << "Login failed for user 'nobody'.";
+    QTest::newRow("no server on the port") << "stopped" << QStringList{NoServer} << "";
+    // FreeTDS tells a connection closed at once as refused or as broken off in
+    // the login, by when it notices.
+    QTest::newRow("server refusing") << "refusing" << QStringList{NoServer, BrokenOff} << "";
+    QTest::newRow("server silent") << "stalling" << QStringList{NoServer} << "";
+    QTest::newRow("encryption demanded")
+        << "encryption" << QStringList{BrokenOff} << "Unexpected EOF from the server";
+    QTest::newRow("database missing") << "database" << QStringList{NoDatabase}
+                                      << "Cannot open database \"Gone\" requested by the login.";
 }
 
 // The explanation comes first, the driver's own text below it.
 void TestConnection::failureExplained()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, explanation);
+    QFETCH(QStringList, explanations);
     QFETCH(QString, serverText);
     StandIn &server = session.start();
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
@@ -561,6 +572,9 @@ void TestConnection::failureExplained()
         QVERIFY(server.setRefuseLogins(true));
     else if (fault == QLatin1String("stalling"))
         QVERIFY(server.setStallAfter(0));
+    else if (fault == QLatin1String("encryption"))
+        QVERIFY(
+            server.control({{"cmd", "fault"}, {"force_encryption", true}}).value("ok").toBool());
     else
         server.exec(QStringLiteral("master"), QStringLiteral("CREATE DATABASE Gone"));
 
@@ -572,8 +586,12 @@ void TestConnection::failureExplained()
         DbDriver::chooseDatabase(*window, QStringLiteral("Gone"));
     }
     const QString message = form->statusBox->text();
-    const QString head = Failed + explanation + QStringLiteral("\n\n");
-    QVERIFY2(message.startsWith(head), qPrintable(message));
+    QString head;
+    for (const QString &explanation : explanations) {
+        if (message.startsWith(Failed + explanation + QStringLiteral("\n\n")))
+            head = Failed + explanation + QStringLiteral("\n\n");
+    }
+    QVERIFY2(!head.isEmpty(), qPrintable(message));
     const QString driverText = message.mid(head.size());
     QVERIFY2(!driverText.isEmpty(), qPrintable(message));
     QVERIFY2(driverText.contains(serverText), qPrintable(message));
@@ -643,6 +661,7 @@ void TestConnection::enterConnects_data()
     QTest::newRow("in the address") << "lineEdit";
     QTest::newRow("in the user name") << "lineEdit_2";
     QTest::newRow("in the password") << "lineEdit_3";
+    QTest::newRow("on the button") << "pushButton";
 }
 
 void TestConnection::enterConnects()
@@ -657,9 +676,9 @@ void TestConnection::enterConnects()
     UiDriver::typeInto(form->ui->lineEdit, server.serverAddress());
     UiDriver::typeInto(form->ui->lineEdit_2, StandIn::defaultUser());
     UiDriver::typeInto(form->ui->lineEdit_3, StandIn::defaultPassword());
-    auto *edit = form->findChild<QLineEdit *>(field);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_Return);
+    auto *target = form->findChild<QWidget *>(field);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
     QCOMPARE(window->connIndicator->styleSheet(), ConnectedGreen);
     QVERIFY(!form->isVisible());
     QCOMPARE(openDatabase(), QStringLiteral("tempdb"));
@@ -717,6 +736,18 @@ void TestConnection::failedLoginIsNotRemembered()
     window->ui->action_MS_SQL_Server_2->trigger();
     QCOMPARE(window->loginForm->ui->lineEdit->text(), server.serverAddress());
     QCOMPARE(window->loginForm->ui->lineEdit_2->text(), StandIn::defaultUser());
+}
+
+// Enter on "Отмена" cancels, as in a dialog.
+void TestConnection::enterOnCancelHidesForm()
+{
+    window = session.openWindow();
+    window->ui->action_MS_SQL_Server_2->trigger();
+    login *form = window->loginForm;
+    form->ui->pushButton_2->setFocus();
+    QTest::keyClick(form->ui->pushButton_2, Qt::Key_Return);
+    QVERIFY(!form->isVisible());
+    verifyStartState(*window);
 }
 
 void TestConnection::formOpensCentredOnWindow()

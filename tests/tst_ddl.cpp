@@ -14,10 +14,13 @@
 #include "uidriver.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGraphicsView>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -179,6 +182,7 @@ private slots:
 
     void scriptWindowForm();
     void everyRunOpensNewWindowWithSameScript();
+    void scriptOpensAtFirstStatement();
 
     void quotedNames_data();
     void quotedNames();
@@ -190,6 +194,10 @@ private slots:
     void relationshipLeftOut_data();
     void relationshipLeftOut();
 
+    void savedScriptFile_data();
+    void savedScriptFile();
+    void savedGeneratedScript();
+    void listingCannotBeSaved();
     void refusedBeforeScript_data();
     void refusedBeforeScript();
     void referencedTablesFirst_data();
@@ -569,14 +577,36 @@ void TestDdl::scriptWindowForm()
 
     QLayout *layout = window->layout();
     QVERIFY(qobject_cast<QVBoxLayout *>(layout));
-    QCOMPARE(layout->count(), 2);
+    QCOMPARE(layout->count(), 3);
     QCOMPARE(layout->itemAt(0)->widget(), sheet.window.scriptEdit.data());
     auto *button = qobject_cast<QPushButton *>(layout->itemAt(1)->widget());
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Сформировать таблицы в БД"));
     QVERIFY(button->isEnabled());
+    auto *save = qobject_cast<QPushButton *>(layout->itemAt(2)->widget());
+    QVERIFY(save);
+    QCOMPARE(save->objectName(), QStringLiteral("pushButton_SaveScript"));
+    QCOMPARE(save->text(), QStringLiteral("Сохранить скрипт..."));
+    QVERIFY(save->isEnabled());
     QVERIFY(!sheet.window.scriptEdit->isReadOnly());
     QCOMPARE(sheet.window.scriptEdit->parentWidget(), window);
+}
+
+// The script is read from its top: the window opens at the first statement,
+// whatever the length of the script.
+void TestDdl::scriptOpensAtFirstStatement()
+{
+    Sheet sheet;
+    for (int table = 1; table <= 60; ++table)
+        sheet.addEntity(QStringLiteral("Table%1").arg(table), {key("id", "int")});
+    sheet.generate();
+    QTextEdit *editor = sheet.window.scriptEdit;
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.scriptWindow()));
+    QCOMPARE(editor->textCursor().position(), 0);
+    QCOMPARE(editor->verticalScrollBar()->value(), 0);
+    QVERIFY(editor->verticalScrollBar()->maximum() > 0); // longer than the window
+    QCOMPARE(sheet.editorText(), sheet.window.scriptText);
 }
 
 // Earlier windows stay open; scriptWindow and scriptEdit follow the newest, and
@@ -934,6 +964,114 @@ void TestDdl::relationshipLeftOut()
     QCOMPARE(sheet.window.msgBox->text(), message);
 }
 
+// The file as SQL Server's tools read it: the byte-order mark, then lines each
+// ended by CRLF.
+QByteArray scriptFile(const QStringList &lines)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QByteArray savedFile(MainWindow &window, const QString &path)
+{
+    if (!DrawDriver::saveScript(window, path))
+        return "<not saved>";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+void TestDdl::savedScriptFile_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("file");
+    QTest::newRow("table after the table it references")
+        << "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),id_FK int "
+           "CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK) REFERENCES Dept(id));\n"
+           "CREATE TABLE Dept(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));\n"
+        << QStringList{"CREATE TABLE Dept(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
+                       "CREATE TABLE Emp(num int NOT NULL CONSTRAINT PK_num PRIMARY KEY(num),id_FK "
+                       "int CONSTRAINT FK_Emp_Dept FOREIGN KEY (id_FK) REFERENCES Dept(id));",
+                       "GO"};
+    QTest::newRow("chain of references, bracketed and with schema")
+        << "CREATE TABLE [T1](a int, b int REFERENCES [dbo].[T2](b));\n"
+           "CREATE TABLE T2(b int PRIMARY KEY, c int REFERENCES Kadry.T3(c));\n"
+           "CREATE TABLE [Kadry].[T3](c int PRIMARY KEY);\n"
+        << QStringList{"CREATE TABLE [Kadry].[T3](c int PRIMARY KEY);",
+                       "CREATE TABLE T2(b int PRIMARY KEY, c int REFERENCES Kadry.T3(c));",
+                       "CREATE TABLE [T1](a int, b int REFERENCES [dbo].[T2](b));", "GO"};
+    QTest::newRow("tables in a circle keep their order")
+        << "CREATE TABLE A(id int PRIMARY KEY, b int REFERENCES B(id));\n"
+           "CREATE TABLE B(id int PRIMARY KEY, a int REFERENCES A(id));\n"
+        << QStringList{"CREATE TABLE A(id int PRIMARY KEY, b int REFERENCES B(id));",
+                       "CREATE TABLE B(id int PRIMARY KEY, a int REFERENCES A(id));", "GO"};
+    QTest::newRow("a table that references itself")
+        << "CREATE TABLE Emp(id int PRIMARY KEY, boss int REFERENCES Emp(id));\n"
+        << QStringList{"CREATE TABLE Emp(id int PRIMARY KEY, boss int REFERENCES Emp(id));", "GO"};
+    QTest::newRow("schema created in the batch of its tables")
+        << "IF SCHEMA_ID(N'Kadry') IS NULL EXEC(N'CREATE SCHEMA [Kadry]');\n"
+           "CREATE TABLE [Kadry].[Otdel](id int);\n"
+        << QStringList{"IF SCHEMA_ID(N'Kadry') IS NULL EXEC(N'CREATE SCHEMA [Kadry]');",
+                       "CREATE TABLE [Kadry].[Otdel](id int);", "GO"};
+    // Queued deletions follow on one line, as the window shows them.
+    QTest::newRow("a changed table ends its batch")
+        << "CREATE TABLE A(id int);\nALTER TABLE B DROP COLUMN c;DROP TABLE C;"
+        << QStringList{"CREATE TABLE A(id int);", "ALTER TABLE B DROP COLUMN c;", "GO",
+                       "DROP TABLE C;", "GO"};
+    QTest::newRow("a view stands alone in its batch")
+        << "CREATE TABLE A(id int);\nCREATE VIEW V AS SELECT id FROM A;\nCREATE TABLE B(id int);"
+        << QStringList{"CREATE TABLE A(id int);", "GO", "CREATE VIEW V AS SELECT id FROM A;", "GO",
+                       "CREATE TABLE B(id int);", "GO"};
+    QTest::newRow("lines of a statement and remarks after the last")
+        << "CREATE TABLE A(\nid int);\n-- Связь «A — B» (1:N): у сущности B нет ключа\n"
+        << QStringList{"CREATE TABLE A(", "id int);", "GO",
+                       "-- Связь «A — B» (1:N): у сущности B нет ключа"};
+    QTest::newRow("cyrillic names, semicolon in a name")
+        << "CREATE TABLE [Склад;1](Код int);\n"
+        << QStringList{"CREATE TABLE [Склад;1](Код int);", "GO"};
+    QTest::newRow("nothing to save but blanks") << "\n\n" << QStringList{};
+}
+
+// What the window shows is saved, edits included.
+void TestDdl::savedScriptFile()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, file);
+    Sheet sheet;
+    sheet.generate();
+    sheet.window.scriptEdit->setPlainText(shown);
+    QTemporaryDir dir;
+    QCOMPARE(savedFile(sheet.window, dir.filePath("script.sql")), scriptFile(file));
+}
+
+// The generated script, saved as it is shown, creates Dept before Emp though
+// Emp was drawn first: the file runs in one pass.
+void TestDdl::savedGeneratedScript()
+{
+    Sheet sheet;
+    QGraphicsItem *emp = sheet.addEntity("Emp", {key("num", "int")});
+    QGraphicsItem *dept = sheet.addEntity("Dept", {key("id", "int")});
+    sheet.relate(dept, emp, "1:N");
+    sheet.generate();
+    const QStringList shown = sheet.editorText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), 2);
+    QTemporaryDir dir;
+    const QByteArray saved = savedFile(sheet.window, dir.filePath("script.sql"));
+    QCOMPARE(saved, scriptFile({shown.at(0), shown.at(1), "GO"}));
+    QVERIFY(saved.indexOf("CREATE TABLE Dept") < saved.indexOf("CREATE TABLE Emp"));
+}
+
+void TestDdl::listingCannotBeSaved()
+{
+    Sheet sheet;
+    sheet.addEntity("Keyless", {column("memo", "varchar", 10)});
+    sheet.generate();
+    QPushButton *save = DrawDriver::scriptSaveButton(sheet.window);
+    QVERIFY(save);
+    QVERIFY(!save->isEnabled());
+}
+
 namespace {
 // Two entities of one name: both "Книга".
 void twoEntitiesOfOneName(Sheet &sheet)
@@ -1106,11 +1244,11 @@ void TestDdl::referencedTablesFirst_data()
                        "ALTER TABLE A ADD CONSTRAINT FK_A_B FOREIGN KEY (n_FK) REFERENCES B(n);"};
     QTest::newRow("walk order kept where it is right")
         << &referencedDrawnFirst
-        << QStringList{
-               "CREATE TABLE Автор(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
-               "CREATE TABLE Книга(id int NOT NULL CONSTRAINT PK_Книга_id PRIMARY KEY(id),id_FK "
-               "int CONSTRAINT FK_Книга_Автор FOREIGN KEY (id_FK) REFERENCES Автор(id));",
-               "CREATE TABLE Z(z int, PRIMARY KEY(z));"};
+        << QStringList{"CREATE TABLE Автор(id int NOT NULL CONSTRAINT PK_id PRIMARY KEY(id));",
+                       "CREATE TABLE Книга(id int NOT NULL CONSTRAINT PK_Книга_id PRIMARY "
+                       "KEY(id),id_FK "
+                       "int CONSTRAINT FK_Книга_Автор FOREIGN KEY (id_FK) REFERENCES Автор(id));",
+                       "CREATE TABLE Z(z int, PRIMARY KEY(z));"};
 }
 
 void TestDdl::referencedTablesFirst()

@@ -12,11 +12,15 @@
 #include "ui_mainwindow.h"
 #include "uidriver.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -122,6 +126,9 @@ private slots:
     void failedStatementsNamed();
     void relationshipLeftOutBeforeQueuedDeletion();
     void cancelledRunSendsNoMore();
+
+    void savedScriptRunsBatchByBatch_data();
+    void savedScriptRunsBatchByBatch();
 
 private:
     void openWindow(const StandIn &server);
@@ -328,9 +335,9 @@ void TestDeployment::deletionsOnImportedDiagram()
 
     window->ui->action_2->trigger();
     QVERIFY(window->scriptWindow);
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 1);
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QPushButton *runButton = DrawDriver::scriptRunButton(window->scriptWindow);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QVERIFY(window->msgBox->isVisible());
 
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Keep")}));
@@ -356,9 +363,9 @@ void TestDeployment::eachWindowRunsItsOwnText()
     window->ui->action_2->trigger();
     QVERIFY(older && older != window->scriptWindow);
 
-    const QList<QPushButton *> buttons = older->findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 1);
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QPushButton *runButton = DrawDriver::scriptRunButton(older);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QCOMPARE(window->msgBox->text(), Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")), QStringList({QStringLiteral("Alpha")}));
 }
@@ -377,9 +384,9 @@ void TestDeployment::editedScriptRunsAsShown()
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral("CREATE TABLE Typed(n int);"));
 
-    const QList<QPushButton *> buttons = window->scriptWindow->findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 1);
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QPushButton *runButton = DrawDriver::scriptRunButton(window->scriptWindow);
+    QVERIFY(runButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     QCOMPARE(window->msgBox->text(), Success + Success);
     QCOMPARE(server.tables(QStringLiteral("tempdb")),
              QStringList({QStringLiteral("Alpha"), QStringLiteral("Typed")}));
@@ -539,6 +546,129 @@ void TestDeployment::cancelledRunSendsNoMore()
     QVERIFY(seen.cancelledAt < 6);
     QCOMPARE(message.count(QStringLiteral("прервано пользователем")), 6 - seen.cancelledAt);
     QVERIFY(!qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()));
+}
+
+namespace {
+// Runs a .sql file as sqlcmd does: decoded by its byte-order mark, cut into
+// batches at the lines that hold only "GO", each batch sent whole. Returns the
+// server's messages of the batches that failed.
+QStringList runAsSqlcmd(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + path};
+    QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("no byte-order mark")};
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QStringList failures;
+    QString batch;
+    QSqlQuery query;
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) != 0) {
+            batch += line + QStringLiteral("\r\n");
+            continue;
+        }
+        if (!query.exec(batch))
+            failures.append(query.lastError().text());
+        batch.clear();
+    }
+    if (!batch.trimmed().isEmpty() && !batch.trimmed().startsWith(QLatin1String("--")))
+        failures.append(QStringLiteral("statements after the last GO: ") + batch);
+    return failures;
+}
+} // namespace
+
+void TestDeployment::savedScriptRunsBatchByBatch_data()
+{
+    QTest::addColumn<QString>("diagram");
+    QTest::newRow("northwind-shaped diagram") << "northwind";
+    QTest::newRow("tables of schemas") << "schemas";
+    QTest::newRow("chain typed into the window") << "chain";
+    // Databases written as SQL Server's tools write them, imported: every
+    // property of their columns and tables is in the script.
+    QTest::newRow("identity, defaults, checks") << "identity_defaults";
+    QTest::newRow("computed columns, descriptions") << "computed_descriptions";
+    QTest::newRow("alias types, heaps") << "alias_heaps";
+    QTest::newRow("unique over several columns") << "multi_unique";
+}
+
+// In one pass, with no retry: the file holds each table after the ones it needs.
+void TestDeployment::savedScriptRunsBatchByBatch()
+{
+    QFETCH(QString, diagram);
+    const bool imported = diagram.contains(QLatin1Char('_'));
+    StandIn::Options options;
+    if (imported)
+        options.seedFiles = QStringList{QFINDTESTDATA("fixtures/" + diagram + ".sql")};
+    StandIn &server = session.start(options);
+    openWindow(server);
+    QString target = QStringLiteral("tempdb");
+    QStringList expectedTables;
+    int expectedForeignKeys = -1;
+    if (imported) {
+        // Read from the seeded database, run on an empty one.
+        target = diagram + QStringLiteral("_copy");
+        QVERIFY(server.exec("master", "CREATE DATABASE " + target).isEmpty());
+        DbDriver::chooseDatabase(*window, diagram);
+        window->ui->action_5->trigger();
+        DbDriver::chooseDatabase(*window, target);
+        expectedTables = server.tables(diagram);
+        expectedForeignKeys = 0;
+        for (const StandIn::ConstraintInfo &constraint : server.constraints(diagram))
+            expectedForeignKeys += constraint.type == QLatin1String("FOREIGN KEY") ? 1 : 0;
+    } else if (diagram == QLatin1String("northwind")) {
+        DrawDriver::loadScheme(*window, QFINDTESTDATA("fixtures/northwind.ermdb"));
+        for (QGraphicsItem *entity : itemsOfKind(window->scene, Kind::Entity))
+            expectedTables.append(entityName(entity));
+    } else if (diagram == QLatin1String("schemas")) {
+        suzhnost *department = drawTable("Kadry.Otdel", {{"id", "int", 0, true}});
+        suzhnost *employee = drawTable("Kadry.Sotr", {{"num", "int", 0, true}});
+        QVERIFY(DrawDriver::drawRelationship(*window, employee, department, "1:N"));
+        expectedTables = QStringList{"Kadry.Otdel", "Kadry.Sotr"};
+    }
+    window->ui->action_2->trigger();
+    QVERIFY(window->scriptEdit);
+    if (diagram == QLatin1String("chain")) {
+        window->scriptEdit->setPlainText(Chain);
+        expectedTables = QStringList{"T1", "T2", "T3", "Base"};
+        expectedForeignKeys = 3;
+    }
+    if (expectedForeignKeys < 0)
+        expectedForeignKeys = itemsOfKind(window->scene, Kind::Relationship).size();
+    QVERIFY(!expectedTables.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.sql"));
+    QVERIFY(DrawDriver::saveScript(*window, path));
+
+    const int before = server.statementCount();
+    const QStringList failures = runAsSqlcmd(path);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    QVERIFY(server.statementCount() > before);
+    QStringList tables = server.tables(target);
+    tables.sort();
+    expectedTables.sort();
+    QCOMPARE(tables, expectedTables);
+    int foreignKeyCount = 0;
+    for (const StandIn::ConstraintInfo &constraint : server.constraints(target))
+        foreignKeyCount += constraint.type == QLatin1String("FOREIGN KEY") ? 1 : 0;
+    QCOMPARE(foreignKeyCount, expectedForeignKeys);
+    // The script puts key columns first: the columns compare by name.
+    const auto columnsOf = [&server](const QString &database, const QString &table) {
+        QStringList columns;
+        for (const StandIn::ColumnInfo &column : server.columns(database, table))
+            columns.append(QStringLiteral("%1 %2 null=%3 identity=%4 computed=%5")
+                               .arg(column.name, column.type)
+                               .arg(column.nullable)
+                               .arg(column.identity)
+                               .arg(column.computed));
+        columns.sort();
+        return columns;
+    };
+    if (imported) {
+        for (const QString &table : expectedTables)
+            QCOMPARE(columnsOf(target, table), columnsOf(diagram, table));
+    }
 }
 
 QTEST_MAIN(TestDeployment)

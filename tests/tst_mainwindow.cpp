@@ -1,6 +1,8 @@
 #include "app/abouttext.h"
+#include "app/installedfiles.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "app/startup.h"
 #include "dialogs/suzhparam.h"
 #include "drawdriver.h"
 #include "model/atribut.h"
@@ -258,6 +260,11 @@ private slots:
     void iconFilesLoad_data();
     void iconFilesLoad();
     void iconsFromWorkingDirectory();
+    void iconsWhereInstalled_data();
+    void iconsWhereInstalled();
+    void commandLine_data();
+    void commandLine();
+    void commandLineSaveAs();
     void missingIconsLeaveButtonsBlank();
 
     // Entities.
@@ -346,17 +353,16 @@ void TestMainWindow::menusInOrder()
         bar << action->text();
     QCOMPARE(bar, QStringList({"Файл", "Правка", "Сущность", "Код", "Вид", "Справка"}));
 
-    QCOMPARE(entryTexts(window->ui->menu),
-             QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить",
-                          "Сохранить схему", "Загрузить схему", "Открыть схему...",
-                          "Экспорт изображения...", "Экспорт словаря данных...", "Печать...",
-                          "Выход"}));
+    QCOMPARE(
+        entryTexts(window->ui->menu),
+        QStringList({"Новый лист", separatorText, "Операции с БД", "Сохранить", "Сохранить схему",
+                     "Загрузить схему", "Открыть схему...", "Экспорт изображения...",
+                     "Экспорт словаря данных...", "Печать...", "Выход"}));
     QCOMPARE(window->ui->menu->actions().at(2)->menu(), window->ui->menu_5);
     QCOMPARE(entryTexts(window->ui->menu_5),
              QStringList({"Соединиться с MS SQL Server", "Выгрузить структуру из БД",
-                          "Распознавать связи M:N и слабые сущности",
-                          "Сравнить с базой данных...", "Обновить диаграмму из БД",
-                          "Отключиться от MS SQL Server"}));
+                          "Распознавать связи M:N и слабые сущности", "Сравнить с базой данных...",
+                          "Обновить диаграмму из БД", "Отключиться от MS SQL Server"}));
     QCOMPARE(entryTexts(window->ui->menu_Edit),
              QStringList({"Отменить", "Повторить", separatorText, "Копировать", "Вставить",
                           "Удалить", "Выделить всё"}));
@@ -433,6 +439,84 @@ void TestMainWindow::iconsFromWorkingDirectory()
     QDir::setCurrent(previous);
     QVERIFY(!started.suzhButton->icon().isNull());
     QVERIFY(!started.atrButton->icon().isNull());
+}
+
+void TestMainWindow::iconsWhereInstalled_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("installed") << QStringList{"share/veltrin/suzh.ico"} << "share/veltrin/suzh.ico";
+    QTest::newRow("beside the executable first")
+        << QStringList{"bin/suzh.ico", "share/veltrin/suzh.ico"} << "bin/suzh.ico";
+    QTest::newRow("nowhere") << QStringList{"share/other/suzh.ico"} << "";
+}
+
+// An executable in <prefix>/bin finds them in <prefix>/share/veltrin.
+void TestMainWindow::iconsWhereInstalled()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, found);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    for (const QString &path : present) {
+        QDir(prefix.path()).mkpath(QFileInfo(path).path());
+        QVERIFY(QFile::copy(QFINDTESTDATA("../resources/suzh.ico"), prefix.filePath(path)));
+    }
+    // Started from a folder without icons.
+    QTemporaryDir elsewhere;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    const QString path = iconFilePath(QStringLiteral("suzh.ico"), prefix.filePath("bin"));
+    QDir::setCurrent(previous);
+    QCOMPARE(path, found.isEmpty() ? QString() : prefix.filePath(found));
+    if (!found.isEmpty())
+        QVERIFY(!QIcon(path).isNull());
+}
+
+void TestMainWindow::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("entities");
+    const QString northwind = QFINDTESTDATA("fixtures/northwind.ermdb");
+    QTest::newRow("no file") << QStringList{"veltrin"} << -1 << 0;
+    QTest::newRow("a diagram") << QStringList{"veltrin", northwind} << -1 << 14;
+    QTest::newRow("a file that is not there")
+        << QStringList{"veltrin", "/nonexistent/x.ermdb"} << -1 << 0;
+    QTest::newRow("two files") << QStringList{"veltrin", northwind, northwind} << 2 << 0;
+    QTest::newRow("unknown option") << QStringList{"veltrin", "--frobnicate"} << 2 << 0;
+    QTest::newRow("save-as without a diagram")
+        << QStringList{"veltrin", "--save-as", "/tmp/x.ermdb"} << 2 << 0;
+}
+
+// "veltrin FILE.ermdb", as the file manager starts it for a double-clicked diagram.
+void TestMainWindow::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, entities);
+    MainWindow window;
+    QCOMPARE(carryOut(window, parseStartArguments(arguments)), exitCode);
+    QCOMPARE(itemsOfKind(window.scene, Kind::Entity).size(), entities);
+}
+
+void TestMainWindow::commandLineSaveAs()
+{
+    QTemporaryDir folder;
+    const QString source = QFINDTESTDATA("fixtures/northwind.ermdb");
+    const QString target = folder.filePath(QStringLiteral("copy.ermdb"));
+    MainWindow window;
+    QCOMPARE(carryOut(window, parseStartArguments({"veltrin", "--save-as", target, source})), 0);
+    QFile original(source), copy(target);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+    QVERIFY(!window.isVisible());
+
+    MainWindow second;
+    QCOMPARE(carryOut(second, parseStartArguments({"veltrin", "--save-as",
+                                                   folder.filePath("none/x.ermdb"), source})),
+             1);
 }
 
 void TestMainWindow::missingIconsLeaveButtonsBlank()

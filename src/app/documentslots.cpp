@@ -37,17 +37,15 @@ void MainWindow::updateUndoActions()
 {
     const QString undoStep = undoStack->canUndo() ? undoStack->undoText() : QString();
     const QString redoStep = undoStack->canRedo() ? undoStack->redoText() : QString();
-    ui->action_Undo->setText(undoStep.isEmpty() ? QStringLiteral("Отменить")
-                                                : QStringLiteral("Отменить: ") + undoStep);
-    ui->action_Redo->setText(redoStep.isEmpty() ? QStringLiteral("Повторить")
-                                                : QStringLiteral("Повторить: ") + redoStep);
+    ui->action_Undo->setText(undoStep.isEmpty() ? tr("Отменить") : tr("Отменить: ") + undoStep);
+    ui->action_Redo->setText(redoStep.isEmpty() ? tr("Повторить") : tr("Повторить: ") + redoStep);
     ui->action_Undo->setEnabled(undoStack->canUndo());
     ui->action_Redo->setEnabled(undoStack->canRedo());
 }
 
 void MainWindow::updateTitle()
 {
-    QString title = QStringLiteral("ВЕЛТРИН");
+    QString title = tr("ВЕЛТРИН");
     if (!schemeFile.isEmpty())
         title += QStringLiteral(" — ") + QFileInfo(schemeFile).fileName();
     if (!undoStack->isClean())
@@ -74,12 +72,11 @@ bool MainWindow::mayLeaveSheet()
 {
     if (undoStack->isClean())
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ВЕЛТРИН"),
-                    QStringLiteral("Сохранить изменения в схеме?"),
+    QMessageBox box(QMessageBox::Question, tr("ВЕЛТРИН"), tr("Сохранить изменения в схеме?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
-    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.button(QMessageBox::Save)->setText(tr("Сохранить"));
+    box.button(QMessageBox::Discard)->setText(tr("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(tr("Отмена"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save:
@@ -92,10 +89,10 @@ bool MainWindow::mayLeaveSheet()
     }
 }
 
-bool MainWindow::saveSchemeTo(const QString &fileName)
+bool MainWindow::saveSchemeFile(const QString &fileName)
 {
     if (!writeSchemaFile(*scene, fileName)) {
-        msgBox->setText(QStringLiteral("Ошибка записи файла"));
+        msgBox->setText(tr("Ошибка записи файла"));
         msgBox->show();
         return false;
     }
@@ -111,7 +108,7 @@ void MainWindow::on_action_Save_triggered()
     if (schemeFile.isEmpty())
         on_action_SaveScheme_triggered();
     else
-        saveSchemeTo(schemeFile);
+        saveSchemeFile(schemeFile);
 }
 
 // A new document: the sheet, its history and its file go, and the chosen file
@@ -129,7 +126,7 @@ void MainWindow::on_action_Open_triggered()
     clearSheet();
     // An opened file starts a history of its own; a load that stopped short
     // stays a change to be undone or saved.
-    if (loadSchemeFrom(fileName)) {
+    if (loadSchemeFile(fileName)) {
         undoStack->clear();
         updateTitle();
     }

@@ -91,7 +91,7 @@ QList<QGraphicsItem *> MainWindow::pasteFragment(const QString &text)
     const QList<QGraphicsItem *> before = diagramItems(scene);
     const QSet<QGraphicsItem *> old(before.cbegin(), before.cend());
     QList<QGraphicsItem *> added;
-    SheetHistory::record(scene, QStringLiteral("вставка (%1)").arg(names.size()), {}, [&] {
+    SheetHistory::record(scene, tr("вставка (%1)").arg(names.size()), {}, [&] {
         readSchema(*this, pasted.schema.toUtf8(), nullptr);
         for (QGraphicsItem *item : diagramItems(scene)) {
             if (!old.contains(item))

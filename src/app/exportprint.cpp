@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace {
@@ -77,12 +78,14 @@ QString writePng(QGraphicsScene &scene, const QRectF &area, const QString &fileN
     const QSize size = pngPictureSize(area);
     QImage picture(size, QImage::Format_RGB32);
     if (picture.isNull())
-        return QStringLiteral("Недостаточно памяти для изображения");
+        return QCoreApplication::translate("MainWindow", "Недостаточно памяти для изображения");
     {
         QPainter painter(&picture);
         paintOnWhite(scene, painter, QRectF(QPointF(0, 0), size), area);
     }
-    return picture.save(fileName, "PNG") ? QString() : QStringLiteral("Ошибка записи файла");
+    return picture.save(fileName, "PNG")
+               ? QString()
+               : QCoreApplication::translate("MainWindow", "Ошибка записи файла");
 }
 
 QString writeSvg(QGraphicsScene &scene, const QRectF &area, const QString &fileName)
@@ -95,9 +98,10 @@ QString writeSvg(QGraphicsScene &scene, const QRectF &area, const QString &fileN
     svg.setTitle(QFileInfo(fileName).completeBaseName());
     QPainter painter;
     if (!painter.begin(&svg))
-        return QStringLiteral("Ошибка записи файла");
+        return QCoreApplication::translate("MainWindow", "Ошибка записи файла");
     paintOnWhite(scene, painter, QRectF(QPointF(0, 0), area.size()), area);
-    return painter.end() ? QString() : QStringLiteral("Ошибка записи файла");
+    return painter.end() ? QString()
+                         : QCoreApplication::translate("MainWindow", "Ошибка записи файла");
 }
 
 // One page exactly the size of the diagram.
@@ -110,9 +114,10 @@ QString writePdf(QGraphicsScene &scene, const QRectF &area, const QString &fileN
                               QString(), QPageSize::ExactMatch));
     QPainter painter;
     if (!painter.begin(&pdf))
-        return QStringLiteral("Ошибка записи файла");
+        return QCoreApplication::translate("MainWindow", "Ошибка записи файла");
     paintOnWhite(scene, painter, QRectF(0, 0, pdf.width(), pdf.height()), area);
-    return painter.end() ? QString() : QStringLiteral("Ошибка записи файла");
+    return painter.end() ? QString()
+                         : QCoreApplication::translate("MainWindow", "Ошибка записи файла");
 }
 
 QRectF printablePage(const QPrinter &printer)
@@ -150,12 +155,26 @@ QString exportDiagram(QGraphicsScene &scene, const QString &fileName)
     else if (suffix == QLatin1String("pdf"))
         writer = writePdf;
     if (!writer)
-        return QStringLiteral("Укажите файл с расширением .png, .svg или .pdf");
+        return QCoreApplication::translate("MainWindow",
+                                           "Укажите файл с расширением .png, .svg или .pdf");
     const QRectF area = diagramArea(scene);
     if (area.isEmpty())
-        return QStringLiteral("На листе нет ни одного элемента");
+        return QCoreApplication::translate("MainWindow", "На листе нет ни одного элемента");
     CleanSheet clean(scene);
     return writer(scene, area, fileName);
+}
+
+QImage diagramPicture(QGraphicsScene &scene, const QRectF &area, int widest)
+{
+    const qreal scale = qMin<qreal>(1, widest / qMax<qreal>(1, area.width()));
+    const QSize size(qMax(1, qRound(area.width() * scale)), qMax(1, qRound(area.height() * scale)));
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    CleanSheet clean(scene);
+    QPainter painter(&picture);
+    paintOnWhite(scene, painter, QRectF(QPointF(0, 0), size), area);
+    return picture;
 }
 
 QSize printTiles(const QRectF &area, const QPrinter &printer)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QGraphicsScene;
+class QImage;
 class QPrinter;
 
 // Pictures and prints of the whole diagram: every item but the hover handles
@@ -21,6 +22,10 @@ QSize pngPictureSize(const QRectF &area);
 // Writes the picture as PNG, SVG or PDF by the file's suffix. Returns the
 // message for the user when nothing could be written, else an empty text.
 QString exportDiagram(QGraphicsScene &scene, const QString &fileName);
+
+// A picture of one part of the sheet, as the image export draws it, no wider
+// than `widest` pixels and never larger than the sheet's own size.
+QImage diagramPicture(QGraphicsScene &scene, const QRectF &area, int widest);
 
 // Prints the diagram fitted to one page, or at its screen size over as many
 // pages as it needs, row by row.

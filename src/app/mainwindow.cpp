@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/abouttext.h"
+#include "app/installedfiles.h"
 #include "app/myscene.h"
 #include "app/recovery.h"
 #include "dialogs/atrparam.h"
@@ -19,8 +20,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGraphicsView>
 #include <QIcon>
 #include <QLabel>
@@ -94,26 +93,26 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildToolBar()
 {
-    statusLabel = new QLabel(QStringLiteral("Подключение к базе данных не установлено"));
+    statusLabel = new QLabel(tr("Подключение к базе данных не установлено"));
     connIndicator = new QLabel(QStringLiteral("        "));
     connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
 
     dbCombo = new QComboBox();
     connect(dbCombo, &QComboBox::currentTextChanged, this,
             &MainWindow::changeDB_currentTextChanged);
-    dbButton = new QPushButton(QStringLiteral("Выбрать базу данных"));
+    dbButton = new QPushButton(tr("Выбрать базу данных"));
     connect(dbButton, &QPushButton::clicked, this, &MainWindow::ButViborDataBase_on_clicked);
     dbButton->setEnabled(false);
 
     suzhButton = new QPushButton(ui->mainToolBar);
     suzhButton->setIcon(loadIcon(QStringLiteral("suzh.ico")));
-    suzhButton->setToolTip(QStringLiteral("Добавить сущность"));
+    suzhButton->setToolTip(tr("Добавить сущность"));
     suzhButton->setEnabled(true);
     connect(suzhButton, &QPushButton::clicked, this, &MainWindow::SetSuzhBut_clicked);
 
     atrButton = new QPushButton(ui->mainToolBar);
     atrButton->setIcon(loadIcon(QStringLiteral("atr.ico")));
-    atrButton->setToolTip(QStringLiteral("Добавить атрибут"));
+    atrButton->setToolTip(tr("Добавить атрибут"));
     atrButton->setEnabled(false);
     connect(atrButton, &QPushButton::clicked, this, &MainWindow::SetAtrBut_clicked);
 
@@ -130,18 +129,11 @@ void MainWindow::buildToolBar()
     bar->addWidget(atrButton);
 }
 
-// The icons are read from the working directory; when the editor is started
-// from elsewhere, the copies beside the executable serve. A missing file leaves
-// the button blank.
+// A missing file leaves the button blank.
 QIcon MainWindow::loadIcon(const QString &fileName) const
 {
-    if (QFileInfo::exists(fileName))
-        return QIcon(fileName);
-    const QString besideExecutable =
-        QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-    if (QFileInfo::exists(besideExecutable))
-        return QIcon(besideExecutable);
-    return QIcon();
+    const QString path = iconFilePath(fileName, QCoreApplication::applicationDirPath());
+    return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
 QGraphicsScene *MainWindow::sheet() const
@@ -240,7 +232,7 @@ void MainWindow::on_action_6_triggered()
     if (!mayLeaveSheet())
         return;
     // The items only leave the sheet, unchanged: nothing of them needs capturing.
-    SheetHistory::record(scene, QStringLiteral("новый лист"), {}, [this] {
+    SheetHistory::record(scene, tr("новый лист"), {}, [this] {
         for (QGraphicsItem *item : diagramItems(scene))
             SheetHistory::retire(item);
         // The current item went with the sheet; nothing is left to add an attribute to.
@@ -261,7 +253,7 @@ void MainWindow::on_action_3_triggered()
 {
     auto *about = new QDialog();
     about->setAttribute(Qt::WA_DeleteOnClose);
-    about->setWindowTitle(QStringLiteral("О программе..."));
+    about->setWindowTitle(tr("О программе..."));
     about->setModal(true);
     auto *layout = new QVBoxLayout(about);
     auto *history = new QTextEdit(about);
@@ -309,22 +301,22 @@ void MainWindow::customMenuRequested(QPoint pos)
     };
     const QGraphicsItem *current = currentItem;
     if (suzhSelected && isEntity(current)) {
-        addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
+        addEntry(tr("Добавить атрибут"), &MainWindow::addAtr);
         if (suzhCount > 1)
-            addEntry(QStringLiteral("Установить связь"), &MainWindow::addSvyaz);
-        addEntry(QStringLiteral("Удалить"), &MainWindow::delS);
+            addEntry(tr("Установить связь"), &MainWindow::addSvyaz);
+        addEntry(tr("Удалить"), &MainWindow::delS);
     } else if (atrSelected && isAttribute(current)) {
-        addEntry(QStringLiteral("Удалить атрибут"), &MainWindow::delS);
+        addEntry(tr("Удалить атрибут"), &MainWindow::delS);
     } else if ((suzhSelected || svyazSelected) && isRelationship(current)) {
         // A press on the diamond made it current, moved or not.
-        addEntry(QStringLiteral("Изменить связь..."), &MainWindow::editCurrentSvyaz);
+        addEntry(tr("Изменить связь..."), &MainWindow::editCurrentSvyaz);
         if (isManyToMany(current))
-            addEntry(QStringLiteral("Добавить атрибут"), &MainWindow::addAtr);
-        addEntry(QStringLiteral("Удалить связь"), &MainWindow::delS);
+            addEntry(tr("Добавить атрибут"), &MainWindow::addAtr);
+        addEntry(tr("Удалить связь"), &MainWindow::delS);
     } else {
         atrSelected = false;
         svyazSelected = false;
-        addEntry(QStringLiteral("Добавить сущность"), &MainWindow::addSuzh);
+        addEntry(tr("Добавить сущность"), &MainWindow::addSuzh);
     }
     menu->popup(ui->graphicsView->viewport()->mapToGlobal(pos));
 }

@@ -113,6 +113,10 @@ public:
     RecoveryCopy *recovery;
     // Every script window opened from this window and still open.
     QList<QPointer<QWidget>> scriptWindows;
+    // Where "Сохранить скрипт..." of a script window and "Экспорт словаря
+    // данных..." write; unset, the standard dialogs ask.
+    std::function<QString()> saveScriptFileName;
+    std::function<QString()> exportDictionaryFileName;
     // The search form and the print preview opened last; each is released
     // when it closes.
     QPointer<QDialog> findDialog;
@@ -269,9 +273,11 @@ public:
     // saved, loaded or started empty; false when the user keeps the sheet
     // ("Отмена", or a save that did not happen).
     bool mayLeaveSheet();
-    // Writes the schema and its layout; false, with the message shown, when
-    // the file could not be written.
-    bool saveSchemeTo(const QString &fileName);
+    // The file written or read as those entries do once a name is chosen
+    // (the command line's file too); false where it could not be done whole.
+    // Written, or read whole into an empty sheet, it is the sheet's own file.
+    bool saveSchemeFile(const QString &fileName);
+    bool loadSchemeFile(const QString &fileName);
     void updateTitle();
     // Clears the sheet without a step: for a new document.
     void clearSheet();
@@ -285,12 +291,12 @@ protected:
 private:
     void setUpHistory();
     void updateUndoActions();
-    bool loadSchemeFrom(const QString &fileName);
 
     // app/viewslots.cpp: the view (layout, zoom, search), image export, printing and
     // the positions kept beside a schema file.
 public slots:
     void on_action_ExportImage_triggered();
+    void on_action_ExportDictionary_triggered();
     void on_action_Print_triggered();
     void on_action_Arrange_triggered();
     void on_action_ZoomIn_triggered();
@@ -328,9 +334,12 @@ public slots:
     // Opens a script window with the change script of the comparison's checked differences.
     void openChangeScript();
 
-    // ddl/generatorslots.cpp: script generation.
+    // ddl/generatorslots.cpp: script generation and the script's file.
 public slots:
     void on_action_2_triggered();
+
+private:
+    void saveShownScript(const QString &shownScript, QWidget *dialogParent);
 
     // ddl/executionslots.cpp: running the script on the server.
 public slots:

@@ -16,14 +16,16 @@
 namespace {
 QString dragStepText(const QList<QGraphicsItem *> &moved)
 {
-    QString step = QStringLiteral("перемещение элементов (%1)").arg(moved.size());
+    QString step =
+        QCoreApplication::translate("myscene", "перемещение элементов (%1)").arg(moved.size());
     if (moved.size() == 1 && isEntity(moved.first()))
-        step = QStringLiteral("перемещение сущности «%1»").arg(entityName(moved.first()));
+        step = QCoreApplication::translate("myscene", "перемещение сущности «%1»")
+                   .arg(entityName(moved.first()));
     else if (moved.size() == 1 && isAttribute(moved.first()))
-        step = QStringLiteral("перемещение атрибута «%1»")
+        step = QCoreApplication::translate("myscene", "перемещение атрибута «%1»")
                    .arg(slotText(moved.first(), AttributeSlot::Name));
     else if (moved.size() == 1 && isRelationship(moved.first()))
-        step = QStringLiteral("перемещение связи");
+        step = QCoreApplication::translate("myscene", "перемещение связи");
     return step;
 }
 

@@ -149,13 +149,15 @@ QStringList copiesLeftBehind(const QString &ownCopy)
 bool askToRestore(MainWindow &window, const QDateTime &saved)
 {
     QMessageBox box(
-        QMessageBox::Question, QStringLiteral("ВЕЛТРИН"),
-        QStringLiteral("Восстановить несохранённую схему от %1?")
+        QMessageBox::Question, QCoreApplication::translate("RecoveryCopy", "ВЕЛТРИН"),
+        QCoreApplication::translate("RecoveryCopy", "Восстановить несохранённую схему от %1?")
             .arg(
                 QLocale(QLocale::Russian).toString(saved, QStringLiteral("d MMMM yyyy, HH:mm:ss"))),
         QMessageBox::Yes | QMessageBox::No, &window);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Восстановить"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Не восстанавливать"));
+    box.button(QMessageBox::Yes)
+        ->setText(QCoreApplication::translate("RecoveryCopy", "Восстановить"));
+    box.button(QMessageBox::No)
+        ->setText(QCoreApplication::translate("RecoveryCopy", "Не восстанавливать"));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -192,8 +194,9 @@ void offerRecovery(MainWindow &window)
             QFile::rename(path, aside);
             QFile::remove(lockFileName(path));
             window.msgBox->setText(
-                QStringLiteral("Копия несохранённой схемы повреждена и не может быть "
-                               "восстановлена; она отложена в файл %1")
+                QCoreApplication::translate("RecoveryCopy",
+                                            "Копия несохранённой схемы повреждена и не может "
+                                            "быть восстановлена; она отложена в файл %1")
                     .arg(QDir::toNativeSeparators(aside)));
             window.msgBox->show();
             continue;

@@ -1,5 +1,6 @@
 // The "Вид" menu (layout, zoom, search), "Экспорт изображения...", "Печать..."
 // and the positions kept beside schema files.
+#include "app/datadictionary.h"
 #include "app/exportprint.h"
 #include "app/mainwindow.h"
 #include "app/myscene.h"
@@ -24,11 +25,37 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
+// Where an export writes: the name set up in place of the dialog, else the
+// dialog's answer; a name typed without suffix takes the chosen type's, the
+// "*.png" of its filter.
+QString exportFileName(const std::function<QString()> &givenName, const QString &title,
+                       const QString &filters)
+{
+    if (givenName)
+        return givenName();
+    QString type;
+    QString fileName = QFileDialog::getSaveFileName(nullptr, title, QString(), filters, &type);
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*(\\.\\w+)\\)"));
+    const QRegularExpressionMatch suffix = pattern.match(type);
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && suffix.hasMatch())
+        fileName += suffix.captured(1);
+    return fileName;
+}
+
+void showProblem(QMessageBox *box, const QString &problem)
+{
+    if (problem.isEmpty())
+        return;
+    box->setText(problem);
+    box->show();
+}
+
 // How long a note stays in the status bar.
 constexpr int NoteMilliseconds = 10000;
 
@@ -59,9 +86,9 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Найти сущность"));
+    dialog->setWindowTitle(MainWindow::tr("Найти сущность"));
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Имя сущности (или его часть):"), dialog));
+    layout->addWidget(new QLabel(MainWindow::tr("Имя сущности (или его часть):"), dialog));
     auto *nameEdit = new QLineEdit(dialog);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));
     auto *completer = new QCompleter(names, nameEdit);
@@ -80,14 +107,14 @@ QDialog *newFindDialog(QWidget *parent, const QStringList &names)
 void MainWindow::on_action_Arrange_triggered()
 {
     bool arranged = false;
-    SheetHistory::recordWholeSheet(scene, QStringLiteral("упорядочение диаграммы"), [&] {
-        LongWork work(this, QStringLiteral("Упорядочение диаграммы"));
+    SheetHistory::recordWholeSheet(scene, tr("упорядочение диаграммы"), [&] {
+        LongWork work(this, tr("Упорядочение диаграммы"));
         arranged = arrangeDiagram(scene, &work);
     });
     longStepDone();
     if (!arranged) {
-        statusBar()->showMessage(
-            QStringLiteral("Упорядочение отменено: диаграмма осталась как была"), NoteMilliseconds);
+        statusBar()->showMessage(tr("Упорядочение отменено: диаграмма осталась как была"),
+                                 NoteMilliseconds);
         return;
     }
     // The new layout rarely overlaps the part of the sheet the view showed
@@ -131,8 +158,7 @@ bool MainWindow::findEntity(const QString &text)
 {
     QGraphicsItem *entity = text.isEmpty() ? nullptr : bestMatch(scene, text);
     if (!entity) {
-        statusBar()->showMessage(QStringLiteral("Сущность «%1» не найдена").arg(text),
-                                 NoteMilliseconds);
+        statusBar()->showMessage(tr("Сущность «%1» не найдена").arg(text), NoteMilliseconds);
         return false;
     }
     scene->sceneRect(); // the view may scroll to items moved since the last repaint
@@ -144,27 +170,21 @@ bool MainWindow::findEntity(const QString &text)
     return true;
 }
 
-// A name typed without suffix takes the one of the chosen file type.
 void MainWindow::on_action_ExportImage_triggered()
 {
-    QString fileName;
-    if (exportImageFileName) {
-        fileName = exportImageFileName();
-    } else {
-        QString type;
-        fileName = QFileDialog::getSaveFileName(
-            nullptr, QStringLiteral("Экспорт изображения"), QString(),
-            QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &type);
-        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
-            fileName += QLatin1Char('.') + type.left(3).toLower();
-    }
-    if (fileName.isEmpty())
-        return;
-    const QString problem = exportDiagram(*scene, fileName);
-    if (!problem.isEmpty()) {
-        msgBox->setText(problem);
-        msgBox->show();
-    }
+    const QString fileName =
+        exportFileName(exportImageFileName, tr("Экспорт изображения"),
+                       QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    if (!fileName.isEmpty())
+        showProblem(msgBox, exportDiagram(*scene, fileName));
+}
+
+void MainWindow::on_action_ExportDictionary_triggered()
+{
+    const QString fileName = exportFileName(exportDictionaryFileName, tr("Экспорт словаря данных"),
+                                            tr("HTML (*.html);;Markdown (*.md)"));
+    if (!fileName.isEmpty())
+        showProblem(msgBox, exportDataDictionary(*scene, fileName));
 }
 
 void MainWindow::on_action_Print_triggered()
@@ -173,7 +193,7 @@ void MainWindow::on_action_Print_triggered()
     auto *preview = new QPrintPreviewDialog(this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     printPreview = preview;
-    auto *tiled = new QAction(QStringLiteral("По листам в натуральную величину"), preview);
+    auto *tiled = new QAction(tr("По листам в натуральную величину"), preview);
     tiled->setObjectName(QStringLiteral("tiledPrint"));
     tiled->setCheckable(true);
     if (auto *bar = preview->findChild<QToolBar *>())
@@ -194,8 +214,7 @@ void MainWindow::saveLayoutBeside(const QString &schemaFileName)
     if (writeLayoutFile(*scene, fileName))
         return;
     QFile::remove(fileName);
-    statusBar()->showMessage(QStringLiteral("Схема сохранена, расположение элементов — нет"),
-                             NoteMilliseconds);
+    statusBar()->showMessage(tr("Схема сохранена, расположение элементов — нет"), NoteMilliseconds);
 }
 
 // Recorded places are places on a sheet of its own: loaded beside other
@@ -207,7 +226,6 @@ void MainWindow::applyLayoutBeside(const QString &schemaFileName,
         return;
     if (applyLayoutFile(layoutFileName(schemaFileName), diagramItems(scene)) ==
         LayoutOutcome::Damaged)
-        statusBar()->showMessage(
-            QStringLiteral("Файл расположения повреждён: элементы расставлены заново"),
-            NoteMilliseconds);
+        statusBar()->showMessage(tr("Файл расположения повреждён: элементы расставлены заново"),
+                                 NoteMilliseconds);
 }

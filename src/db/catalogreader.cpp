@@ -3,6 +3,7 @@
 #include "db/catalogstatements.h"
 #include "dialogs/columnkinds.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
 
@@ -222,8 +223,18 @@ QVector<CatalogForeignKey> foreignKeysOf(const Rows &rows)
 }
 } // namespace
 
-const QString CatalogUnreadMessage =
-    QStringLiteral("Не удалось прочитать структуру базы данных: сравнение не выполнено.");
+namespace {
+const char *const CatalogUnreadSource = QT_TRANSLATE_NOOP(
+    "CatalogReader", "Не удалось прочитать структуру базы данных: сравнение не выполнено.");
+} // namespace
+
+// In the program's own language; catalogUnreadMessage() says it in the user's.
+const QString CatalogUnreadMessage = QString::fromUtf8(CatalogUnreadSource);
+
+QString catalogUnreadMessage()
+{
+    return QCoreApplication::translate("CatalogReader", CatalogUnreadSource);
+}
 
 Catalog readCatalog(Fetch fetch)
 {

@@ -12,7 +12,9 @@ Catalog readCatalog(Fetch fetch = Fetch::ForwardOnly);
 
 // What the comparison and the update say when the catalog could not be read
 // whole: they then neither list nor take anything away.
+// The first in the program's own Russian, the second in the interface's language.
 extern const QString CatalogUnreadMessage;
+QString catalogUnreadMessage();
 
 // The declared type of a column from the catalog's type name and sizes: the
 // base system type with what SQL Server needs to create the column again.

@@ -1,5 +1,6 @@
 #include "db/comparedialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -23,36 +24,40 @@ QString changeText(Change change)
 {
     switch (change) {
     case Change::Added:
-        return QStringLiteral("добавлено");
+        return QCoreApplication::translate("CompareDialog", "добавлено");
     case Change::Removed:
-        return QStringLiteral("удалено");
+        return QCoreApplication::translate("CompareDialog", "удалено");
     case Change::Changed:
         break;
     }
-    return QStringLiteral("изменено");
+    return QCoreApplication::translate("CompareDialog", "изменено");
 }
 
 CompareDialog::CompareDialog(const SchemaComparison &comparison, QWidget *parent)
     : QDialog(parent), m_comparison(comparison)
 {
     setObjectName(QStringLiteral("CompareDialog"));
-    setWindowTitle(QStringLiteral("Сравнение с базой данных"));
+    setWindowTitle(QCoreApplication::translate("CompareDialog", "Сравнение с базой данных"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 500);
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("treeWidget_Differences"));
     m_tree->setColumnCount(4);
-    m_tree->setHeaderLabels({QStringLiteral("Объект"), QStringLiteral("Различие"),
-                             QStringLiteral("В базе данных"), QStringLiteral("На листе")});
+    m_tree->setHeaderLabels({QCoreApplication::translate("CompareDialog", "Объект"),
+                             QCoreApplication::translate("CompareDialog", "Различие"),
+                             QCoreApplication::translate("CompareDialog", "В базе данных"),
+                             QCoreApplication::translate("CompareDialog", "На листе")});
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("label_CompareSummary"));
-    m_renameButton = new QPushButton(QStringLiteral("Отметить как переименование"), this);
+    m_renameButton = new QPushButton(
+        QCoreApplication::translate("CompareDialog", "Отметить как переименование"), this);
     m_renameButton->setObjectName(QStringLiteral("pushButton_CompareRename"));
-    m_scriptButton = new QPushButton(QStringLiteral("Создать скрипт изменений"), this);
+    m_scriptButton = new QPushButton(
+        QCoreApplication::translate("CompareDialog", "Создать скрипт изменений"), this);
     m_scriptButton->setObjectName(QStringLiteral("pushButton_CompareScript"));
-    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto *close = new QPushButton(QCoreApplication::translate("CompareDialog", "Закрыть"), this);
     close->setObjectName(QStringLiteral("pushButton_CompareClose"));
 
     auto *buttons = new QHBoxLayout();
@@ -133,7 +138,8 @@ void CompareDialog::fill()
     m_tree->expandAll();
     for (int column = 0; column < m_tree->columnCount(); ++column)
         m_tree->resizeColumnToContents(column);
-    m_summary->setText(QStringLiteral("Различий: %1").arg(m_comparison.differences.size()));
+    m_summary->setText(QCoreApplication::translate("CompareDialog", "Различий: %1")
+                           .arg(m_comparison.differences.size()));
     updateButtons();
 }
 

@@ -5,8 +5,6 @@
 #include <QStringList>
 
 namespace {
-const char *const Context = "login";
-
 // A driver's text reads as one of these when it holds any of their phrases. SQL
 // Server words its own refusals the same on every driver; the phrases of "no
 // server" are those of FreeTDS, of Windows' "SQL Server" driver and of the
@@ -32,9 +30,18 @@ const QVector<FailureKind> &failureKinds()
         {{QStringLiteral("encrypt"), QStringLiteral("certificate"), QStringLiteral("SSL"),
           QStringLiteral("TLS")},
          QT_TRANSLATE_NOOP("login",
-                           "сервер требует шифрования соединения (TLS), а драйвер соединяется без "
-                           "него. Снимите на сервере обязательное шифрование (Force Encryption) "
-                           "или подключитесь к серверу, который его не требует.")},
+                           "сервер требует шифрования соединения (TLS), а драйвер не смог его "
+                           "установить. Снимите на сервере обязательное шифрование (Force "
+                           "Encryption) или подключитесь к серверу, который его не требует.")},
+        // FreeTDS names no cause when the server hangs up in the middle of the
+        // login; a server that demands encryption the driver cannot agree on does
+        // just that, and so does a connection that breaks.
+        {{QStringLiteral("Unexpected EOF from the server")},
+         QT_TRANSLATE_NOOP("login",
+                           "сервер прервал соединение при входе. Чаще всего так бывает, когда "
+                           "сервер требует шифрования соединения (TLS), а драйвер не смог его "
+                           "установить: снимите на сервере обязательное шифрование (Force "
+                           "Encryption) или подключитесь к серверу, который его не требует.")},
         {{QStringLiteral("is unavailable or does not exist"),
           QStringLiteral("does not exist or access denied"),
           QStringLiteral("Server name not found"), QStringLiteral("Connection refused"),
@@ -67,14 +74,14 @@ QString connectionFailureExplanation(const QString &driverText)
 {
     for (const FailureKind &kind : failureKinds()) {
         if (holdsAny(driverText, kind.phrases))
-            return QCoreApplication::translate(Context, kind.explanation);
+            return QCoreApplication::translate("login", kind.explanation);
     }
     return QString();
 }
 
 QString connectionFailureMessage(const QString &driverText)
 {
-    const QString prefix = QCoreApplication::translate(Context, "Подключение не удалось: ");
+    const QString prefix = QCoreApplication::translate("login", "Подключение не удалось: ");
     const QString explanation = connectionFailureExplanation(driverText);
     if (explanation.isEmpty())
         return prefix + driverText;

@@ -10,11 +10,14 @@
 #include <QPushButton>
 
 namespace {
-const QString NotConnectedText = QStringLiteral("Подключение к базе данных не установлено");
+QString notConnectedText()
+{
+    return MainWindow::tr("Подключение к базе данных не установлено");
+}
 
 void showDisconnected(MainWindow &window)
 {
-    window.statusLabel->setText(NotConnectedText);
+    window.statusLabel->setText(notConnectedText());
     window.connIndicator->setStyleSheet(QStringLiteral("background-color:#ff0000"));
     window.ui->action_5->setEnabled(false);
     window.ui->action_CompareDb->setEnabled(false);
@@ -91,8 +94,8 @@ void MainWindow::recConnect()
 {
     if (!formConnected(loginForm))
         return;
-    statusLabel->setText(QStringLiteral("Подключение к базе данных ") + loginForm->openedDatabase +
-                         QStringLiteral(" установлено"));
+    statusLabel->setText(
+        tr("Подключение к базе данных %1 установлено").arg(loginForm->openedDatabase));
     connIndicator->setStyleSheet(QStringLiteral("background-color:#00ff00"));
     dbButton->setEnabled(true);
     fillDatabaseChooser(*this);

@@ -17,8 +17,8 @@ void MainWindow::on_action_5_triggered()
     const int foreignKeys = catalog.foreignKeys.size();
     CatalogDrawn drawn;
     bool cancelled = false;
-    SheetHistory::recordWholeSheet(sheet(), QStringLiteral("выгрузка структуры из БД"), [&] {
-        LongWork work(this, QStringLiteral("Выгрузка структуры из БД"), tables + foreignKeys);
+    SheetHistory::recordWholeSheet(sheet(), tr("выгрузка структуры из БД"), [&] {
+        LongWork work(this, tr("Выгрузка структуры из БД"), tables + foreignKeys);
         drawn = ui->action_ChenImport->isChecked() ? drawChenCatalog(*this, catalog, &work)
                                                    : drawCatalog(*this, catalog, &work);
         dbImported = true;
@@ -27,8 +27,8 @@ void MainWindow::on_action_5_triggered()
     longStepDone();
     if (!cancelled)
         return;
-    msgBox->setText(QStringLiteral("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
-                                   "%2, внешних ключей %3 из %4.")
+    msgBox->setText(tr("Выгрузка структуры из БД прервана: перенесено таблиц %1 из "
+                       "%2, внешних ключей %3 из %4.")
                         .arg(drawn.tables)
                         .arg(tables)
                         .arg(drawn.foreignKeys)

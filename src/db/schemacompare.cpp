@@ -2,6 +2,7 @@
 
 #include "model/attributes.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -266,7 +267,8 @@ private:
               checksOf(database).contains(comparableExpression(b.check))))
             differs(ColumnProperty::Check, QStringLiteral("CHECK"), a.check, b.check, false);
         if (a.description != b.description)
-            differs(ColumnProperty::Description, QStringLiteral("описание"), a.description,
+            differs(ColumnProperty::Description,
+                    QCoreApplication::translate("SchemaCompare", "описание"), a.description,
                     b.description, false);
     }
 
@@ -309,8 +311,9 @@ private:
         const CatalogTable &database = m_result.database.tables.at(d);
         const CatalogTable &sheet = m_result.sheet.tables.at(s);
         if (database.description != sheet.description)
-            add(DifferenceKind::TablePropertyChanged, d, s, QStringLiteral("описание"),
-                database.description, sheet.description);
+            add(DifferenceKind::TablePropertyChanged, d, s,
+                QCoreApplication::translate("SchemaCompare", "описание"), database.description,
+                sheet.description);
         const QSet<QString> sheetChecks = checksOf(sheet);
         const QSet<QString> databaseChecks = checksOf(database);
         for (int k = 0; k < database.checks.size(); ++k) {
@@ -550,6 +553,18 @@ SchemaComparison compareSchemas(const Catalog &database, const Catalog &sheet,
     result.renames = renames;
     Comparer(result).run();
     return result;
+}
+
+void weighNotNull(
+    SchemaComparison &comparison,
+    const std::function<bool(const CatalogTable &, const CatalogColumn &)> &holdsNulls)
+{
+    for (SchemaDifference &difference : comparison.differences) {
+        if (difference.property != ColumnProperty::NotNull || !difference.losesData)
+            continue;
+        const CatalogTable &table = comparison.database.tables.at(difference.databaseTable);
+        difference.losesData = holdsNulls(table, table.columns.at(difference.databaseItem));
+    }
 }
 
 QString qualifiedTableName(const CatalogTable &table)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // Compares the tables of a sheet (sheetCatalog) with those of a database
 // (readCatalog), with no window involved. Tables are matched by schema and
 // name, columns by name, both without regard to letter case; keys by their
@@ -93,6 +95,13 @@ struct SchemaComparison
 
 SchemaComparison compareSchemas(const Catalog &database, const Catalog &sheet,
                                 const SchemaRenames &renames = SchemaRenames());
+
+// NOT NULL loses data only on a column that holds NULLs: each such difference
+// asks `holdsNulls` about its column in the database, and one whose column
+// holds none no longer counts as losing data.
+void weighNotNull(
+    SchemaComparison &comparison,
+    const std::function<bool(const CatalogTable &, const CatalogColumn &)> &holdsNulls);
 
 // "schema.name" of a table, as renames and tableOf name it.
 QString qualifiedTableName(const CatalogTable &table);

@@ -302,17 +302,16 @@ void MainWindow::on_action_UpdateFromDb_triggered()
     // A catalog read in part would take the rest of the sheet away.
     const Catalog database = readCatalog();
     if (!database.complete) {
-        msgBox->setText(CatalogUnreadMessage);
+        msgBox->setText(catalogUnreadMessage());
         msgBox->show();
         return;
     }
     QVector<QGraphicsItem *> relationships;
     const Catalog sheet = sheetCatalog(scene, &relationships);
     const SchemaComparison comparison = compareSchemas(database, sheet);
-    SheetHistory::recordWholeSheet(this->sheet(), QStringLiteral("обновление диаграммы из БД"),
-                                   [&] {
-                                       SheetUpdate(*this, comparison, relationships).apply();
-                                       dbImported = true;
-                                   });
+    SheetHistory::recordWholeSheet(this->sheet(), tr("обновление диаграммы из БД"), [&] {
+        SheetUpdate(*this, comparison, relationships).apply();
+        dbImported = true;
+    });
     longStepDone();
 }

@@ -5,13 +5,19 @@
 #include "ddl/columnclauses.h"
 #include "model/sqlnames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 
-const QString DataLossComment =
-    QStringLiteral("-- Следующие изменения могут привести к потере данных:");
+namespace {
+const char *const DataLossSource =
+    QT_TRANSLATE_NOOP("AlterScript", "-- Следующие изменения могут привести к потере данных:");
+} // namespace
+
+// In the program's own language; the script says it in the user's.
+const QString DataLossComment = QString::fromUtf8(DataLossSource);
 
 namespace {
 QString folded(const QString &name)
@@ -62,7 +68,8 @@ struct Step
     {
         if (losing.isEmpty())
             return kept;
-        return kept + QStringList{DataLossComment} + losing;
+        return kept + QStringList{QCoreApplication::translate("AlterScript", DataLossSource)} +
+               losing;
     }
 };
 
@@ -100,8 +107,8 @@ public:
         addNewTablesForeignKeys();
         QStringList lines;
         for (const Step *step :
-             {&m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames, &m_addColumns,
-              &m_createTables, &m_addKeys, &m_addForeignKeys, &m_descriptions})
+             {&m_createTypes, &m_dropForeignKeys, &m_dropConstraints, &m_dropColumns, &m_renames,
+              &m_addColumns, &m_createTables, &m_addKeys, &m_addForeignKeys, &m_descriptions})
             lines += step->lines();
         return lines;
     }
@@ -224,6 +231,8 @@ private:
     {
         QString current = tableName(database);
         if (folded(database.schema) != folded(sheet.schema)) {
+            if (folded(sheet.schema) != QLatin1String("dbo"))
+                m_tableRenames.append(createSchemaStatement(sheet.schema) + QLatin1Char(';'));
             m_tableRenames.append(QStringLiteral("ALTER SCHEMA ") + bracketedName(sheet.schema) +
                                   QStringLiteral(" TRANSFER ") + current + QLatin1Char(';'));
             current = bracketedName(sheet.schema) + QLatin1Char('.') + bracketedName(database.name);
@@ -238,6 +247,7 @@ private:
     // constraints are named after `table`.
     QString columnDeclarationOf(const CatalogColumn &column, const QString &table, bool key)
     {
+        needAliasType(column.alias);
         const ColumnProperties &properties = column.properties;
         QString definition = bracketedName(column.name) + QLatin1Char(' ') + declaredType(column);
         if (key)
@@ -249,6 +259,15 @@ private:
             return definition;
         return columnDeclaration(properties, column.alias, column.name, definition, table, key,
                                  m_names);
+    }
+
+    // An alias type the database may lack is created first, unless it has it.
+    void needAliasType(const AliasType &alias)
+    {
+        if (alias.name.isEmpty() || m_aliasTypes.contains(folded(alias.name)))
+            return;
+        m_aliasTypes.insert(folded(alias.name));
+        m_createTypes.add(aliasTypeStatement(alias), false);
     }
 
     void addColumn(const CatalogTable &sheet, const CatalogColumn &column)
@@ -317,6 +336,7 @@ private:
         if (plan.properties.contains(int(ColumnProperty::None))) {
             target.type = declaredType(to);
             target.length.clear();
+            target.alias = to.alias;
         }
         if (plan.properties.contains(int(ColumnProperty::NotNull)))
             properties.notNull = refusesNull(sheet, to);
@@ -366,6 +386,7 @@ private:
     void alterColumn(const CatalogTable &database, const CatalogColumn &from,
                      const CatalogColumn &target, bool key, bool losesData)
     {
+        needAliasType(target.alias);
         dropForeignKeysUsing(database, from.name);
         if (key)
             dropPrimaryKey(database);
@@ -827,8 +848,9 @@ private:
     QSet<const CatalogForeignKey *> m_addedKeyNames;
     QStringList m_columnRenames;
     QStringList m_tableRenames;
-    Step m_dropForeignKeys, m_dropConstraints, m_dropColumns, m_renames, m_addColumns,
-        m_createTables, m_addKeys, m_addForeignKeys, m_descriptions;
+    QSet<QString> m_aliasTypes; // folded names of those created
+    Step m_createTypes, m_dropForeignKeys, m_dropConstraints, m_dropColumns, m_renames,
+        m_addColumns, m_createTables, m_addKeys, m_addForeignKeys, m_descriptions;
 };
 } // namespace
 

@@ -182,18 +182,20 @@ QStringList aliasTypeStatements(const QList<const QGraphicsItem *> &entities)
             if (alias.name.isEmpty() || seen.contains(alias.name.toLower()))
                 continue;
             seen.insert(alias.name.toLower());
-            const TableName name = tableNameOfEntity(alias.name);
-            const QString qualified =
-                bracketedName(name.schema.isEmpty() ? DefaultSchema : name.schema) +
-                QLatin1Char('.') + bracketedName(name.table);
-            statements.append(
-                QStringLiteral("IF TYPE_ID(") + unicodeLiteral(qualified) +
-                QStringLiteral(") IS NULL CREATE TYPE ") + qualified + QStringLiteral(" FROM ") +
-                alias.base +
-                (alias.notNull ? QStringLiteral(" NOT NULL;") : QStringLiteral(" NULL;")));
+            statements.append(aliasTypeStatement(alias));
         }
     }
     return statements;
+}
+
+QString aliasTypeStatement(const AliasType &alias)
+{
+    const TableName name = tableNameOfEntity(alias.name);
+    const QString qualified = bracketedName(name.schema.isEmpty() ? DefaultSchema : name.schema) +
+                              QLatin1Char('.') + bracketedName(name.table);
+    return QStringLiteral("IF TYPE_ID(") + unicodeLiteral(qualified) +
+           QStringLiteral(") IS NULL CREATE TYPE ") + qualified + QStringLiteral(" FROM ") +
+           alias.base + (alias.notNull ? QStringLiteral(" NOT NULL;") : QStringLiteral(" NULL;"));
 }
 
 QStringList descriptionStatements(const QGraphicsItem *entity)

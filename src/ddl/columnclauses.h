@@ -47,6 +47,8 @@ QString tableConstraintClauses(const QGraphicsItem *entity, const QString &table
 // CREATE TYPE for every alias type that the attributes use, unless the
 // database has it, in the order of their first use.
 QStringList aliasTypeStatements(const QList<const QGraphicsItem *> &entities);
+// The CREATE TYPE of one alias type, unless the database has it.
+QString aliasTypeStatement(const AliasType &alias);
 
 // `procedure` (sp_addextendedproperty, sp_updateextendedproperty or
 // sp_dropextendedproperty) of MS_Description for the table, or with `column`

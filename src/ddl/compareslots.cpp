@@ -3,15 +3,34 @@
 // the sheet.
 #include "app/mainwindow.h"
 #include "app/myscene.h"
+#include "db/catalogdrawing.h"
 #include "db/catalogreader.h"
 #include "db/comparedialog.h"
 #include "db/sheetcatalog.h"
 #include "ddl/alterscript.h"
 #include "ddl/scriptwindow.h"
+#include "model/sqlnames.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTextEdit>
+
+namespace {
+// Whether the column holds a NULL; the names come from the catalog and go
+// bracketed, so no value is built into the statement. A column that cannot
+// be asked counts as holding some.
+bool holdsNulls(const CatalogTable &table, const CatalogColumn &column)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    const std::optional<Rows> rows = runStatement(
+        query, QStringLiteral("SELECT TOP 1 1 FROM ") +
+                   bracketedTableName(catalogEntityName(table)) + QStringLiteral(" WHERE ") +
+                   bracketedName(column.name) + QStringLiteral(" IS NULL"));
+    return !rows || !rows->isEmpty();
+}
+} // namespace
 
 void MainWindow::on_action_CompareDb_triggered()
 {
@@ -19,11 +38,12 @@ void MainWindow::on_action_CompareDb_triggered()
         compareDialog->close();
     const Catalog database = readCatalog();
     if (!database.complete) {
-        msgBox->setText(CatalogUnreadMessage);
+        msgBox->setText(catalogUnreadMessage());
         msgBox->show();
         return;
     }
-    const SchemaComparison comparison = compareSchemas(database, sheetCatalog(scene));
+    SchemaComparison comparison = compareSchemas(database, sheetCatalog(scene));
+    weighNotNull(comparison, holdsNulls);
     compareDialog = new CompareDialog(comparison, this);
     connect(compareDialog, &CompareDialog::scriptRequested, this, &MainWindow::openChangeScript);
     compareDialog->show();
@@ -36,7 +56,7 @@ void MainWindow::openChangeScript()
     if (!compareDialog)
         return;
     const ScriptWindow window = createScriptWindow();
-    window.button->setText(QStringLiteral("Выполнить скрипт изменений"));
+    window.button->setText(tr("Выполнить скрипт изменений"));
     writeStatements(window.editor,
                     alterScript(compareDialog->comparison(), compareDialog->chosen()));
     const QPointer<QTextEdit> editor = window.editor;

@@ -10,6 +10,7 @@
 
 #include <QGraphicsItem>
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -18,7 +19,10 @@ const QString &OneToMany = Degree::OneToMany;
 const QString NotNull = QStringLiteral(" NOT NULL");
 const QString DefaultSchema = QStringLiteral("dbo");
 const QString ForeignKeySuffix = QStringLiteral("_FK");
-const QString MissingEnd = QStringLiteral("одной из её сущностей нет на листе");
+QString missingEnd()
+{
+    return QCoreApplication::translate("DdlGenerator", "одной из её сущностей нет на листе");
+}
 
 // An entity joins relationships when its list holds at least one entry.
 bool hasRelationshipEntries(const QGraphicsItem *entity)
@@ -86,6 +90,10 @@ DdlScript DdlGenerator::generate()
     QSet<const QGraphicsItem *> taking;
     for (QGraphicsItem *entity : qAsConst(m_entities))
         takeOwnerKeys(entity, taking);
+    for (const QGraphicsItem *entity : qAsConst(m_entities)) {
+        const TableColumns &columns = m_columns[entity];
+        m_script.primaryKeys.insert(entity, {columns.keyNames, columns.keyTypes});
+    }
     nameKeyConstraints();
     for (QGraphicsItem *relationship : qAsConst(m_relationships))
         relateEntities(relationship);
@@ -282,7 +290,7 @@ void DdlGenerator::leaveOutRelationshipsWithoutEnds()
             m_entitiesByNumber.contains(slotText(relationship, RelationshipSlot::SecondEntity)))
             continue;
         m_script.keyMissingInRelationship = true;
-        leaveOut(relationship, MissingEnd);
+        leaveOut(relationship, missingEnd());
     }
 }
 
@@ -343,6 +351,8 @@ void DdlGenerator::appendClause(QGraphicsItem *relationship)
             return;
         appendToStatement(end.entity, foreignKeyClauseText(clause));
         m_appendedKeys[end.entity].append({clause, m_firstEntityOf.value(relationship)});
+        m_script.foreignKeys.append(
+            {relationship, end.entity, m_firstEntityOf.value(relationship), clause});
     }
 }
 
@@ -354,7 +364,7 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
 {
     const QGraphicsItem *first = m_firstEntityOf.value(relationship);
     if (!first) {
-        leaveOut(relationship, MissingEnd);
+        leaveOut(relationship, missingEnd());
         return false;
     }
     const TableColumns firstColumns = m_columns.value(first);
@@ -376,11 +386,13 @@ bool DdlGenerator::foreignKeyOf(const QGraphicsItem *relationship, const QGraphi
     if (clause.columns.isEmpty() || clause.referencedColumns.isEmpty())
         return false;
     if (clause.columns.size() != clause.referencedColumns.size()) {
-        leaveOut(relationship, QStringLiteral("столбцов внешнего ключа %1, а в первичном ключе "
-                                              "сущности «%2» %3")
-                                   .arg(clause.columns.size())
-                                   .arg(clause.referencedEntity)
-                                   .arg(clause.referencedColumns.size()));
+        leaveOut(relationship,
+                 QCoreApplication::translate("DdlGenerator",
+                                             "столбцов внешнего ключа %1, а в первичном ключе "
+                                             "сущности «%2» %3")
+                     .arg(clause.columns.size())
+                     .arg(clause.referencedEntity)
+                     .arg(clause.referencedColumns.size()));
         return false;
     }
     clause.constraintName = uniqueForeignKeyName(relationship);
@@ -436,8 +448,8 @@ void DdlGenerator::leaveOut(const QGraphicsItem *relationship, const QString &re
     if (m_leftOut.contains(relationship))
         return;
     m_leftOut.insert(relationship);
-    m_script.leftOut.append(relationshipTitle(relationship) +
-                            QStringLiteral(" не вошла в скрипт: ") + reason + QLatin1Char('.'));
+    m_script.leftOut.append(QCoreApplication::translate("DdlGenerator", "%1 не вошла в скрипт: %2.")
+                                .arg(relationshipTitle(relationship), reason));
 }
 
 // "Связь «Dept — Emp» (1:N)": its main and secondary entity as the sheet names
@@ -450,12 +462,10 @@ QString DdlGenerator::relationshipTitle(const QGraphicsItem *relationship) const
             ends.isEmpty() ? slotText(relationship, nameSlot) : entityName(ends.constLast().entity);
         return name.isEmpty() ? QStringLiteral("?") : name;
     };
-    return QStringLiteral("Связь «") +
-           endName(RelationshipSlot::FirstEntity, RelationshipSlot::FirstName) +
-           QStringLiteral(" — ") +
-           endName(RelationshipSlot::SecondEntity, RelationshipSlot::SecondName) +
-           QStringLiteral("» (") + slotText(relationship, RelationshipSlot::Degree) +
-           QLatin1Char(')');
+    return QCoreApplication::translate("DdlGenerator", "Связь «%1 — %2» (%3)")
+        .arg(endName(RelationshipSlot::FirstEntity, RelationshipSlot::FirstName),
+             endName(RelationshipSlot::SecondEntity, RelationshipSlot::SecondName),
+             slotText(relationship, RelationshipSlot::Degree));
 }
 
 // The entities, then the "M:N" diamonds, whose attributes are columns.
@@ -679,8 +689,20 @@ void DdlGenerator::buildJunctionTable(const QGraphicsItem *relationship)
     definitions.append(QStringLiteral("CONSTRAINT ") + quotedName(keyName) +
                        QStringLiteral(" PRIMARY KEY(") + quotedNameList(keyNames) +
                        QLatin1Char(')'));
-    definitions.append(junctionForeignKey(table, mainKeys, main));
-    definitions.append(junctionForeignKey(table, secondaryKeys, secondary));
+    ScriptJunctionTable junction{relationship,
+                                 table,
+                                 mainKeys + secondaryKeys,
+                                 mainColumns.keyTypes.mid(0, mainKeys.size()) +
+                                     secondaryColumns.keyTypes.mid(0, secondaryKeys.size()),
+                                 keyNames,
+                                 {}};
+    for (const auto &[columns, end] :
+         {std::pair{mainKeys, main}, std::pair{secondaryKeys, secondary}}) {
+        ForeignKeyClause clause;
+        definitions.append(junctionForeignKey(table, columns, clause, end));
+        junction.foreignKeys.append({relationship, relationship, end, clause});
+    }
+    m_script.junctionTables.append(junction);
     m_junctionTables.append(table);
     m_junctionStatements.append(QStringLiteral("CREATE TABLE ") + quotedTableName(table) +
                                 QLatin1Char('(') + definitions.join(QLatin1Char(',')) +
@@ -712,13 +734,12 @@ QStringList DdlGenerator::junctionKeyColumns(const QGraphicsItem *relationship,
 }
 
 QString DdlGenerator::junctionForeignKey(const QString &table, const QStringList &columns,
-                                         const QGraphicsItem *end)
+                                         ForeignKeyClause &clause, const QGraphicsItem *end)
 {
     const QString entity = entityName(end);
     const QString name = takeUniqueName(QStringLiteral("FK_") + tableNameOfEntity(table).table +
                                             QLatin1Char('_') + tableNameOfEntity(entity).table,
                                         m_foreignKeyNames);
-    ForeignKeyClause clause;
     clause.constraintName = name;
     clause.columns = columns;
     clause.referencedEntity = entity;

@@ -5,12 +5,36 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "ddl/columnclauses.h"
 #include "ddl/foreignkeys.h"
 
 class QGraphicsItem;
 class QGraphicsScene;
+
+// A foreign key the script declares: the relationship it comes from, the
+// table (secondary entity) that holds it and the one (main entity) it references.
+struct ScriptForeignKey
+{
+    const QGraphicsItem *relationship = nullptr;
+    const QGraphicsItem *table = nullptr;
+    const QGraphicsItem *referencedTable = nullptr;
+    ForeignKeyClause clause;
+};
+
+// The junction table an "M:N" relationship becomes: its key columns are the
+// two ends' keys (with their types), then the relationship's key attributes;
+// its foreign keys reference the main and the secondary entity.
+struct ScriptJunctionTable
+{
+    const QGraphicsItem *relationship = nullptr;
+    QString name;
+    QStringList endKeyColumns;
+    QStringList endKeyTypes;
+    QStringList primaryKey;
+    QVector<ScriptForeignKey> foreignKeys; // table: the relationship
+};
 
 // What one generation produced: the closed statements in script order (the
 // schemas the tables need, then one CREATE TABLE per entity), or, when some
@@ -27,6 +51,17 @@ struct DdlScript
     // Relationships the script leaves out, one sentence each, naming them and
     // telling why.
     QStringList leftOut;
+    // Every foreign key of the entities' statements, in the order of their tables.
+    QVector<ScriptForeignKey> foreignKeys;
+    QVector<ScriptJunctionTable> junctionTables;
+    // Each entity's primary key as its statement declares it: a weak entity's
+    // starts with its owner's key.
+    struct PrimaryKey
+    {
+        QStringList columns;
+        QStringList types;
+    };
+    QHash<const QGraphicsItem *, PrimaryKey> primaryKeys;
 };
 
 // Turns the diagram into a T-SQL script. The diagram is read from item data
@@ -87,7 +122,7 @@ private:
                                    int keptColumnsSlot, const QSet<QString> &clashing,
                                    QSet<QString> &taken) const;
     QString junctionForeignKey(const QString &table, const QStringList &columns,
-                               const QGraphicsItem *end);
+                               ForeignKeyClause &clause, const QGraphicsItem *end);
     void buildTable(QGraphicsItem *entity);
     void buildStandaloneTable(QGraphicsItem *entity);
     void appendForeignKeys(const QStringList &listParts);

@@ -28,14 +28,14 @@ void MainWindow::runScript(const QString &script, bool changes)
     if (!statements.isEmpty()) {
         QSqlQuery query;
         query.setForwardOnly(true);
-        LongWork work(this, QStringLiteral("Выполнение скрипта"), statements.size());
+        LongWork work(this, tr("Выполнение скрипта"), statements.size());
         int sent = 0;
         const StatementRunner run = [&](const QString &statement) {
             // Once cancelled, the rest is reported as not run, and no round
             // repeats; a transaction left open is still rolled back.
             const bool rollback = statement == QLatin1String("ROLLBACK TRANSACTION");
             if (!work.advance(sent++) && !rollback)
-                return StatementRun{false, QStringLiteral("не выполнено: прервано пользователем")};
+                return StatementRun{false, tr("не выполнено: прервано пользователем")};
             const bool succeeded = query.exec(statement);
             return StatementRun{succeeded, succeeded ? QString() : errorText(query.lastError())};
         };

@@ -4,8 +4,12 @@
 #include "app/myscene.h"
 #include "ddl/ddlgenerator.h"
 #include "ddl/scriptcheck.h"
+#include "ddl/scriptfile.h"
 #include "ddl/scriptwindow.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -23,7 +27,8 @@ QString leftOutMessage(const DdlScript &script)
             if (!names.contains(name))
                 names.append(name);
         }
-        QString line = QStringLiteral("У вас отсутствует первичный ключ у сущности!");
+        QString line = QCoreApplication::translate("MainWindow",
+                                                   "У вас отсутствует первичный ключ у сущности!");
         if (!names.isEmpty())
             line += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
         lines.append(line);
@@ -56,6 +61,10 @@ void MainWindow::on_action_2_triggered()
         if (editor)
             runScript(editor->toPlainText());
     });
+    connect(window.saveButton, &QPushButton::clicked, this, [this, editor] {
+        if (editor)
+            saveShownScript(editor->toPlainText(), editor->window());
+    });
     scriptWindow = window.window;
     scriptWindows.append(window.window);
     scriptEdit = window.editor;
@@ -74,4 +83,25 @@ void MainWindow::on_action_2_triggered()
     scriptText = window.editor->toPlainText();
     appendQueuedStatements(window.editor, scriptText, pendingSqlEdit->toPlainText());
     showScriptWindow(window);
+}
+
+// What the window shows is saved, edits included: the file is the user's script.
+// A name typed without suffix gets ".sql".
+void MainWindow::saveShownScript(const QString &shownScript, QWidget *dialogParent)
+{
+    QString fileName;
+    if (saveScriptFileName) {
+        fileName = saveScriptFileName();
+    } else {
+        fileName = QFileDialog::getSaveFileName(dialogParent, tr("Сохранить скрипт"), QString(),
+                                                tr("Скрипт SQL (*.sql)"));
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".sql");
+    }
+    if (fileName.isEmpty())
+        return;
+    if (!writeScriptFile(fileName, shownScript)) {
+        msgBox->setText(tr("Ошибка записи файла"));
+        msgBox->show();
+    }
 }

@@ -6,6 +6,7 @@
 #include "model/scenewalk.h"
 #include "model/sqlnames.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,8 +34,9 @@ QString entityTitle(const QGraphicsItem *entity)
 {
     const QString name = entityName(entity);
     if (name.trimmed().isEmpty())
-        return QStringLiteral("Сущность без имени (№%1)").arg(slotText(entity, EntitySlot::Number));
-    return QStringLiteral("Сущность ") + quoted(name);
+        return QCoreApplication::translate("ScriptCheck", "Сущность без имени (№%1)")
+            .arg(slotText(entity, EntitySlot::Number));
+    return QCoreApplication::translate("ScriptCheck", "Сущность %1").arg(quoted(name));
 }
 
 // The type as the column is declared, "varchar(50)".
@@ -80,7 +82,8 @@ void checkNames(const QList<QGraphicsItem *> &entities, QStringList &found)
     for (const QGraphicsItem *entity : entities) {
         const QString name = entityName(entity);
         if (name.trimmed().isEmpty()) {
-            found.append(entityTitle(entity) + QStringLiteral(": у сущности нет имени"));
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate("ScriptCheck", ": у сущности нет имени"));
             continue;
         }
         const TableName table = tableNameOfEntity(name);
@@ -88,7 +91,8 @@ void checkNames(const QList<QGraphicsItem *> &entities, QStringList &found)
         const QString key = folded(schema) + QLatin1Char('.') + folded(table.table);
         if (tables.value(key) > 1 && !reported.contains(key)) {
             reported.insert(key);
-            found.append(QStringLiteral("Сущности с одним именем %1 в схеме %2: %3")
+            found.append(QCoreApplication::translate("ScriptCheck",
+                                                     "Сущности с одним именем %1 в схеме %2: %3")
                              .arg(quoted(name), schema)
                              .arg(tables.value(key)));
         }
@@ -121,16 +125,20 @@ void checkIdentities(const QGraphicsItem *entity, const QList<QGraphicsItem *> &
         identities.append(name);
         if (!takesIdentity(attribute))
             found.append(entityTitle(entity) +
-                         QStringLiteral(": IDENTITY у атрибута %1 типа %2, а не целого")
+                         QCoreApplication::translate(
+                             "ScriptCheck", ": IDENTITY у атрибута %1 типа %2, а не целого")
                              .arg(name, declaredType(attribute)));
         if (!properties.defaultValue.isEmpty())
-            found.append(
-                entityTitle(entity) +
-                QStringLiteral(": у атрибута IDENTITY %1 задано значение по умолчанию").arg(name));
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate(
+                             "ScriptCheck", ": у атрибута IDENTITY %1 задано значение по умолчанию")
+                             .arg(name));
     }
     if (identities.size() > 1)
-        found.append(entityTitle(entity) + QStringLiteral(": несколько атрибутов IDENTITY: ") +
-                     identities.join(QStringLiteral(", ")));
+        found.append(
+            entityTitle(entity) +
+            QCoreApplication::translate("ScriptCheck", ": несколько атрибутов IDENTITY: ") +
+            identities.join(QStringLiteral(", ")));
 }
 
 void checkAttributes(const QGraphicsItem *entity, QStringList &found)
@@ -145,18 +153,22 @@ void checkAttributes(const QGraphicsItem *entity, QStringList &found)
         if (isUnansweredRecord(attribute))
             continue;
         if (name.trimmed().isEmpty()) {
-            found.append(entityTitle(entity) + QStringLiteral(": атрибут без имени"));
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate("ScriptCheck", ": атрибут без имени"));
             continue;
         }
         if (names.value(folded(name)) > 1 && !reported.contains(folded(name))) {
             reported.insert(folded(name));
-            found.append(entityTitle(entity) + QStringLiteral(": атрибуты с одним именем %1: %2")
-                                                   .arg(quoted(name))
-                                                   .arg(names.value(folded(name))));
+            found.append(
+                entityTitle(entity) +
+                QCoreApplication::translate("ScriptCheck", ": атрибуты с одним именем %1: %2")
+                    .arg(quoted(name))
+                    .arg(names.value(folded(name))));
         }
         if (hasZeroLength(attribute))
-            found.append(entityTitle(entity) + QStringLiteral(": у атрибута %1 длина 0 (%2)")
-                                                   .arg(quoted(name), declaredType(attribute)));
+            found.append(entityTitle(entity) +
+                         QCoreApplication::translate("ScriptCheck", ": у атрибута %1 длина 0 (%2)")
+                             .arg(quoted(name), declaredType(attribute)));
     }
     checkIdentities(entity, attributes, found);
 }
@@ -202,10 +214,12 @@ void checkForeignKey(const QGraphicsItem *relationship, const QGraphicsItem *mai
         const QGraphicsItem *key = referenced.at(i);
         if (!column || comparedType(column) == comparedType(key))
             continue;
-        found.append(QStringLiteral("Связь %1 — %2: столбец %3 (%4) и ключ %5 (%6) разных типов")
-                         .arg(quoted(entityName(main)), quoted(entityName(secondary)),
-                              quoted(slotText(column, AttributeSlot::Name)), declaredType(column),
-                              quoted(slotText(key, AttributeSlot::Name)), declaredType(key)));
+        found.append(
+            QCoreApplication::translate(
+                "ScriptCheck", "Связь %1 — %2: столбец %3 (%4) и ключ %5 (%6) разных типов")
+                .arg(quoted(entityName(main)), quoted(entityName(secondary)),
+                     quoted(slotText(column, AttributeSlot::Name)), declaredType(column),
+                     quoted(slotText(key, AttributeSlot::Name)), declaredType(key)));
     }
 }
 
@@ -242,6 +256,7 @@ QStringList scriptObstacles(const QGraphicsScene *scene)
 
 QString scriptObstaclesMessage(const QStringList &obstacles)
 {
-    return QStringLiteral("Скрипт не сформирован. SQL Server не примет:\n") +
+    return QCoreApplication::translate("ScriptCheck",
+                                       "Скрипт не сформирован. SQL Server не примет:\n") +
            obstacles.join(QLatin1Char('\n'));
 }

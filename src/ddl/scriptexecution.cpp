@@ -2,6 +2,7 @@
 
 #include "model/sqlnames.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QVector>
 
@@ -9,8 +10,16 @@ namespace {
 const QString ForeignKeyConstraintMark = QStringLiteral("CONSTRAINT FK");
 const QString ForeignKeyMark = QStringLiteral("FOREIGN KEY");
 const QString ConstraintMark = QStringLiteral("CONSTRAINT");
-const QString SuccessPhrase = QStringLiteral("Таблица успешно добавлена. ");
-const QString FailurePhrase = QStringLiteral("Произошла ошибка, таблица не была добавлена. ");
+QString successPhrase()
+{
+    return QCoreApplication::translate("ScriptExecution", "Таблица успешно добавлена. ");
+}
+
+QString failurePhrase()
+{
+    return QCoreApplication::translate("ScriptExecution",
+                                       "Произошла ошибка, таблица не была добавлена. ");
+}
 
 // The end of a region closed by `close` that starts after `from`, where a
 // doubled `close` stands for the character itself.
@@ -157,11 +166,12 @@ QString subjectOf(const QString &statement)
 {
     const QString schema = schemaCreatedBy(statement);
     if (!schema.isEmpty())
-        return QStringLiteral("Схема ") + schema;
+        return QCoreApplication::translate("ScriptExecution", "Схема %1").arg(schema);
     const QString table = tableOfStatement(statement);
     if (!table.isEmpty())
-        return QStringLiteral("Таблица ") + table;
-    return QStringLiteral("Инструкция ") + statement.simplified().left(60);
+        return QCoreApplication::translate("ScriptExecution", "Таблица %1").arg(table);
+    return QCoreApplication::translate("ScriptExecution", "Инструкция %1")
+        .arg(statement.simplified().left(60));
 }
 
 // The phrases of one group, in script order, with the lines of its failures.
@@ -172,7 +182,7 @@ void report(const QVector<Statement> &statements, const QVector<StatementRun> &r
         if (statements[i].foreignKey != foreignKeys)
             continue;
         if (statements[i].phrased)
-            phrases += runs[i].succeeded ? SuccessPhrase : FailurePhrase;
+            phrases += runs[i].succeeded ? successPhrase() : failurePhrase();
         if (!runs[i].succeeded)
             failures.append(subjectOf(statements[i].text) + QStringLiteral(": ") + runs[i].error);
     }
@@ -228,8 +238,8 @@ bool isTransactionStatement(const QString &text, const QString &verb)
 
 QString executeChangeScript(const QStringList &texts, const StatementRunner &execute)
 {
-    static const QString NotRun =
-        QStringLiteral("не выполнено: транзакция отменена, таблица осталась прежней");
+    const QString NotRun = QCoreApplication::translate(
+        "ScriptExecution", "не выполнено: транзакция отменена, таблица осталась прежней");
     QStringList done;
     QStringList failures;
     // Once a statement of a transaction fails, the rest of it is not sent and
@@ -278,52 +288,55 @@ QString statementOutcome(const QString &statement)
         QStringLiteral("(?:\\[(?:[^\\]]|\\]\\])*\\]|\"(?:[^\"]|\"\")*\"|[^\\s.,;()\\[\"]+)");
     static const QString name =
         part + QStringLiteral("(?:\\s*\\.\\s*") + part + QStringLiteral(")*");
+    // The phrases are translated when told: the translation is installed after
+    // the table is built.
     struct Form
     {
         QRegularExpression pattern;
-        QString phrase;
+        const char *phrase;
     };
-    const auto form = [](const QString &pattern, const QString &phrase) {
+    const auto form = [](const QString &pattern, const char *phrase) {
         return Form{QRegularExpression(QStringLiteral("^\\s*") + pattern,
                                        QRegularExpression::CaseInsensitiveOption),
                     phrase};
     };
     static const QVector<Form> forms{
-        form(QStringLiteral("CREATE\\s+TABLE\\b"), QStringLiteral("Таблица успешно добавлена.")),
+        form(QStringLiteral("CREATE\\s+TABLE\\b"),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица успешно добавлена.")),
         form(QStringLiteral("DROP\\s+TABLE\\s+(") + name + QLatin1Char(')'),
-             QStringLiteral("Таблица удалена: %1")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица удалена: %1")),
         form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
                  QStringLiteral(")\\s+ADD\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
-             QStringLiteral("Ограничение добавлено: %1.%2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Ограничение добавлено: %1.%2")),
         form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
                  QStringLiteral(")\\s+DROP\\s+CONSTRAINT\\s+(") + name + QLatin1Char(')'),
-             QStringLiteral("Ограничение удалено: %1.%2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Ограничение удалено: %1.%2")),
         form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
                  QStringLiteral(")\\s+DROP\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
-             QStringLiteral("Столбец удалён: %1.%2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец удалён: %1.%2")),
         form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name +
                  QStringLiteral(")\\s+ALTER\\s+COLUMN\\s+(") + name + QLatin1Char(')'),
-             QStringLiteral("Столбец изменён: %1.%2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец изменён: %1.%2")),
         form(QStringLiteral("ALTER\\s+TABLE\\s+(") + name + QStringLiteral(")\\s+ADD\\s+(") + name +
                  QLatin1Char(')'),
-             QStringLiteral("Столбец добавлен: %1.%2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Столбец добавлен: %1.%2")),
         form(QStringLiteral("DROP\\s+INDEX\\s+(") + name + QStringLiteral(")\\s+ON\\s+(") + name +
                  QLatin1Char(')'),
-             QStringLiteral("Индекс удалён: %2.%1")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Индекс удалён: %2.%1")),
         form(QStringLiteral("ALTER\\s+SCHEMA\\s+(") + name + QStringLiteral(")\\s+TRANSFER\\s+(") +
                  name + QLatin1Char(')'),
-             QStringLiteral("Таблица перенесена в схему %1: %2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Таблица перенесена в схему %1: %2")),
         form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_rename\\s+N?'((?:[^']|'')*)'\\s*,\\s*N?'"
                             "((?:[^']|'')*)'"),
-             QStringLiteral("Переименовано: %1 → %2")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Переименовано: %1 → %2")),
         form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_addextendedproperty\\b"),
-             QStringLiteral("Описание добавлено")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание добавлено")),
         form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_updateextendedproperty\\b"),
-             QStringLiteral("Описание изменено")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание изменено")),
         form(QStringLiteral("EXEC(?:UTE)?\\s+(?:sys\\.)?sp_dropextendedproperty\\b"),
-             QStringLiteral("Описание удалено")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Описание удалено")),
         form(QStringLiteral("INSERT\\s+(?:INTO\\s+)?(") + name + QLatin1Char(')'),
-             QStringLiteral("Строки перенесены: %1")),
+             QT_TRANSLATE_NOOP("ScriptExecution", "Строки перенесены: %1")),
     };
     static const QRegularExpression leadingComments(QStringLiteral("^(?:\\s*--[^\\n]*\\n)*"));
     const QString text = QString(statement).remove(leadingComments);
@@ -334,13 +347,14 @@ QString statementOutcome(const QString &statement)
         const auto captured = [&match](int i) {
             return match.captured(i).replace(QStringLiteral("''"), QStringLiteral("'"));
         };
+        const QString phrase = QCoreApplication::translate("ScriptExecution", candidate.phrase);
         switch (match.lastCapturedIndex()) {
         case 0:
-            return candidate.phrase;
+            return phrase;
         case 1:
-            return candidate.phrase.arg(captured(1));
+            return phrase.arg(captured(1));
         default:
-            return candidate.phrase.arg(captured(1), captured(2));
+            return phrase.arg(captured(1), captured(2));
         }
     }
     return QString();
@@ -354,14 +368,11 @@ QString executeScript(const QStringList &statements,
     });
 }
 
-QString tableOfStatement(const QString &statement)
+namespace {
+// The multi-part name that follows position `i` of the statement, its parts
+// unquoted and joined by "."; empty where none follows.
+QString nameAfter(const QString &statement, int i)
 {
-    static const QRegularExpression verb(QStringLiteral("\\b(?:CREATE|DROP|ALTER)\\s+TABLE\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = verb.match(codeOnly(statement));
-    if (!match.hasMatch())
-        return QString();
-    int i = match.capturedEnd();
     while (i < statement.size() && statement.at(i).isSpace())
         ++i;
     if (i == statement.size())
@@ -373,6 +384,29 @@ QString tableOfStatement(const QString &statement)
         parts.append(namePart(statement, i));
     }
     return parts.join(QLatin1Char('.'));
+}
+} // namespace
+
+QString tableOfStatement(const QString &statement)
+{
+    static const QRegularExpression verb(QStringLiteral("\\b(?:CREATE|DROP|ALTER)\\s+TABLE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = verb.match(codeOnly(statement));
+    return match.hasMatch() ? nameAfter(statement, match.capturedEnd()) : QString();
+}
+
+QStringList tablesReferencedBy(const QString &statement)
+{
+    static const QRegularExpression references(QStringLiteral("\\bREFERENCES\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    QRegularExpressionMatchIterator matches = references.globalMatch(codeOnly(statement));
+    while (matches.hasNext()) {
+        const QString table = nameAfter(statement, matches.next().capturedEnd());
+        if (!table.isEmpty())
+            tables.append(table);
+    }
+    return tables;
 }
 
 QString serverMessage(const QString &driverText)

@@ -49,6 +49,10 @@ QString statementOutcome(const QString &statement);
 // ("Order Details", "Sales.Product"); empty for any other statement.
 QString tableOfStatement(const QString &statement);
 
+// The tables a statement's foreign keys reference, named as tableOfStatement
+// names them, in the order they appear.
+QStringList tablesReferencedBy(const QString &statement);
+
 // The server's own words in a message of the ODBC stack, without the
 // "[vendor][component]" marks the driver puts before them.
 QString serverMessage(const QString &driverText);

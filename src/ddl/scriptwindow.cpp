@@ -1,5 +1,6 @@
 #include "ddl/scriptwindow.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -13,10 +14,15 @@ ScriptWindow createScriptWindow()
     parts.window->setAttribute(Qt::WA_DeleteOnClose);
     parts.window->setGeometry(100, 100, 800, 300);
     parts.editor = new QTextEdit(parts.window);
-    parts.button = new QPushButton(QStringLiteral("Сформировать таблицы в БД"));
+    parts.button =
+        new QPushButton(QCoreApplication::translate("MainWindow", "Сформировать таблицы в БД"));
+    parts.saveButton =
+        new QPushButton(QCoreApplication::translate("MainWindow", "Сохранить скрипт..."));
+    parts.saveButton->setObjectName(QStringLiteral("pushButton_SaveScript"));
     parts.layout = new QVBoxLayout();
     parts.layout->addWidget(parts.editor);
     parts.layout->addWidget(parts.button);
+    parts.layout->addWidget(parts.saveButton);
     return parts;
 }
 
@@ -56,9 +62,11 @@ void writeStatements(QTextEdit *editor, const QStringList &statements)
 void writeMissingKeyListing(const ScriptWindow &window, const QStringList &entityNames)
 {
     window.button->setEnabled(false);
+    window.saveButton->setEnabled(false);
     window.editor->clear();
     writeLines(window.editor,
-               QStringList{QStringLiteral("У данных сущностей отсутствует первичный ключ: ")} +
+               QStringList{QCoreApplication::translate(
+                   "MainWindow", "У данных сущностей отсутствует первичный ключ: ")} +
                    entityNames);
 }
 

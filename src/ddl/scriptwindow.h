@@ -16,6 +16,8 @@ struct ScriptWindow
     QWidget *window = nullptr;
     QTextEdit *editor = nullptr;
     QPushButton *button = nullptr;
+    // "Сохранить скрипт...": the shown text into a .sql file.
+    QPushButton *saveButton = nullptr;
     QVBoxLayout *layout = nullptr;
 };
 
@@ -30,7 +32,7 @@ QStringList scriptComments(const QStringList &sentences);
 void writeStatements(QTextEdit *editor, const QStringList &statements);
 
 // Replaces the script by the entities that lack a primary key, one name a
-// line, and disables the button: such a script cannot be run.
+// line, and disables the buttons: such a script can be neither run nor saved.
 void writeMissingKeyListing(const ScriptWindow &window, const QStringList &entityNames);
 
 // Deletion statements queued since the sheet was read from a database follow

@@ -15,9 +15,12 @@ login::login(QWidget *parent) : QWidget(parent), ui(new Ui::login)
     ui->lineEdit_3->setEchoMode(QLineEdit::Password);
     setWindowTitle(tr("Подключение к БД"));
     fitWholeTitle();
-    // Enter in any field presses "Соединиться", as in a dialog.
+    // Enter in any field presses "Соединиться", and on a button that button, as
+    // in a dialog.
     for (QLineEdit *field : {ui->lineEdit, ui->lineEdit_2, ui->lineEdit_3})
         connect(field, &QLineEdit::returnPressed, ui->pushButton, &QPushButton::click);
+    ui->pushButton->setAutoDefault(true);
+    ui->pushButton_2->setAutoDefault(true);
     restoreLastLogin();
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/longwork.h"
 
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QProgressDialog>
 
@@ -72,7 +73,8 @@ bool LongWork::dueForRefresh(int done) const
 
 void LongWork::showDialog()
 {
-    auto *dialog = new QProgressDialog(m_label, QStringLiteral("Отмена"), 0, m_total, m_parent);
+    auto *dialog = new QProgressDialog(m_label, QCoreApplication::translate("LongWork", "Отмена"),
+                                       0, m_total, m_parent);
     dialog->setWindowTitle(m_label);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(0);

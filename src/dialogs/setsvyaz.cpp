@@ -4,6 +4,7 @@
 #include "ui_setsvyaz.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QMessageBox>
 
@@ -18,15 +19,15 @@ void hideRowsNamed(QListWidget *list, const QString &name)
 // Partial participation first, and chosen.
 void offerParticipation(QComboBox *box)
 {
-    box->addItem(QStringLiteral("необязательное"), Participation::Partial);
-    box->addItem(QStringLiteral("обязательное"), Participation::Total);
+    box->addItem(QCoreApplication::translate("setSvyaz", "необязательное"), Participation::Partial);
+    box->addItem(QCoreApplication::translate("setSvyaz", "обязательное"), Participation::Total);
 }
 } // namespace
 
 setSvyaz::setSvyaz(QWidget *parent) : QDialog(parent), ui(new Ui::setSvyaz)
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Установление связи между сущностями"));
+    setWindowTitle(tr("Установление связи между сущностями"));
     ui->comboBox->addItem(QStringLiteral("1:1"));
     ui->comboBox->addItem(QStringLiteral("1:N"));
     ui->comboBox->addItem(QStringLiteral("M:N"));
@@ -101,7 +102,7 @@ void setSvyaz::on_pushButton_clicked()
     if (mainName == secondaryName) {
         auto *box = new QMessageBox();
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setText(QStringLiteral("Сущности имеют одинаковые имена - исправьте!"));
+        box->setText(tr("Сущности имеют одинаковые имена - исправьте!"));
         box->show();
         return;
     }

@@ -81,8 +81,7 @@ void suzhparam::on_lineEdit_textChanged(const QString &text)
                                        QStringLiteral("\\"), QStringLiteral("-")};
     for (const QString &character : forbidden) {
         if (text.contains(character)) {
-            msgBox->setText(
-                QStringLiteral("В имени сущности не должно быть спецсимволов (_,/,\\,- и пр.)"));
+            msgBox->setText(tr("В имени сущности не должно быть спецсимволов (_,/,\\,- и пр.)"));
             msgBox->show();
             ui->pushButton->setEnabled(false);
             return;

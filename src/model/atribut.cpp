@@ -12,6 +12,7 @@
 #include "model/scenewalk.h"
 #include "model/sheethistory.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPen>
@@ -72,13 +73,13 @@ atribut::~atribut()
 
 atrparam *atribut::newEditor()
 {
-    return newEditor(QStringLiteral("Изменение атрибута"));
+    return newEditor(QCoreApplication::translate("atrparam", "Изменение атрибута"));
 }
 
 atrparam *atribut::newAddingEditor()
 {
     placeholder = true;
-    atrparam *dialog = newEditor(QStringLiteral("Добавление атрибута"));
+    atrparam *dialog = newEditor(QCoreApplication::translate("atrparam", "Добавление атрибута"));
     // Cancelled, closed or answered: the dialog finishes once, after its answer.
     connect(dialog, &QDialog::finished, this, &atribut::dropUnanswered);
     return dialog;
@@ -96,7 +97,7 @@ atrparam *atribut::newEditor(const QString &title)
             [this](const ColumnProperties &properties, const AliasType &alias) {
                 // One step with the answer that follows.
                 SheetHistory::record(
-                    scene(), QStringLiteral("изменение атрибута"), {this},
+                    scene(), tr("изменение атрибута"), {this},
                     [&] {
                         setColumnProperties(this, properties);
                         setAliasType(this, alias);
@@ -148,8 +149,7 @@ void atribut::dropUnanswered()
     placeholder = false;
     if (SheetHistory::takeBack(scene(), this))
         return;
-    SheetHistory::record(scene(), QStringLiteral("удаление атрибута"), {this},
-                         [this] { removeFromEntity(); });
+    SheetHistory::record(scene(), tr("удаление атрибута"), {this}, [this] { removeFromEntity(); });
 }
 
 // The answer to a new attribute's dialog joins the step that added it. A
@@ -160,10 +160,10 @@ void atribut::recTip(QString aa, QString bb, int KolSimv, QString nameAtr, bool 
     placeholder = false;
     if (isNew && nameAtr.isEmpty() && SheetHistory::takeBack(scene(), this))
         return;
-    const QString step = nameAtr.isEmpty() ? QStringLiteral("удаление атрибута")
-                                           : (isNew ? QStringLiteral("добавление атрибута «%1»")
-                                                    : QStringLiteral("изменение атрибута «%1»"))
-                                                 .arg(nameAtr);
+    const QString step =
+        nameAtr.isEmpty()
+            ? tr("удаление атрибута")
+            : (isNew ? tr("добавление атрибута «%1»") : tr("изменение атрибута «%1»")).arg(nameAtr);
     SheetHistory::record(
         scene(), step, withRelationships(scene(), parentItem()) << this,
         [&] { answer(aa, bb, KolSimv, nameAtr, st); }, nullptr, this);

@@ -26,7 +26,7 @@ void MainWindow::addAtr()
     connect(attribute, &atribut::sendTekuzhAtr, this, &MainWindow::reciveTekuzhSuzh);
     // The dialog's answer joins this step: adding an attribute is one step.
     SheetHistory::record(
-        sheet(), QStringLiteral("добавление атрибута"), {entity},
+        sheet(), tr("добавление атрибута"), {entity},
         [&] {
             newAtrText = new textinell();
             attachAttribute(entity, attribute, newAtrText,

@@ -9,6 +9,7 @@
 #include "model/sqlnames.h"
 #include "model/textinell.h"
 
+#include <QCoreApplication>
 #include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,13 +18,20 @@
 #include <algorithm>
 
 namespace {
-const QString DeletionQuestion = QStringLiteral("Вы действительно хотите удалить?");
-const QString MainEntityRefusal = QStringLiteral("Вы хотите удалить главную сущность");
+QString deletionQuestion()
+{
+    return QCoreApplication::translate("MainWindow", "Вы действительно хотите удалить?");
+}
+
+QString mainEntityRefusal()
+{
+    return QCoreApplication::translate("MainWindow", "Вы хотите удалить главную сущность");
+}
 
 bool userConfirmsDeletion(QWidget *parent, const QString &question)
 {
-    return QMessageBox::question(parent, QStringLiteral("Удаление"), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QCoreApplication::translate("MainWindow", "Удаление"),
+                                 question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString plainText(const QGraphicsItem *item)
@@ -194,22 +202,23 @@ QString deletionQuestion(const QGraphicsScene *scene, const QList<QGraphicsItem 
         if (!isAttribute(item) || doomed.contains(item->parentItem()))
             continue;
         for (const QGraphicsItem *relationship : relationshipsUsingColumn(scene, item)) {
-            notes.append(QStringLiteral("Атрибут «%1» входит во внешний ключ связи %2: связь "
-                                        "получит собственный столбец внешнего ключа (_FK).")
+            notes.append(QCoreApplication::translate(
+                             "MainWindow", "Атрибут «%1» входит во внешний ключ связи %2: связь "
+                                           "получит собственный столбец внешнего ключа (_FK).")
                              .arg(slotText(item, AttributeSlot::Name),
                                   relationshipTitle(scene, relationship)));
         }
     }
     if (notes.isEmpty())
-        return DeletionQuestion;
-    return DeletionQuestion + QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'));
+        return deletionQuestion();
+    return deletionQuestion() + QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'));
 }
 
 void deleteOne(MainWindow &window, QGraphicsItem *item)
 {
     if (isEntity(item)) {
         if (!deleteEntityUnlessMain(window, item))
-            showMessage(window, MainEntityRefusal);
+            showMessage(window, mainEntityRefusal());
     } else if (isAttribute(item)) {
         deleteAttribute(window, item);
     } else if (isRelationship(item)) {
@@ -287,13 +296,17 @@ QList<QGraphicsItem *> touchedByDeletion(const QGraphicsScene *scene,
 QString deletionStep(const QGraphicsScene *scene, const QList<QGraphicsItem *> &items)
 {
     if (items.size() != 1)
-        return QStringLiteral("удаление элементов (%1)").arg(items.size());
+        return QCoreApplication::translate("MainWindow", "удаление элементов (%1)")
+            .arg(items.size());
     const QGraphicsItem *item = items.first();
     if (isEntity(item))
-        return QStringLiteral("удаление сущности «%1»").arg(entityName(item));
+        return QCoreApplication::translate("MainWindow", "удаление сущности «%1»")
+            .arg(entityName(item));
     if (isAttribute(item))
-        return QStringLiteral("удаление атрибута «%1»").arg(slotText(item, AttributeSlot::Name));
-    return QStringLiteral("удаление связи ") + relationshipTitle(scene, item);
+        return QCoreApplication::translate("MainWindow", "удаление атрибута «%1»")
+            .arg(slotText(item, AttributeSlot::Name));
+    return QCoreApplication::translate("MainWindow", "удаление связи ") +
+           relationshipTitle(scene, item);
 }
 
 // "«Книга» — главная сущность связей «Книга — Выдача» (1:N), ..."
@@ -305,8 +318,8 @@ QString keptEntityNote(const QGraphicsScene *scene, const QGraphicsItem *entity)
             slotInt(entity, EntitySlot::Number))
             titles.append(relationshipTitle(scene, relationship));
     }
-    return QStringLiteral("«") + entityName(entity) +
-           QStringLiteral("» — главная сущность связей ") + titles.join(QStringLiteral(", "));
+    return QCoreApplication::translate("MainWindow", "«%1» — главная сущность связей %2")
+        .arg(entityName(entity), titles.join(QStringLiteral(", ")));
 }
 } // namespace
 
@@ -391,7 +404,7 @@ void MainWindow::deleteEach(const QList<QGraphicsItem *> &items)
     }
     if (kept.isEmpty())
         return;
-    QStringList notes{MainEntityRefusal};
+    QStringList notes{mainEntityRefusal()};
     for (const ItemRef &entity : kept)
         notes.append(keptEntityNote(scene, entity));
     showMessage(*this, notes.join(QLatin1Char('\n')));

@@ -31,8 +31,8 @@ void MainWindow::addNewEntity()
     int shownNumber = suzhCount + 1;
     if (freeSuzhNumber != -1)
         shownNumber = freeSuzhNumber;
-    const QString name = QStringLiteral("Сущность") + QString::number(shownNumber);
-    SheetHistory::record(scene, QStringLiteral("добавление сущности «%1»").arg(name), {}, [&] {
+    const QString name = tr("Сущность") + QString::number(shownNumber);
+    SheetHistory::record(scene, tr("добавление сущности «%1»").arg(name), {}, [&] {
         freeSuzhNumber = -1;
         createEntity(name, shownNumber);
     });

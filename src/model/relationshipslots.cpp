@@ -14,6 +14,7 @@
 #include "model/svyaz.h"
 #include "model/textinbox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -44,13 +45,15 @@ QString relationshipRefusal(const QGraphicsItem *main, const QGraphicsItem *seco
     const int mainKeys = slotInt(main, EntitySlot::KeyCount);
     const int secondaryKeys = slotInt(secondary, EntitySlot::KeyCount);
     if (mainKeys <= 0 || secondaryKeys <= 0)
-        return QStringLiteral("У одной (или) обеих сущностей нет ключа");
+        return QCoreApplication::translate("MainWindow", "У одной (или) обеих сущностей нет ключа");
     if (degree == OneToOne && mainKeys != secondaryKeys)
-        return QStringLiteral("У соединяемых сущностей разное количество ключевых полей");
+        return QCoreApplication::translate(
+            "MainWindow", "У соединяемых сущностей разное количество ключевых полей");
     if (degree == OneToOne &&
         slotText(main, EntitySlot::KeyType) != slotText(secondary, EntitySlot::KeyType))
-        return QStringLiteral("Вы пытаетесь объединить ключевые атрибуты с разными типами "
-                              "данных");
+        return QCoreApplication::translate(
+            "MainWindow", "Вы пытаетесь объединить ключевые атрибуты с разными типами "
+                          "данных");
     return QString();
 }
 
@@ -70,12 +73,14 @@ void MainWindow::addSvyaz()
     for (const QGraphicsItem *entity : itemsOfKind(scene, Kind::Entity))
         someEntityLacksKey = someEntityLacksKey || lacksKey(entity);
     if (someEntityLacksKey) {
-        showMessage(msgBox, QStringLiteral("Связь невозможно установить так как у одной из "
-                                           "сущностей нет первичного ключа"));
+        showMessage(msgBox, QCoreApplication::translate(
+                                "MainWindow", "Связь невозможно установить так как у одной из "
+                                              "сущностей нет первичного ключа"));
         return;
     }
     if (suzhCount <= 1) {
-        showMessage(msgBox, QStringLiteral("Связь невозможно установить для одной сущности"));
+        showMessage(msgBox, QCoreApplication::translate(
+                                "MainWindow", "Связь невозможно установить для одной сущности"));
         return;
     }
 
@@ -106,7 +111,7 @@ void MainWindow::editSvyaz(QGraphicsItem *relationship)
     if (!isRelationship(relationship))
         return;
     setSvyaz *dialog = openRelationshipDialog();
-    dialog->setWindowTitle(QStringLiteral("Изменение связи"));
+    dialog->setWindowTitle(QCoreApplication::translate("MainWindow", "Изменение связи"));
     dialog->choose(
         entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::FirstEntity))),
         entityName(entityByNumber(scene, slotInt(relationship, RelationshipSlot::SecondEntity))),
@@ -145,8 +150,9 @@ void MainWindow::recEditedSvyaz(QGraphicsItem *relationship, const QString &main
     QString refusal = relationshipRefusal(main, secondary, degree);
     // Its attributes would have no table to go to.
     if (refusal.isEmpty() && degree != Degree::ManyToMany && !attributesOf(relationship).isEmpty())
-        refusal = QStringLiteral("У связи есть атрибуты: степень M:N можно изменить, только "
-                                 "удалив их");
+        refusal = QCoreApplication::translate(
+            "MainWindow", "У связи есть атрибуты: степень M:N можно изменить, только "
+                          "удалив их");
     if (!refusal.isEmpty()) {
         showMessage(msgBox, refusal);
         return;
@@ -172,8 +178,7 @@ QGraphicsItem *MainWindow::changeRelationship(QGraphicsItem *relationship, QGrap
         touched += entitiesWithNumber(scene, end);
     QGraphicsItem *changed = nullptr;
     SheetHistory::record(
-        scene,
-        QStringLiteral("изменение связи «%1» — «%2»").arg(entityName(main), entityName(secondary)),
+        scene, tr("изменение связи «%1» — «%2»").arg(entityName(main), entityName(secondary)),
         touched,
         [&] { changed = rebuildRelationship(relationship, main, secondary, degree, description); });
     return changed;
@@ -230,7 +235,7 @@ void MainWindow::drawRelationship(QString aa, QString bb, QString TextSvyazi,
                                   QString TextFromUSvyaz)
 {
     const QPointer<svyaz> before = newSvyaz;
-    SheetHistory::record(scene, QStringLiteral("добавление связи «%1» — «%2»").arg(aa, bb),
+    SheetHistory::record(scene, tr("добавление связи «%1» — «%2»").arg(aa, bb),
                          {entityByName(scene, aa), entityByName(scene, bb)}, [&] {
                              rec2Suzh(aa, bb, TextSvyazi, TextFromUSvyaz);
                              if (newSvyaz && newSvyaz != before)
@@ -265,8 +270,7 @@ svyaz *MainWindow::createRelationship(QGraphicsItem *main, QGraphicsItem *second
 {
     svyaz *diamond = nullptr;
     SheetHistory::record(
-        scene,
-        QStringLiteral("добавление связи «%1» — «%2»").arg(entityName(main), entityName(secondary)),
+        scene, tr("добавление связи «%1» — «%2»").arg(entityName(main), entityName(secondary)),
         {main, secondary},
         [&] { diamond = buildRelationship(main, secondary, degree, description); });
     return diamond;

@@ -10,6 +10,7 @@
 #include "model/sheettext.h"
 #include "model/svyaz.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QPainter>
@@ -86,7 +87,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     auto *dialog = new suzhparam();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     editor = dialog;
-    dialog->setWindowTitle(QStringLiteral("Редактор сущности"));
+    dialog->setWindowTitle(QCoreApplication::translate("suzhparam", "Редактор сущности"));
     connect(dialog, &suzhparam::sendNameSuzh, this, &suzhnost::recNameSuzh);
     connect(dialog, &suzhparam::sendWeakSuzh, this, &suzhnost::recWeakSuzh);
     // Only this dialog receives the current name.
@@ -103,8 +104,8 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     connect(dialog, &suzhparam::sendTableProperties, this,
             [this](const TableProperties &properties) {
                 SheetHistory::record(
-                    scene(), QStringLiteral("изменение сущности «%1»").arg(entityName(this)),
-                    {this}, [&] { setTableProperties(this, properties); }, this, this);
+                    scene(), tr("изменение сущности «%1»").arg(entityName(this)), {this},
+                    [&] { setTableProperties(this, properties); }, this, this);
             });
     dialog->setModal(true);
     dialog->show();
@@ -114,7 +115,7 @@ void suzhnost::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 void suzhnost::recNameSuzh(QString name)
 {
     SheetHistory::record(
-        scene(), QStringLiteral("переименование сущности «%1»").arg(name), {this},
+        scene(), tr("переименование сущности «%1»").arg(name), {this},
         [&] { setHtmlOf(keptChildText(this, Kind::EntityText), renamedEntityNameHtml(name)); },
         nullptr, this);
 }
@@ -122,7 +123,7 @@ void suzhnost::recNameSuzh(QString name)
 void suzhnost::recWeakSuzh(bool weak)
 {
     SheetHistory::record(
-        scene(), QStringLiteral("изменение сущности «%1»").arg(entityName(this)),
+        scene(), tr("изменение сущности «%1»").arg(entityName(this)),
         withRelationships(scene(), this), [&] { setWeakEntity(this, weak); }, this, this);
 }
 

@@ -30,22 +30,20 @@ QString askFileName(const std::function<QString()> &givenName, FileDialog dialog
 void MainWindow::on_action_SaveScheme_triggered()
 {
     const QString fileName = askFileName(saveSchemeFileName, &QFileDialog::getSaveFileName);
-    if (fileName.isEmpty())
-        return;
-    saveSchemeTo(fileName);
+    if (!fileName.isEmpty())
+        saveSchemeFile(fileName);
 }
 
 void MainWindow::on_action_LoadScheme_triggered()
 {
     const QString fileName = askFileName(loadSchemeFileName, &QFileDialog::getOpenFileName);
-    if (fileName.isEmpty())
-        return;
-    loadSchemeFrom(fileName);
+    if (!fileName.isEmpty())
+        loadSchemeFile(fileName);
 }
 
 // Whatever was read before a read error stays on the sheet. Read whole into an
 // empty sheet, the file becomes the sheet's own: nothing is changed yet.
-bool MainWindow::loadSchemeFrom(const QString &fileName)
+bool MainWindow::loadSchemeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -56,8 +54,8 @@ bool MainWindow::loadSchemeFrom(const QString &fileName)
     const QList<QGraphicsItem *> before = diagramItems(scene);
     SchemaRead read;
     SheetHistory::recordWholeSheet(
-        scene, QStringLiteral("загрузка схемы «%1»").arg(QFileInfo(fileName).fileName()), [&] {
-            LongWork work(this, QStringLiteral("Загрузка схемы"));
+        scene, tr("загрузка схемы «%1»").arg(QFileInfo(fileName).fileName()), [&] {
+            LongWork work(this, tr("Загрузка схемы"));
             read = readSchema(*this, bytes, &work);
             applyLayoutBeside(fileName, before);
         });
@@ -69,16 +67,16 @@ bool MainWindow::loadSchemeFrom(const QString &fileName)
         updateTitle();
     }
     if (read.cancelled) {
-        msgBox->setText(QStringLiteral("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
-                                       "связей %3 из %4.")
+        msgBox->setText(tr("Загрузка схемы прервана: прочитано сущностей %1 из %2, "
+                           "связей %3 из %4.")
                             .arg(read.entities)
                             .arg(read.entitiesInFile)
                             .arg(read.relationships)
                             .arg(read.relationshipsInFile));
         msgBox->show();
     } else if (readFailed) {
-        msgBox->setText(QStringLiteral("Файл невозможно прочитать"));
+        msgBox->setText(tr("Файл невозможно прочитать"));
         msgBox->show();
     }
-    return opened;
+    return !read.cancelled && !readFailed;
 }

@@ -1240,6 +1240,24 @@ void TestStandIn::tableCatalog_data()
            "c.column_id), OBJECT_DEFINITION(OBJECT_ID(N'CK_Label_tag')) FROM sys.columns c WHERE "
            "c.object_id = OBJECT_ID(N'Label') ORDER BY c.column_id"
         << Rows{{"int", "int", "id", "([tag]<>N'')"}, {"Tag", "nchar", "tag", "([tag]<>N'')"}};
+    QTest::newRow("INFORMATION_SCHEMA.COLUMNS of a table")
+        << QStringList{"CREATE TYPE dbo.Ticker FROM char(4) NOT NULL",
+                       "CREATE TABLE Quote(n nvarchar(10), t Ticker, d datetime2(3), f float, p "
+                       "decimal(8,2) DEFAULT 0)"}
+        << "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, CHARACTER_OCTET_LENGTH, "
+           "NUMERIC_PRECISION, NUMERIC_PRECISION_RADIX, NUMERIC_SCALE, DATETIME_PRECISION, "
+           "CHARACTER_SET_NAME, COLLATION_NAME, DOMAIN_NAME, COLUMN_DEFAULT, IS_NULLABLE FROM "
+           "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Quote' ORDER BY ORDINAL_POSITION"
+        << Rows{{"n", "nvarchar", "10", "20", "NULL", "NULL", "NULL", "NULL", "UNICODE",
+                 "Cyrillic_General_CI_AS", "NULL", "NULL", "YES"},
+                {"t", "char", "4", "4", "NULL", "NULL", "NULL", "NULL", "cp1251",
+                 "Cyrillic_General_CI_AS", "Ticker", "NULL", "NO"},
+                {"d", "datetime2", "NULL", "NULL", "NULL", "NULL", "NULL", "3", "NULL", "NULL",
+                 "NULL", "NULL", "YES"},
+                {"f", "float", "NULL", "NULL", "53", "2", "NULL", "NULL", "NULL", "NULL", "NULL",
+                 "NULL", "YES"},
+                {"p", "decimal", "NULL", "NULL", "8", "10", "2", "NULL", "NULL", "NULL", "NULL",
+                 "((0))", "YES"}};
     QTest::newRow("nullability as declared")
         << QStringList{"CREATE TABLE Person(id int IDENTITY(1,1), code char(4) NOT NULL, "
                        "nick nvarchar(10) NULL, note nvarchar(10), tag int NOT NULL CONSTRAINT "
@@ -1321,6 +1339,37 @@ void TestStandIn::tableCatalog_data()
                 {"c9", "varchar", "10", "0", "0", "0"},   {"c10", "nvarchar", "14", "0", "0", "1"},
                 {"c11", "numeric", "9", "13", "1", "1"},  {"c12", "date", "3", "10", "0", "1"},
                 {"c13", "int", "4", "10", "0", "1"},      {"c14", "datetime", "8", "23", "3", "1"}};
+    // As AdventureWorks keeps them on SQL Server: definitions, types and nullability.
+    QTest::newRow("AdventureWorks' computed columns")
+        << QStringList{"CREATE TABLE Sale([SalesOrderID] int NOT NULL, [SubTotal] money NOT NULL, "
+                       "[TaxAmt] money NOT NULL, [Freight] money NOT NULL, [UnitPrice] money NOT "
+                       "NULL, [UnitPriceDiscount] money NOT NULL, [OrderQty] smallint NOT NULL, "
+                       "[SalesOrderNumber] AS (ISNULL(N'SO' + CONVERT(nvarchar(23), "
+                       "[SalesOrderID]), N'*** ERROR ***')), [TotalDue] AS (ISNULL(([SubTotal] + "
+                       "[TaxAmt]) + [Freight], (0))), [LineTotal] AS (ISNULL(([UnitPrice] * (1.0 - "
+                       "[UnitPriceDiscount])) * [OrderQty], 0.0)))"}
+        << "SELECT c.name, c.definition, t.name, c.max_length, c.precision, c.scale, "
+           "c.is_nullable FROM sys.computed_columns c JOIN sys.types t ON t.user_type_id = "
+           "c.system_type_id WHERE c.object_id = OBJECT_ID(N'Sale') ORDER BY c.column_id"
+        << Rows{{"SalesOrderNumber",
+                 "(isnull(N'SO'+CONVERT([nvarchar](23),[SalesOrderID]),N'*** ERROR ***'))",
+                 "nvarchar", "50", "0", "0", "0"},
+                {"TotalDue", "(isnull(([SubTotal]+[TaxAmt])+[Freight],(0)))", "money", "8", "19",
+                 "4", "0"},
+                {"LineTotal",
+                 "(isnull(([UnitPrice]*((1.0)-[UnitPriceDiscount]))*[OrderQty],(0.0)))", "numeric",
+                 "17", "38", "6", "0"}};
+    QTest::newRow("AdventureWorks' checks")
+        << QStringList{"CREATE TABLE Worker([Style] nchar(2) NULL, [BirthDate] date NOT NULL, "
+                       "CONSTRAINT [CK_Worker_Style] CHECK (UPPER([Style]) IN ('W', 'M', 'U') OR "
+                       "[Style] IS NULL), CONSTRAINT [CK_Worker_BirthDate] CHECK ([BirthDate] "
+                       "BETWEEN '1930-01-01' AND DATEADD(YEAR, -18, GETDATE())))"}
+        << "SELECT name, definition FROM sys.check_constraints WHERE parent_object_id = "
+           "OBJECT_ID(N'Worker') ORDER BY name"
+        << Rows{{"CK_Worker_BirthDate",
+                 "([BirthDate]>='1930-01-01' AND [BirthDate]<=dateadd(year,(-18),getdate()))"},
+                {"CK_Worker_Style", "(upper([Style])='U' OR upper([Style])='M' OR "
+                                    "upper([Style])='W' OR [Style] IS NULL)"}};
     QTest::newRow("unique constraints over several columns")
         << QStringList{"CREATE TABLE Seat(id int NOT NULL CONSTRAINT PK_Seat PRIMARY KEY, hall "
                        "int NOT NULL, row_no int NOT NULL, place int NOT NULL, code char(5) "
@@ -1491,6 +1540,17 @@ void TestStandIn::tableRefusals_data()
         << QStringList{"15217"}
         << "Property cannot be updated or deleted. Property 'MS_Description' does not exist "
            "for 'dbo.Base.code'.";
+    QTest::newRow("transfer into a missing schema")
+        << "ALTER SCHEMA Nowhere TRANSFER dbo.Base" << QStringList{"15151"}
+        << "Cannot find the schema 'Nowhere', because it does not exist or you do not have "
+           "permission.";
+    QTest::newRow("transfer of a missing object")
+        << "ALTER SCHEMA dbo TRANSFER OBJECT::dbo.Nothing" << QStringList{"15151"}
+        << "Cannot find the object 'Nothing', because it does not exist or you do not have "
+           "permission.";
+    QTest::newRow("transfer onto a name in use")
+        << "ALTER SCHEMA Kept TRANSFER dbo.Base" << QStringList{"15530"}
+        << "The object with name 'Base' already exists.";
     QTest::newRow("alias type in use")
         << "DROP TYPE dbo.Code" << QStringList{"3732"}
         << "Cannot drop type 'Code' because it is being referenced by object 'Base'. There may "
@@ -1513,7 +1573,8 @@ void TestStandIn::tableRefusals()
                                 "CREATE TABLE Base(id int IDENTITY(1,1) NOT NULL CONSTRAINT "
                                 "PK_Base PRIMARY KEY, code Code, label AS (code + 'x'))\n"
                                 "EXEC sp_addextendedproperty N'MS_Description', N'Основа', "
-                                "N'SCHEMA', N'dbo', N'TABLE', N'Base'"),
+                                "N'SCHEMA', N'dbo', N'TABLE', N'Base'\nGO\nCREATE SCHEMA Kept\n"
+                                "GO\nCREATE TABLE Kept.Base(id int)"),
                  QStringList());
     }
     const QVector<StandIn::ColumnInfo> columnsBefore = m_server->columns("tablerefusals", "Base");
@@ -1524,7 +1585,7 @@ void TestStandIn::tableRefusals()
              qPrintable(query.lastError().databaseText()));
     QVERIFY2(numbers.contains(query.lastError().nativeErrorCode()),
              qPrintable(query.lastError().nativeErrorCode()));
-    QCOMPARE(m_server->tables("tablerefusals"), QStringList{"Base"});
+    QCOMPARE(m_server->tables("tablerefusals"), (QStringList{"Base", "Kept.Base"}));
     QCOMPARE(m_server->columns("tablerefusals", "Base").size(), columnsBefore.size());
 }
 
@@ -1574,6 +1635,14 @@ void TestStandIn::tableRows_data()
                        "DELETE FROM Stock WHERE qty IS NULL"}
         << "SELECT id, qty, note FROM Stock ORDER BY id"
         << Rows{{"1", "10", "A"}, {"3", "14", "NULL"}, {"4", "1", "NULL"}};
+    QTest::newRow("integers of every width and bits")
+        << QStringList{"CREATE TABLE Gauge2(b bit, t tinyint, s smallint, i int, g bigint)",
+                       "INSERT INTO Gauge2 VALUES (1, 200, -5, -2147483648, 9223372036854775807), "
+                       "(0, 0, 0, 0, 0), (NULL, NULL, NULL, NULL, NULL)"}
+        << "SELECT b, t, s, i, g FROM Gauge2 ORDER BY t DESC"
+        << Rows{{"1", "200", "-5", "-2147483648", "9223372036854775807"},
+                {"0", "0", "0", "0", "0"},
+                {"NULL", "NULL", "NULL", "NULL", "NULL"}};
     QTest::newRow("dates and times")
         << QStringList{"CREATE TABLE Visit(id int NOT NULL PRIMARY KEY, day date, stamp datetime, "
                        "guest uniqueidentifier)",
@@ -1586,6 +1655,13 @@ void TestStandIn::tableRows_data()
                  "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
                 {"2", "2024-03-01", "2024-03-01T00:00:00.000", "NULL"},
                 {"3", "NULL", "NULL", "NULL"}};
+    QTest::newRow("a table that references itself")
+        << QStringList{"CREATE TABLE Staff(id int NOT NULL PRIMARY KEY, boss int CONSTRAINT "
+                       "FK_Staff_boss REFERENCES Staff(id))",
+                       "INSERT INTO Staff VALUES (1, 1), (2, 1), (3, 2), (4, 3)",
+                       "DELETE FROM Staff WHERE id >= 3", "INSERT INTO Staff VALUES (5, 5)",
+                       "DELETE FROM Staff WHERE id = 5"}
+        << "SELECT id, boss FROM Staff ORDER BY id" << Rows{{"1", "1"}, {"2", "1"}};
     QTest::newRow("WHERE with subqueries")
         << QStringList{"CREATE TABLE Owner(id int NOT NULL PRIMARY KEY)",
                        "CREATE TABLE Pet(id int NOT NULL PRIMARY KEY, owner int, note varchar(5))",
@@ -1681,6 +1757,23 @@ void TestStandIn::tableRows_data()
                        "UPDATE книга SET НАЗВАНИЕ = N'Ёлка' WHERE КОД = 2"}
         << "SELECT к.код, к.НАЗВАНИЕ FROM [книга] к ORDER BY к.Название"
         << Rows{{"1", "Азбука"}, {"2", "Ёлка"}};
+    QTest::newRow("a table moved into another schema")
+        << QStringList{"CREATE SCHEMA Archive",
+                       "CREATE TABLE Memo(id int NOT NULL CONSTRAINT PK_Memo PRIMARY KEY, text "
+                       "nvarchar(20) CONSTRAINT DF_Memo_text DEFAULT N'-')",
+                       "CREATE TABLE Reply(memo int CONSTRAINT FK_Reply_Memo REFERENCES Memo(id))",
+                       "INSERT INTO Memo VALUES (1, N'да')",
+                       "INSERT INTO Reply VALUES (1)",
+                       "ALTER SCHEMA [Archive] TRANSFER [Memo]",
+                       "ALTER SCHEMA dbo TRANSFER OBJECT::[Archive].[Memo]",
+                       "ALTER SCHEMA Archive TRANSFER [dbo].[Memo]"}
+        << "SELECT o.name, SCHEMA_NAME(o.schema_id), (SELECT COUNT(*) FROM Archive.Memo), "
+           "(SELECT OBJECT_SCHEMA_NAME(referenced_object_id) FROM sys.foreign_keys WHERE name = "
+           "'FK_Reply_Memo') FROM sys.objects o WHERE o.name IN ('Memo', 'PK_Memo', "
+           "'DF_Memo_text') ORDER BY o.name"
+        << Rows{{"DF_Memo_text", "Archive", "1", "Archive"},
+                {"Memo", "Archive", "1", "Archive"},
+                {"PK_Memo", "Archive", "1", "Archive"}};
     QTest::newRow("another schema, joined")
         << QStringList{"CREATE SCHEMA Sales",
                        "CREATE TABLE Region(code char(2) NOT NULL "

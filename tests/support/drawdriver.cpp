@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -244,8 +245,10 @@ svyaz *drawRelationship(MainWindow &window, QGraphicsItem *main, QGraphicsItem *
         for (const auto &[name, text] :
              {std::pair<const char *, QString>{"comboBox_MainParticipation", mainParticipation},
               {"comboBox_SecondaryParticipation", secondaryParticipation}}) {
+            // Named in the Russian of the form, found in the interface's language.
             auto *box = field<QComboBox>(dialog, name);
-            box->setCurrentIndex(box->findText(text));
+            box->setCurrentIndex(
+                box->findText(QCoreApplication::translate("setSvyaz", text.toUtf8().constData())));
         }
     }
     if (!dialog || !answerRelationshipDialog(dialog, entityName(main), entityName(secondary),
@@ -271,7 +274,9 @@ QPointer<QAction> contextMenuEntry(MainWindow &window, const QPointF &scenePos,
 bool deleteItem(MainWindow &window, QGraphicsItem *item)
 {
     const QString entry =
-        isEntity(item) ? QStringLiteral("Удалить") : QStringLiteral("Удалить атрибут");
+        // The entry as the interface's language names it.
+        isEntity(item) ? QCoreApplication::translate("MainWindow", "Удалить")
+                       : QCoreApplication::translate("MainWindow", "Удалить атрибут");
     UiDriver::rightClick(viewOf(window), pointOn(item));
     QPointer<QMenu> menu = UiDriver::newestTopLevel<QMenu>();
     if (!menu)
@@ -309,16 +314,44 @@ void loadScheme(MainWindow &window, const QString &path)
     window.loadSchemeFileName = nullptr;
 }
 
+QPushButton *scriptSaveButton(MainWindow &window)
+{
+    if (!window.scriptWindow)
+        return nullptr;
+    return window.scriptWindow->findChild<QPushButton *>(QStringLiteral("pushButton_SaveScript"));
+}
+
+bool saveScript(MainWindow &window, const QString &path)
+{
+    QPushButton *button = scriptSaveButton(window);
+    if (!button || !button->isEnabled())
+        return false;
+    window.saveScriptFileName = [path] { return path; };
+    QTest::mouseClick(button, Qt::LeftButton);
+    window.saveScriptFileName = nullptr;
+    return true;
+}
+
+QPushButton *scriptRunButton(QWidget *scriptWindow)
+{
+    if (!scriptWindow)
+        return nullptr;
+    QList<QPushButton *> buttons = scriptWindow->findChildren<QPushButton *>();
+    buttons.removeAll(
+        scriptWindow->findChild<QPushButton *>(QStringLiteral("pushButton_SaveScript")));
+    return buttons.size() == 1 ? buttons.first() : nullptr;
+}
+
 QString generateAndRun(MainWindow &window)
 {
     window.ui->action_2->trigger();
     if (!window.scriptWindow)
         return QStringLiteral("<no script window>");
-    const QList<QPushButton *> buttons = window.scriptWindow->findChildren<QPushButton *>();
-    if (buttons.size() != 1 || !buttons.first()->isEnabled())
+    QPushButton *button = scriptRunButton(window.scriptWindow);
+    if (!button || !button->isEnabled())
         return QStringLiteral("<no button to press>");
     window.msgBox->hide();
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     return window.msgBox->isVisible() ? window.msgBox->text()
                                       : QStringLiteral("<message box not shown>");
 }

@@ -8,6 +8,8 @@ class QAction;
 class QGraphicsItem;
 class QListWidget;
 class QPointF;
+class QPushButton;
+class QWidget;
 class atribut;
 class atrparam;
 class setSvyaz;
@@ -114,5 +116,12 @@ void loadScheme(MainWindow &window, const QString &path);
 // "Сформировать код", then the button of its script window: the message the
 // window shows, or what kept it from showing one, in angle brackets.
 QString generateAndRun(MainWindow &window);
+
+// "Сохранить скрипт..." of the newest script window, the file dialog answering
+// with `path`; false when the button is missing or disabled.
+QPushButton *scriptSaveButton(MainWindow &window);
+// "Сформировать таблицы в БД" of that script window, or null.
+QPushButton *scriptRunButton(QWidget *scriptWindow);
+bool saveScript(MainWindow &window, const QString &path);
 
 } // namespace DrawDriver

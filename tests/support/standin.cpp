@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTcpSocket>
@@ -27,15 +28,18 @@ QString pythonProgram()
     return QFileInfo(system).isExecutable() ? system : QStringLiteral("python3");
 }
 
+// Written whole under another name, then renamed: the test programs that CTest runs side
+// by side write these files while others read them, and a reader must never find one
+// half written (unixODBC then finds no driver).
 bool writeFile(const QString &path, const QString &text, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
+        !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
-    file.write(text.toUtf8());
     return true;
 }
 

@@ -229,7 +229,6 @@ class Database:
         self.global_dirty = True
         self.written = set()   # ids whose rows the catalog tables hold
         self.materialised = {}  # SQLite name -> (table id, version) of copied table rows
-        self.attached = set()  # schemas with an attached SQLite database for their tables
         install_functions(self.sql)
         # SQLite's own temporary indexes lose the names' collation in joins with the
         # views (rows go missing); the catalog carries the indexes its joins need.
@@ -441,16 +440,35 @@ class Database:
                  WHEN t.name IN ('char', 'varchar', 'binary', 'varbinary', 'nchar',
                                  'nvarchar') THEN c.max_length END
             AS CHARACTER_MAXIMUM_LENGTH,
+            CASE WHEN t.name IN ('char', 'varchar', 'binary', 'varbinary', 'nchar',
+                                 'nvarchar') THEN c.max_length END AS CHARACTER_OCTET_LENGTH,
             CASE WHEN t.name IN ('decimal', 'numeric', 'int', 'smallint', 'tinyint',
                                  'bigint', 'money', 'smallmoney', 'float', 'real')
                  THEN c.precision END AS NUMERIC_PRECISION,
+            CASE WHEN t.name IN ('float', 'real') THEN 2
+                 WHEN t.name IN ('decimal', 'numeric', 'int', 'smallint', 'tinyint',
+                                 'bigint', 'money', 'smallmoney') THEN 10 END
+            AS NUMERIC_PRECISION_RADIX,
             CASE WHEN t.name IN ('decimal', 'numeric', 'int', 'smallint', 'tinyint',
                                  'bigint', 'money', 'smallmoney') THEN c.scale END
-            AS NUMERIC_SCALE
+            AS NUMERIC_SCALE,
+            CASE WHEN t.name IN ('date', 'datetime', 'smalldatetime', 'datetime2', 'time',
+                                 'datetimeoffset') THEN c.scale END AS DATETIME_PRECISION,
+            NULL AS CHARACTER_SET_CATALOG, NULL AS CHARACTER_SET_SCHEMA,
+            CASE WHEN t.name IN ('nchar', 'nvarchar', 'ntext') THEN 'UNICODE'
+                 WHEN t.name IN ('char', 'varchar', 'text') THEN
+                     CASE WHEN c.collation_name LIKE 'Cyrillic%' THEN 'cp1251' ELSE 'iso_1' END
+                 END AS CHARACTER_SET_NAME,
+            NULL AS COLLATION_CATALOG, NULL AS COLLATION_SCHEMA,
+            c.collation_name AS COLLATION_NAME,
+            CASE WHEN u.is_user_defined = 1 THEN db_name() END AS DOMAIN_CATALOG,
+            CASE WHEN u.is_user_defined = 1 THEN schema_name(u.schema_id) END AS DOMAIN_SCHEMA,
+            CASE WHEN u.is_user_defined = 1 THEN u.name END AS DOMAIN_NAME
             FROM sys_columns c JOIN sys_objects o ON o.object_id = c.object_id
             JOIN sys_schemas s ON s.schema_id = o.schema_id
             LEFT JOIN sys_default_constraints d ON d.object_id = c.default_object_id
-            JOIN sys_types t ON t.user_type_id = c.system_type_id WHERE o.type = 'U';
+            JOIN sys_types t ON t.user_type_id = c.system_type_id
+            JOIN sys_types u ON u.user_type_id = c.user_type_id WHERE o.type = 'U';
         CREATE VIEW isc_referential_constraints AS SELECT db_name() AS CONSTRAINT_CATALOG,
             s.name AS CONSTRAINT_SCHEMA, f.name AS CONSTRAINT_NAME,
             db_name() AS UNIQUE_CONSTRAINT_CATALOG, rs.name AS UNIQUE_CONSTRAINT_SCHEMA,

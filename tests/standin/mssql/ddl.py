@@ -1186,6 +1186,47 @@ class Definitions:
         except SqlError:
             return []
 
+    # ---- ALTER SCHEMA ... TRANSFER
+
+    def transfer(self, db, p):
+        """ALTER SCHEMA s TRANSFER [OBJECT::]name: the object moves with what belongs to
+        it (a table's constraints and triggers); references to it stay."""
+        sname = p.name()
+        p.expect_word("TRANSFER")
+        if p.peek() is not None and p.peek().is_word("OBJECT") and p.peek(1) is not None \
+                and p.peek(1).is_op(":"):
+            p.take()
+            p.expect_op(":")
+            p.expect_op(":")
+        parts = p.qualified_name()
+        if not p.at_end():
+            p.fail()
+        if p.dry:
+            return Result()
+        target = db.schema(sname)
+        if target is None:
+            raise SqlError(err(15151, "Cannot find the schema '%s', because it does not exist "
+                               "or you do not have permission." % sname, 1))
+        o = db.lookup(parts)
+        if o is None or isinstance(o, Constraint):
+            raise SqlError(err(15151, "Cannot find the object '%s', because it does not exist "
+                               "or you do not have permission." % parts[-1], 1))
+        if o.schema is target:
+            return Result()
+        moving = [o] + (list(o.constraints) + list(o.triggers) if isinstance(o, Table) else [])
+        for x in moving:
+            if (target.schema_id, ikey(x.name)) in db.objects:
+                raise SqlError(err(15530, "The object with name '%s' already exists." % x.name,
+                                   1))
+        for x in moving:
+            db.unregister(x)
+        for x in moving:
+            x.schema = target
+            db.register(x)
+        o.modified = self.now()
+        db.touch_global()
+        return Result()
+
     # ---- sp_rename
 
     def rename(self, db, a):

@@ -1,8 +1,8 @@
 """Table rows: INSERT (VALUES, DEFAULT VALUES, SELECT), UPDATE, DELETE, TRUNCATE TABLE,
 SET IDENTITY_INSERT, with SQL Server's checks of NOT NULL, CHECK, PRIMARY KEY/UNIQUE and
-FOREIGN KEY (ON DELETE CASCADE / SET NULL); the checks of existing rows that ALTER TABLE
-makes; and the copy of a table's rows into SQLite that a SELECT reads. Server inherits
-RowStatements, as it does Definitions."""
+FOREIGN KEY (and their ON DELETE / ON UPDATE actions); the checks of existing rows that
+ALTER TABLE makes; the copy of a table's rows into SQLite that a SELECT reads, and the
+wire types its columns go with. Server inherits RowStatements, as it does Definitions."""
 
 import decimal
 import re
@@ -13,9 +13,14 @@ from .errors import TERMINATED, SqlError, err
 from .expressions import SUBQUERY, ExpressionReader, read_expression
 from .lexer import tokenize
 from .results import Result
-from .values import Evaluator, Truncated, compared, convert, key_of, shown_key
+from .values import Evaluator, Truncated, Unknown, compared, convert, key_of, shown_key
 
 CURCMD = {"INSERT": 0xC3, "DELETE": 0xC4, "UPDATE": 0xC5}
+
+
+def not_evaluated(what):
+    """Valid T-SQL the stand-in does not carry out: the statement fails, its batch goes on."""
+    return err(50000, "The test server does not run %s in UPDATE or DELETE." % what)
 
 
 ISO_DATE_RE = re.compile(r"\d{4}-\d{2}-\d{2}")
@@ -48,8 +53,8 @@ class RowStatements:
             return convert(v, col.type)
         except Truncated as t:
             return t.kept
-        except Exception:
-            return None
+        except (Unknown, SqlError, TypeError, ValueError, ArithmeticError):
+            return None     # as far as the stand-in evaluates: SQL Server would say more
 
     def default_value(self, col):
         if col.default is None:
@@ -91,17 +96,21 @@ class RowStatements:
         self.check_unique(db, table, rows, views, verb)
         for k in table.constraints:
             if k.kind == "F" and not k.disabled:
-                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb)
+                self.check_reference(db, table, k, [views[id(r)] for r in changed], verb,
+                                     rows)
 
     def check_condition(self, db, table, k, views, verb):
-        tree = expression_tree(k.definition)
+        """A CHECK holds for every row (NULL lets a row pass, as on SQL Server); a CHECK the
+        stand-in cannot read or evaluate is not enforced."""
+        try:
+            tree = expression_tree(k.definition)
+        except SqlError:
+            return
         for view in views:
             try:
                 holds = Evaluator(view, now=self.clock).value(tree)
-            except SqlError:
-                raise
-            except Exception:
-                continue
+            except Unknown:
+                return
             if holds is False:
                 column = ", column '%s'" % k.used_columns[0] if k.used_columns and len(
                     k.used_columns) == 1 else ""
@@ -152,10 +161,13 @@ class RowStatements:
                     "object '%s'. The duplicate key value is (%s)." % (word, name, obj, shown),
                     1), TERMINATED]
 
-    def check_reference(self, db, table, k, views, verb):
+    def check_reference(self, db, table, k, views, verb, rows=None):
+        """Each row's foreign key finds its row in the referenced table; a table that
+        references itself is looked at as the statement leaves it (rows)."""
         target = k.target
+        parent_rows = rows if rows is not None and target is table else target.rows
         parents = {tuple(key_of(v) for v in [pv[ikey(c)] for c in k.ref_columns])
-                   for pv in (self.row_view(target, r) for r in target.rows)}
+                   for pv in (self.row_view(target, r) for r in parent_rows)}
         for view in views:
             values = [view[ikey(c)] for c in k.columns]
             if any(v is None for v in values):
@@ -195,7 +207,9 @@ class RowStatements:
             for k in table.referenced_by:
                 if k.disabled:
                     continue
-                children = self.referencing_rows(k, view)
+                # Rows the statement deletes as well do not hold their parents back.
+                children = [c for c in self.referencing_rows(k, view)
+                            if not any(c is x for x, change in plan if change is None)]
                 if not children:
                     continue
                 action = k.on_delete if verb == "DELETE" else k.on_update
@@ -365,6 +379,10 @@ class RowStatements:
     def read_where(reader, text):
         """The condition of a WHERE clause that ends the statement; None without one. A
         condition with a subquery comes as ("sql", its text), for SQLite to decide."""
+        t = reader.p.peek()
+        if t is not None and t.is_word("FROM", "JOIN", "INNER", "LEFT", "RIGHT", "CROSS",
+                                       "OUTPUT", "OPTION"):
+            raise SqlError(not_evaluated(t.value.upper()))
         if not reader.p.word("WHERE"):
             if not reader.p.at_end():
                 reader.p.fail()
@@ -405,7 +423,8 @@ class RowStatements:
 
     def update(self, session, p, params):
         p.take()
-        p.word("TOP") and p.fail()
+        if p.peek() is not None and p.peek().is_word("TOP"):
+            raise SqlError(not_evaluated("TOP"))
         parts = p.qualified_name()
         p.expect_word("SET")
         reader = ExpressionReader(p.toks)
@@ -567,7 +586,7 @@ class RowStatements:
 
     def materialise(self, db, text):
         """Copies the rows of the tables a SELECT names into SQLite: a table of schema dbo
-        under its own name, of another schema in an attached database of that name."""
+        under its own name, of another schema as "schema.name"."""
         c = db.sql
         for place, (oid, _) in list(db.materialised.items()):
             t = db.by_id.get(oid)
@@ -616,14 +635,34 @@ class RowStatements:
 
     @staticmethod
     def sqlite_name(db, t):
-        quoted = '"%s"' % t.name.replace('"', '""')
-        if t.schema.schema_id == 1:
-            return quoted
-        schema = '"%s"' % t.schema.name.replace('"', '""')
-        if ikey(t.schema.name) not in db.attached:
-            db.sql.execute("ATTACH DATABASE ':memory:' AS " + schema)
-            db.attached.add(ikey(t.schema.name))
-        return schema + "." + quoted
+        """A table of dbo under its own name, of another schema as "schema.name": a name
+        without its schema then finds only dbo's table, as on SQL Server."""
+        name = t.name if t.schema.schema_id == 1 else t.schema.name + "." + t.name
+        return '"%s"' % name.replace('"', '""')
+
+    @staticmethod
+    def schema_names(db, sql):
+        """The SQLite text with schema.table (and db.schema.table) of a table outside dbo
+        written as the one name its copy has."""
+        toks = tokenize(sql)
+        out, pos, i = [], 0, 0
+        while i + 2 < len(toks):
+            a, dot, b = toks[i], toks[i + 1], toks[i + 2]
+            schema = db.schema(a.value) if a.is_name and dot.is_op(".") and b.is_name else None
+            t = db.tables.get((schema.schema_id, ikey(b.value))) if schema else None
+            if t is None or schema.schema_id == 1:
+                i += 1
+                continue
+            start = a.start
+            if i >= 2 and toks[i - 1].is_op(".") and toks[i - 2].is_name and \
+                    ikey(toks[i - 2].value) == ikey(db.name):
+                start = toks[i - 2].start
+            out.append(sql[pos:start])
+            out.append(RowStatements.sqlite_name(db, t))
+            pos = b.end
+            i += 3
+        out.append(sql[pos:])
+        return "".join(out)
 
     @staticmethod
     def sqlite_type(col):
@@ -667,7 +706,7 @@ class RowStatements:
         for i, k in enumerate(kinds):
             if k is None:
                 continue
-            if k.startswith("decimal:") or k == "int":
+            if k.startswith(("decimal:", "int:")) or k == "bit":
                 fits = all(v is None or isinstance(v, (int, float)) for v in (r[i] for r in rows))
             else:
                 fits = all(v is None or (isinstance(v, str) and ISO_DATE_RE.match(v))
@@ -701,6 +740,8 @@ def wire_kind(ct):
         return "date"
     if base in ("datetime", "smalldatetime"):
         return "datetime"
-    if base in ("int", "bigint", "smallint", "tinyint", "bit"):
-        return "int"
+    if base == "bit":
+        return "bit"
+    if base in ("int", "bigint", "smallint", "tinyint"):
+        return "int:%d" % {"bigint": 8, "int": 4, "smallint": 2, "tinyint": 1}[base]
     return None

@@ -237,6 +237,8 @@ class Server(Definitions, RowStatements):
             p.take()
             if p.word("TABLE"):
                 return self.alter_table(db, p)
+            if p.word("SCHEMA"):
+                return self.transfer(db, p)
             if p.word("DATABASE", "AUTHORIZATION"):
                 return Result()
             if p.peek() is not None and p.peek().value.upper() in MODULE_WORDS:
@@ -423,7 +425,7 @@ class Server(Definitions, RowStatements):
                 raise SqlError(err(137, "Must declare the scalar variable \"@%s\"." % name,
                                    2, 15))
         if db.materialised:
-            sql = self.exact_names(db, sql, text)
+            sql = self.exact_names(db, self.schema_names(db, sql), text)
         try:
             cur = db.sql.execute(sql, binds)
             rows = cur.fetchall()

@@ -16,7 +16,7 @@ TOK_ERROR, TOK_INFO, TOK_ENVCHANGE, TOK_LOGINACK = 0xAA, 0xAB, 0xE3, 0xAD
 TOK_RETURNSTATUS, TOK_RETURNVALUE = 0x79, 0xAC
 TYPE_INTN, TYPE_FLTN, TYPE_NVARCHAR, TYPE_BIGVARBIN = 0x26, 0x6D, 0xE7, 0xA5
 TYPE_VARIANT, TYPE_INT4, TYPE_INT8 = 0x62, 0x38, 0x7F
-TYPE_DECIMALN, TYPE_DATEN, TYPE_DATETIMN = 0x6A, 0x28, 0x6F
+TYPE_DECIMALN, TYPE_DATEN, TYPE_DATETIMN, TYPE_BITN = 0x6A, 0x28, 0x6F, 0x68
 DAY_ONE = datetime.date(1, 1, 1)
 DAY_1900 = datetime.date(1900, 1, 1)
 
@@ -26,9 +26,14 @@ def decimal_size(precision):
 
 
 def typed_value(kind, v):
-    """A value of a DECIMALN, DATEN or DATETIMN column; NULL is a length of 0."""
+    """A value of an INTN, BITN, DECIMALN, DATEN or DATETIMN column; NULL is a length of 0."""
     if v is None:
         return b"\x00"
+    if kind.startswith("int:"):
+        size = int(kind[4:])
+        return bytes([size]) + int(v).to_bytes(size, "little", signed=size > 1)
+    if kind == "bit":
+        return b"\x01" + (b"\x01" if v else b"\x00")
     if kind.startswith("decimal:"):
         _, p, s = kind.split(":")
         size = decimal_size(int(p))
@@ -106,6 +111,10 @@ class Encoder:
             return bytes([TYPE_BIGVARBIN]) + struct.pack("<H", 8000)
         if kind == "variant":
             return bytes([TYPE_VARIANT]) + struct.pack("<I", 8016)
+        if kind.startswith("int:"):
+            return bytes([TYPE_INTN, int(kind[4:])])
+        if kind == "bit":
+            return bytes([TYPE_BITN, 1])
         if kind.startswith("decimal:"):
             _, p, s = kind.split(":")
             return bytes([TYPE_DECIMALN, decimal_size(int(p)), int(p), int(s)])
@@ -141,7 +150,7 @@ class Encoder:
     def value(self, kind, v):
         if kind == "variant":
             return self.variant(v)
-        if kind.startswith("decimal:") or kind in ("date", "datetime"):
+        if kind.startswith(("decimal:", "int:")) or kind in ("date", "datetime", "bit"):
             return typed_value(kind, v)
         if v is None:
             return b"\x00" if kind in ("int", "float") else b"\xff\xff"

@@ -25,10 +25,6 @@ class Unknown(Exception):
     """An expression the evaluator does not know."""
 
 
-def sql_type_name(value):
-    return "nvarchar" if isinstance(value, str) else "int"
-
-
 def truth(v):
     return None if v is None else bool(v)
 
