@@ -343,6 +343,7 @@ private slots:
     void scenarios();
     void updateFromDatabase();
     void notNullOverNulls();
+    void failedRebuildKeepsTable();
     void unreadCatalogChangesNothing_data();
     void unreadCatalogChangesNothing();
 
@@ -1414,6 +1415,27 @@ void TestCompare::notNullOverNulls()
                           "  [ ] note: NOT NULL | изменено | NULL | NOT NULL"}));
     QCOMPARE(dialog->itemOf(1)->foreground(0).color(), QColor(Qt::red));
     QVERIFY(dialog->itemOf(0)->foreground(0).color() != QColor(Qt::red));
+}
+
+// A rebuild whose copy the server refuses (a new NOT NULL column without a
+// default) is rolled back: the table stays, with its rows, and nothing else of
+// the transaction runs.
+void TestCompare::failedRebuildKeepsTable()
+{
+    QVERIFY(openImported(SeedShop));
+    const DatabaseRows rows = databaseRows(session.server());
+    QGraphicsItem *note = entityOnSheet(*window, "Note");
+    QVERIFY(editInAttributeForm(*window, attributeOf(note, "id"), {{"checkBox_Identity", true}}));
+    QVERIFY(addInAttributeForm(*window, note, {"extra", "int", 0, false},
+                               {{"checkBox_NotNull", true}}));
+    CompareDialog *dialog = compare();
+    QVERIFY(dialog);
+    const QString message = runChangeScript(dialog);
+    QVERIFY2(message.contains(QStringLiteral("транзакция отменена")), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("Таблица удалена")));
+    QCOMPARE(session.server().tables("Cmp").contains("Note"), true);
+    QCOMPARE(session.server().tables("Cmp").contains("tmp_Note"), false);
+    QCOMPARE(keptRowsDiffer(session.server(), rows, {}), QStringList());
 }
 
 void TestCompare::unreadCatalogChangesNothing_data()
