@@ -250,6 +250,7 @@ void TestEditing::cancelledNewAttributeLeavesNothing()
     suzhnost *loan = keyedEntity(*window, QStringLiteral("Выдача"));
     QVERIFY(DrawDriver::drawRelationship(*window, book, loan, QStringLiteral("1:N")));
 
+    const QString lastStep = window->ui->action_Undo->text();
     QPointer<atribut> placeholder = DrawDriver::openAttributeFromButton(*window, book);
     QVERIFY(placeholder && placeholder->editor);
     QCOMPARE(slotInt(book, EntitySlot::AttributeCount), 2);
@@ -263,6 +264,8 @@ void TestEditing::cancelledNewAttributeLeavesNothing()
     UiDriver::releaseClosedWindows();
 
     QVERIFY(!placeholder);
+    // Nothing was done that could be undone.
+    QCOMPARE(window->ui->action_Undo->text(), lastStep);
     QCOMPARE(slotInt(book, EntitySlot::AttributeCount), 1);
     QCOMPARE(slotInt(book, EntitySlot::KeyCount), 1);
     QCOMPARE(itemsOfKind(window->scene, Kind::AttributeLine).size(), 2);
