@@ -192,6 +192,7 @@ private slots:
     void relationshipDialogOffersManyToManyAndParticipation();
     void drawnManyToManyTakesAttributes();
     void weakEntityFromNameDialog();
+    void undoneWeaknessRedrawsTheDiamond();
     void totalParticipationFromDialogMakesForeignKeyNotNull();
     void chenMarksDrawn();
     void editedRelationshipKeepsAndChangesTheConstructs();
@@ -348,6 +349,32 @@ void TestChen::weakEntityFromNameDialog()
     QVERIFY(!isIdentifying(identifying));
     QVERIFY(nameText->toHtml().contains(QStringLiteral("text-decoration: underline")));
     QCOMPARE(rendered(identifying), plainDiamond);
+}
+
+// The double diamond and its (min,max) follow the weakness back and forth.
+void TestChen::undoneWeaknessRedrawsTheDiamond()
+{
+    MainWindow *w = openWindow();
+    QVERIFY(w);
+    suzhnost *order = DrawDriver::drawEntity(*w, QStringLiteral("Заказ"));
+    DrawDriver::addKey(*w, order, QStringLiteral("номер"), QStringLiteral("int"));
+    suzhnost *line = DrawDriver::drawEntity(*w, QStringLiteral("Строка"));
+    DrawDriver::addKey(*w, line, QStringLiteral("позиция"), QStringLiteral("int"));
+    line->setPos(600, 100);
+    svyaz *identifying = DrawDriver::drawRelationship(*w, order, line, QStringLiteral("1:N"));
+    QVERIFY(identifying);
+    const QImage plainDiamond = rendered(identifying);
+    QVERIFY(DrawDriver::markEntityWeak(*w, line, true));
+    const QImage doubleDiamond = rendered(identifying);
+    QVERIFY(doubleDiamond != plainDiamond);
+
+    w->ui->action_Undo->trigger();
+    QVERIFY(!isWeakEntity(line));
+    QCOMPARE(rendered(identifying), plainDiamond);
+    w->ui->action_Redo->trigger();
+    QVERIFY(isWeakEntity(line));
+    QCOMPARE(rendered(identifying), doubleDiamond);
+    QCOMPARE(DiagramCheck::problems(*w), QStringList());
 }
 
 // Chosen in the dialog, total participation of the secondary end makes the

@@ -188,11 +188,17 @@ void closeEditorsIn(QGraphicsItem *item)
 }
 } // namespace
 
+// Looks drawn from slots: an entity's weakness, a diamond's degree and
+// participation decide how its relationships are drawn.
 void MainWindow::slotsRestored(QGraphicsItem *item)
 {
     if (auto *attribute = dynamic_cast<atribut *>(item)) {
         const ColumnProperties properties = columnProperties(attribute);
         attribute->showProperties(properties.isComputed(), columnSigns(properties));
+    } else if (auto *diamond = dynamic_cast<svyaz *>(item)) {
+        diamond->refreshChenLook();
+    } else if (isEntity(item)) {
+        updateRelationshipsOf(item);
     }
 }
 
