@@ -36,14 +36,14 @@
 
 namespace {
 // A catalog written the short way: "Dept: id int key, name varchar(50)".
-struct TableSpec
+struct TableShape
 {
     QString name;        // "Dept" or "Sales.Region"
     QStringList columns; // "id int", "name varchar(50)"
     QStringList key;
     QVector<QStringList> uniqueKeys = {};
 };
-struct KeySpec
+struct KeyShape
 {
     QString table;
     QStringList columns;
@@ -84,39 +84,39 @@ CatalogColumn columnOf(const QString &table, const QString &text)
     return column;
 }
 
-Catalog catalogOf(const QVector<TableSpec> &tables, const QVector<KeySpec> &keys = {})
+Catalog catalogOf(const QVector<TableShape> &tables, const QVector<KeyShape> &keys = {})
 {
     Catalog catalog;
     int id = 0;
     QHash<QString, int> ids;
-    for (const TableSpec &spec : tables) {
+    for (const TableShape &shape : tables) {
         CatalogTable table;
         table.id = ++id;
-        const int dot = spec.name.indexOf(QLatin1Char('.'));
-        table.schema = dot < 0 ? QStringLiteral("dbo") : spec.name.left(dot);
-        table.name = spec.name.mid(dot + 1);
-        for (const QString &column : spec.columns)
+        const int dot = shape.name.indexOf(QLatin1Char('.'));
+        table.schema = dot < 0 ? QStringLiteral("dbo") : shape.name.left(dot);
+        table.name = shape.name.mid(dot + 1);
+        for (const QString &column : shape.columns)
             table.columns.append(columnOf(table.name, column));
-        table.primaryKey = spec.key;
+        table.primaryKey = shape.key;
         table.primaryKeyName = QStringLiteral("PK_") + table.name;
-        table.uniqueKeys = spec.uniqueKeys;
-        for (const QStringList &unique : spec.uniqueKeys) {
+        table.uniqueKeys = shape.uniqueKeys;
+        for (const QStringList &unique : shape.uniqueKeys) {
             table.uniqueKeyNames.append(QStringLiteral("UQ_") + table.name + QLatin1Char('_') +
                                         unique.join(QLatin1Char('_')));
             table.uniqueKeyIsIndex.append(false);
         }
-        ids.insert(spec.name, table.id);
+        ids.insert(shape.name, table.id);
         catalog.tables.append(table);
     }
-    for (const KeySpec &spec : keys) {
+    for (const KeyShape &shape : keys) {
         CatalogForeignKey key;
-        key.name = spec.name.isEmpty()
-                       ? QStringLiteral("FK_") + spec.table + QLatin1Char('_') + spec.referenced
-                       : spec.name;
-        key.parentId = ids.value(spec.table);
-        key.referencedId = ids.value(spec.referenced);
-        key.columns = spec.columns;
-        key.referencedColumns = spec.referencedColumns;
+        key.name = shape.name.isEmpty()
+                       ? QStringLiteral("FK_") + shape.table + QLatin1Char('_') + shape.referenced
+                       : shape.name;
+        key.parentId = ids.value(shape.table);
+        key.referencedId = ids.value(shape.referenced);
+        key.columns = shape.columns;
+        key.referencedColumns = shape.referencedColumns;
         catalog.foreignKeys.append(key);
     }
     return catalog;
@@ -373,9 +373,9 @@ void TestCompare::comparison_data()
     QTest::addColumn<Catalog>("sheet");
     QTest::addColumn<QStringList>("expected");
 
-    const TableSpec dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
-    const TableSpec emp{"Emp", {"num int", "dept int"}, {"num"}};
-    const KeySpec empDept{"Emp", {"dept"}, "Dept", {"id"}};
+    const TableShape dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
+    const TableShape emp{"Emp", {"num int", "dept int"}, {"num"}};
+    const KeyShape empDept{"Emp", {"dept"}, "Dept", {"id"}};
     QTest::newRow("same") << catalogOf({dept, emp}, {empDept})
                           << catalogOf({dept, emp}, {{"Emp", {"DEPT"}, "Dept", {"id"}, "other"}})
                           << QStringList();
@@ -504,9 +504,9 @@ void TestCompare::changeScript_data()
     QTest::addColumn<Catalog>("sheet");
     QTest::addColumn<QStringList>("expected");
 
-    const TableSpec dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
-    const TableSpec emp{"Emp", {"num int", "dept int"}, {"num"}};
-    const KeySpec empDept{"Emp", {"dept"}, "Dept", {"id"}};
+    const TableShape dept{"Dept", {"id int", "title varchar(40)"}, {"id"}};
+    const TableShape emp{"Emp", {"num int", "dept int"}, {"num"}};
+    const KeyShape empDept{"Emp", {"dept"}, "Dept", {"id"}};
     QTest::newRow("every step in its order")
         << catalogOf({dept,
                       {"Emp", {"num int", "dept int", "note varchar(100)"}, {"num"}},
